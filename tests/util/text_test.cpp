@@ -1,0 +1,73 @@
+#include "util/text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "util/encoding.h"
+
+namespace sarumo {
+namespace {
+
+TEST(IntOrZero, FollowsTheIntegerSyntax) {
+  const struct {
+    std::string text;
+    std::int32_t want;
+  } cases[] = {
+      {"42", 42},           {"  42", 42},       {"42 ", 0},          {"-7", -7},
+      {"+7", 7},            {"$1F", 31},        {"0x1f", 31},        {"X10", 16},
+      {"-$10", -16},        {"abc", 0},         {"", 0},             {"2147483647", 2147483647},
+      {"2147483648", 0},    {"-2147483648", INT32_MIN},              {"-2147483649", 0},
+      {std::string("42\0\0", 4), 42},           {"4 2", 0},          {"$", 0},
+      {"1.5", 0},           {"$FFFFFFFF", -1},  {"$100000000", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IntOrZero(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(DoubleOrZero, ParsesDecimalWithADotWhateverTheLocale) {
+  // A comma locale must not change the syntax.
+  const char* old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  const struct {
+    std::string text;
+    double want;
+  } cases[] = {
+      {"1.5", 1.5}, {"1e-3", 0.001}, {"1,5", 0.0},  {"", 0.0},    {" -2.5E2", -250.0},
+      {"abc", 0.0}, {"1.5x", 0.0},   {"inf", 0.0},  {"nan", 0.0}, {std::string("3\0", 2), 3.0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DoubleOrZero(c.text), c.want) << '"' << c.text << '"';
+  if (old) std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(CleanText, KeepsDoubleByteCharactersWhole) {
+  const struct {
+    std::string in, list, stored;
+  } cases[] = {
+      {"A\r\nB", "AB", "AB"},
+      {"A^mB", "A^mB", "AB"},
+      {"A^MB", "A^MB", "A^MB"},
+      {"^m", "^m", " "},
+      {"\r\n", "", " "},
+      {"", "", ""},
+      {"A^", "A^", "A^"},
+      // 0x81 0x0A: the second byte of a double-byte character stays.
+      {"\x81\x0A" "B", "\x81\x0A" "B", "\x81\x0A" "B"},
+      // 0x81 0x5E followed by 'm': the ^ belongs to the character, so no "^m".
+      {"\x81\x5Em", "\x81\x5Em", "\x81\x5Em"},
+      {"\xA0\x01\xFE", "\xA0\xFE", "\xA0\xFE"},
+      {"\x81", "\x81", "\x81"},  // a lead byte at the end is copied alone
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CleanListText(c.in), c.list);
+    EXPECT_EQ(CleanStoredText(c.in), c.stored);
+  }
+}
+
+TEST(Encoding, DecodesShiftJisAndUtf16ForDisplay) {
+  EXPECT_EQ(SjisToUtf8("\x95\x5C"), "表");
+  EXPECT_EQ(Utf16LeToUtf8(std::string("\x68\x88", 2)), "表");
+  EXPECT_EQ(Utf8ToSjis("表"), "\x95\x5C");
+  EXPECT_EQ(SjisToUtf8("A\x80"), "A\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace sarumo

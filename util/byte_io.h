@@ -1,0 +1,85 @@
+// Little-endian byte cursor and output buffer shared by every file format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sarumo {
+
+// What went wrong while reading a file, and where.
+struct FormatError {
+  std::string What;         // the field or rule that failed, e.g. "entity count"
+  std::size_t Offset = 0;   // byte offset at which the failing read started
+  std::size_t Need = 0;     // bytes the read asked for (0 when not a short read)
+
+  std::string Message() const;
+};
+
+// Reads fixed-width little-endian fields from a buffer it does not own.
+// Every read checks the remaining length first. The first failure is kept
+// (sticky): later reads return zero, move nothing, and the error names the
+// first place that failed, so a record can be read field by field and
+// checked once at its end.
+class ByteCursor {
+ public:
+  explicit ByteCursor(std::string_view data) : data_(data) {}
+
+  bool Ok() const { return !failed_; }
+  const FormatError& Error() const { return error_; }
+  std::size_t Offset() const { return offset_; }
+  std::size_t Remaining() const { return failed_ ? 0 : data_.size() - offset_; }
+  std::size_t Size() const { return data_.size(); }
+
+  std::uint8_t U8(const char* what);
+  std::uint16_t U16(const char* what);
+  std::int16_t I16(const char* what) { return static_cast<std::int16_t>(U16(what)); }
+  std::uint32_t U32(const char* what);
+  std::int32_t I32(const char* what) { return static_cast<std::int32_t>(U32(what)); }
+  // Kept bit for bit: the eight bytes are copied, never computed with.
+  double F64(const char* what);
+  // A view of the next n bytes; empty on failure.
+  std::string_view Bytes(std::size_t n, const char* what);
+  void Skip(std::size_t n, const char* what) { Bytes(n, what); }
+
+  // True when `count` records of at least `minRecordSize` bytes each can
+  // still be in the buffer; otherwise fails with `what`. Use before sizing
+  // anything from a count read from the file.
+  bool CanHold(std::uint64_t count, std::size_t minRecordSize, const char* what);
+
+  // Marks the cursor failed at the current offset (a value the format
+  // cannot accept). Keeps the first failure.
+  void Fail(const char* what);
+
+ private:
+  bool Take(std::size_t n, const char* what);
+
+  std::string_view data_;
+  std::size_t offset_ = 0;
+  bool failed_ = false;
+  FormatError error_;
+};
+
+// A growing little-endian output buffer; never fails.
+class ByteWriter {
+ public:
+  void U8(std::uint8_t v) { buf_.push_back(static_cast<char>(v)); }
+  void U16(std::uint16_t v);
+  void I16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
+  void U32(std::uint32_t v);
+  void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+  void F64(double v);
+  void Bytes(std::string_view b) { buf_.append(b); }
+  void Fill(std::size_t n, char c) { buf_.append(n, c); }
+
+  std::size_t Size() const { return buf_.size(); }
+  const std::string& Data() const { return buf_; }
+  std::string Take() { return std::move(buf_); }
+  void Reserve(std::size_t n) { buf_.reserve(n); }
+
+ private:
+  std::string buf_;
+};
+
+}  // namespace sarumo

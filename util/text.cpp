@@ -1,0 +1,109 @@
+#include "util/text.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace sarumo {
+namespace {
+
+std::string_view UpToZero(std::string_view text) {
+  auto z = text.find('\0');
+  return z == std::string_view::npos ? text : text.substr(0, z);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string CleanWalk(std::string_view text, bool dropCaretM) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (IsSjisLeadByte(b)) {
+      out.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (dropCaretM && b == '^' && i + 1 < text.size() && text[i + 1] == 'm') {
+      i += 2;
+      continue;
+    }
+    if (b >= 0x20) out.push_back(static_cast<char>(b));
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::int32_t IntOrZero(std::string_view text) {
+  text = UpToZero(text);
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+    base = 16;
+    ++i;
+  }
+  std::string_view digits = text.substr(i);
+  if (digits.empty()) return 0;
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return 0;
+  if (base == 16) {
+    // Hexadecimal literals name a 32-bit pattern: $FFFFFFFF is -1.
+    if (value > 0xFFFFFFFFull) return 0;
+    auto bits = static_cast<std::uint32_t>(value);
+    if (negative) bits = 0u - bits;
+    return static_cast<std::int32_t>(bits);
+  }
+  if (negative) {
+    if (value > 0x80000000ull) return 0;
+    return static_cast<std::int32_t>(-static_cast<std::int64_t>(value));
+  }
+  if (value > 0x7FFFFFFFull) return 0;
+  return static_cast<std::int32_t>(value);
+}
+
+double DoubleOrZero(std::string_view text) {
+  text = UpToZero(text);
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  text.remove_prefix(i);
+  if (text.empty()) return 0.0;
+  bool negative = false;
+  if (text[0] == '+' || text[0] == '-') {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  // Only digits, one ".", and an exponent: no "inf", "nan" or hex floats.
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return 0.0;
+  double value = 0.0;
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0.0;
+  return negative ? -value : value;
+}
+
+std::string CleanListText(std::string_view text) { return CleanWalk(text, false); }
+
+std::string CleanStoredText(std::string_view text) {
+  if (text.empty()) return {};
+  std::string out = CleanWalk(text, true);
+  if (out.empty()) out = " ";
+  return out;
+}
+
+}  // namespace sarumo
