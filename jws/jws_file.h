@@ -1,0 +1,45 @@
+// JWS part files: a fixed 452-byte header, then the same object stream as JWW.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jww/records.h"
+#include "util/byte_io.h"
+#include "util/file_io.h"
+
+namespace sarumo {
+
+struct JwsDocument {
+  std::string Signature;  // the first 7 bytes as read
+  std::int32_t Version = 0;
+  double R1 = 0.0, R2 = 0.0;
+  std::array<double, 16> GroupReal{};  // GroupReal of layer groups 0..15
+  std::array<std::int32_t, 7> N{};     // N[1]..N[6]
+  std::array<double, 13> R{};          // R[3]..R[12]; R[0..2] unused
+  EntityList Entities;
+  std::vector<TEntBlockDef> BlockDefs;
+
+  std::int32_t BlockDefCount() const { return static_cast<std::int32_t>(BlockDefs.size()); }
+  friend bool operator==(const JwsDocument&, const JwsDocument&) = default;
+};
+
+void ClearJwsDocument(JwsDocument& doc);
+void FreeJwsDocument(JwsDocument& doc);
+
+bool IsJwsFile(const std::filesystem::path& path);
+// Tests the signature and reads Version, R1, R2 into `doc` (nothing else changes).
+bool ReadJwsListInfo(const std::filesystem::path& path, JwsDocument& doc);
+bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* error = nullptr);
+bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error = nullptr);
+// 230 or less becomes 230, then 300 becomes 351.
+std::int32_t JwsWriteVersion(std::int32_t version);
+bool SaveJws(const std::filesystem::path& path, std::int32_t version, const JwsDocument& doc,
+             const FileWriter& writer = FileWriter::Default());
+std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc);
+
+}  // namespace sarumo

@@ -1,0 +1,43 @@
+// The object stream shared by JWW and JWS files: the entity list and the
+// block definitions, with their class tags and running object numbering.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "jww/records.h"
+#include "util/byte_io.h"
+
+namespace sarumo {
+
+// Class numbering for one read or one write of a file; it runs from the
+// entity list on through the block definitions.
+struct ClassTagState {
+  // Remembered class index per EntityKind (1..7, and 8 for CDataList when
+  // writing); 0 means not seen yet. Slot 0 is unused.
+  std::array<std::uint32_t, 9> ClassRegistry{};
+  std::uint32_t ObjectIndex = 1;
+};
+
+// Differences between the JWW and the JWS use of the stream.
+struct StreamOptions {
+  std::size_t ClassNameLimit = 2048;  // a longer class name fails the load (JWS: 200)
+  // JWS: a text's String2 that begins "^@BM%temp%" is written without "%temp%"
+  // (entity list and block definitions; never a dimension's text).
+  bool StripTempFromText = false;
+};
+
+// Each Read* returns in.Ok(); a failure leaves what was read so far in `list`.
+bool ReadEntityList(ByteCursor& in, std::int32_t version, EntityList& list, ClassTagState& tags,
+                    const StreamOptions& options = {});
+void WriteEntityList(ByteWriter& out, std::int32_t version, const EntityList& list, ClassTagState& tags,
+                     const StreamOptions& options = {});
+
+bool ReadBlockDefs(ByteCursor& in, std::int32_t version, std::vector<TEntBlockDef>& defs,
+                   ClassTagState& tags, const StreamOptions& options = {});
+void WriteBlockDefs(ByteWriter& out, std::int32_t version, const std::vector<TEntBlockDef>& defs,
+                    ClassTagState& tags, const StreamOptions& options = {});
+
+}  // namespace sarumo

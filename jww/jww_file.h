@@ -1,0 +1,35 @@
+// Signature test, list information, load and save of JWW drawings.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "jww/document.h"
+#include "jww/images.h"
+#include "util/byte_io.h"
+#include "util/file_io.h"
+
+namespace sarumo {
+
+bool IsJwwFile(const std::filesystem::path& path);
+// Clears `doc`, then reads Signature, Version and Memo (the header up to its
+// version-dependent block) for the file list.
+bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc);
+
+// Reads the whole file into `doc` (and its bound images into temporary files
+// in images.ImageTempFolder). On failure `error`, when given, says what
+// failed and where; temporary files made by the failed load are deleted.
+bool LoadJww(const std::filesystem::path& path, JwwDocument& doc, BoundImageList& images,
+             FormatError* error = nullptr);
+bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& images,
+                      FormatError* error = nullptr);
+
+// Writes `doc` as a file of `version`, through a temporary file renamed over
+// `path` at the end: on failure nothing is left at `path` from this save.
+bool SaveJww(const std::filesystem::path& path, std::int32_t version, const JwwDocument& doc,
+             BoundImageList& images, const FileWriter& writer = FileWriter::Default());
+std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images);
+
+}  // namespace sarumo
