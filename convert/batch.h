@@ -1,0 +1,123 @@
+// Converting a batch of files into a destination folder: the checks made
+// before anything is written, and one result per file. Shared by the command
+// line and the window's Convert command.
+//
+//   BatchRequest request;
+//   request.DestinationFolder = "/drawings/out";
+//   request.Settings = settings;
+//   AddBatchFile(request, "/drawings/a.jww");
+//   BatchReport report = RunBatch(request);
+//   if (report.Refusal != BatchRefusal::kNone) { show BatchRefusalText(report.Refusal) }
+//   else for (const FileResult& r : report.Results) { ... }
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/settings.h"
+
+namespace sarumo {
+
+// One file of a batch.
+struct BatchItem {
+  std::filesystem::path Source;
+  // Folder below the destination folder that receives the result; empty for
+  // the destination folder itself (a mirrored sub-folder is created when
+  // needed).
+  std::filesystem::path Subfolder;
+};
+
+struct BatchRequest {
+  std::vector<BatchItem> Items;  // converted, and reported, in this order
+  std::filesystem::path DestinationFolder;
+  ConversionSettings Settings;  // copied once; the batch reads only this copy
+  int Jobs = 1;                 // files converted at the same time (1 or more)
+};
+
+void AddBatchFile(BatchRequest& request, const std::filesystem::path& source,
+                  const std::filesystem::path& subfolder = {});
+
+// Where an item's result is written.
+std::filesystem::path BatchDestination(const BatchRequest& request, const BatchItem& item);
+
+// Why a whole batch was refused before anything was written.
+enum class BatchRefusal {
+  kNone,
+  kNoDestination,        // no destination folder given
+  kDestinationMissing,   // the destination folder does not exist (or is not a folder)
+  kDestinationIsSource,  // a file would be written into its own source folder
+  kSameDestination,      // two sources would be written to the same path
+};
+
+// An English sentence for messages, e.g. "the destination folder does not exist".
+std::string BatchRefusalText(BatchRefusal refusal);
+
+struct BatchCheck {
+  BatchRefusal Refusal = BatchRefusal::kNone;
+  std::filesystem::path Path;  // the folder or destination path concerned, when there is one
+};
+
+// The refusals, in this order: a destination folder must be given and must
+// exist; no file may be written into the folder it is read from; no two
+// drawings (by extension) may have the same destination path. Folders are
+// compared after resolving symbolic links and "..". Reads no file contents.
+BatchCheck CheckBatch(const BatchRequest& request);
+
+enum class FileOutcome {
+  kConverted,
+  kNotDrawing,      // extension neither ".JWW" nor ".JWS" (any case)
+  kWrongSignature,  // the file does not start with its format's signature (or cannot be opened)
+  kLoadFailed,
+  kSaveFailed,
+  kCancelled,  // the batch was cancelled before this file started
+};
+
+// "converted", "not a drawing", "wrong signature", "failed to load",
+// "failed to save", "cancelled".
+std::string FileOutcomeText(FileOutcome outcome);
+
+struct FileResult {
+  std::filesystem::path Source;
+  std::filesystem::path Destination;
+  FileOutcome Outcome = FileOutcome::kConverted;
+  std::string Detail;            // more about a failure (where a load failed), may be empty
+  std::filesystem::path Backup;  // where a previous destination file went, if there was one
+};
+
+// Sent before each file starts.
+struct BatchProgress {
+  std::size_t Index = 0;  // 0-based position of the item in the request
+  std::size_t Total = 0;
+  std::filesystem::path Source;
+  std::string Text;  // the conversion's progress text for a status bar
+};
+
+struct BatchCallbacks {
+  // Both are optional. With Jobs 1 they run on the calling thread; with more
+  // they run on worker threads, but never two at the same time.
+  std::function<void(const BatchProgress&)> Progress;
+  std::function<void(std::size_t index, const FileResult&)> Finished;
+  // When set and true, files not yet started are reported as cancelled.
+  const std::atomic<bool>* Cancel = nullptr;
+};
+
+struct BatchReport {
+  BatchRefusal Refusal = BatchRefusal::kNone;
+  std::filesystem::path RefusalPath;
+  std::vector<FileResult> Results;  // one per item, in the order of the request; empty when refused
+
+  std::size_t Count(FileOutcome outcome) const;
+};
+
+// CheckBatch, then each file: the extension test, the signature test and the
+// conversion of its format and the settings' direction. Files are
+// independent: a failed file never stops the batch, and with Jobs above 1
+// several are converted at the same time, each with documents and a
+// temporary image folder of its own.
+BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callbacks = {});
+
+}  // namespace sarumo

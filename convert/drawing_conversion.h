@@ -1,0 +1,110 @@
+// Converting one drawing file: load it whole, back up what it would replace,
+// apply the point rules the settings ask for, and write it to the destination.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/settings.h"
+#include "jww/records.h"
+#include "util/file_io.h"
+
+namespace sarumo {
+
+// Receives the progress text of each conversion, e.g. for a status bar.
+using ProgressReport = std::function<void(const std::string& text)>;
+
+// "ファイル「source」→「destination」変換中です。"
+std::string ConversionProgressText(const std::filesystem::path& source,
+                                   const std::filesystem::path& destination);
+
+// The backups one batch has made so far. A JWW and a JWS drawing of the same
+// base name share one backup name, so BackupExisting asks this record before
+// replacing a ".BAK": one made earlier in the same batch is kept and the next
+// free ".BK1" to ".BK9" is used instead. Safe to share between threads.
+class BackupLog {
+ public:
+  bool Contains(const std::filesystem::path& backup) const;
+  std::vector<std::filesystem::path> Made() const;
+
+ private:
+  friend bool BackupExisting(const std::filesystem::path& destination, BackupLog* log);
+  mutable std::mutex mutex_;
+  std::set<std::filesystem::path> made_;
+};
+
+// If a file exists at `destination`, renames it to the same name with the
+// extension ".BAK" (a.jww becomes a.BAK), replacing an older ".BAK". When
+// `log` holds that ".BAK" as made earlier in its batch, the first of ".BK1" to
+// ".BK9" that does not exist is used instead. Returns false only when no
+// backup name is free for it (nothing is then renamed); the outcome of the
+// delete and the rename themselves is not looked at. `log` may be null.
+bool BackupExisting(const std::filesystem::path& destination, BackupLog* log = nullptr);
+
+// The backup path BackupExisting uses for `destination` without a log.
+std::filesystem::path BackupPath(const std::filesystem::path& destination);
+
+enum class ConversionOutcome {
+  kConverted,
+  kLoadFailed,  // the source could not be read; nothing was written or renamed
+  kSaveFailed,  // nothing is left at the destination; a previous file there is its backup
+};
+
+struct ConversionResult {
+  ConversionOutcome Outcome = ConversionOutcome::kConverted;
+  std::string Detail;            // what failed, for messages; empty on success
+  std::filesystem::path Backup;  // where the previous destination file went, if there was one
+};
+
+// What a conversion needs besides the two paths and the settings.
+struct ConversionContext {
+  // Receives the progress text before the file is loaded; may be empty.
+  ProgressReport Progress;
+  // Backups made earlier in the same batch; null outside a batch.
+  BackupLog* Backups = nullptr;
+  // Folder (ending in a separator) for the bound images of a JWW drawing
+  // while it is in memory. Empty: each JWW conversion makes a private folder
+  // under the system's temporary folder and removes it afterwards, so that
+  // conversions running at the same time never share image files.
+  std::filesystem::path ImageTempFolder;
+  const FileWriter* Writer = &FileWriter::Default();
+};
+
+enum class DrawingFormat { kJww, kJws };
+
+// Applies the point rules to one drawing's entity list and block definitions,
+// in place, as the settings say for a drawing of `version`: forward when
+// settings.Direction is 0, reverse otherwise. Markers only from version 300,
+// the SXF points of dimensions only from version 420.
+void ConvertDrawingPoints(EntityList& entities, std::vector<TEntBlockDef>& blockDefs,
+                          std::int32_t version, const ConversionSettings& settings);
+
+// The four members: by format, and by direction regardless of settings.Direction.
+ConversionResult ConvertJwwToReal(const std::filesystem::path& source,
+                                  const std::filesystem::path& destination,
+                                  const ConversionSettings& settings,
+                                  const ConversionContext& context = {});
+ConversionResult ConvertJwwToTemporary(const std::filesystem::path& source,
+                                       const std::filesystem::path& destination,
+                                       const ConversionSettings& settings,
+                                       const ConversionContext& context = {});
+ConversionResult ConvertJwsToReal(const std::filesystem::path& source,
+                                  const std::filesystem::path& destination,
+                                  const ConversionSettings& settings,
+                                  const ConversionContext& context = {});
+ConversionResult ConvertJwsToTemporary(const std::filesystem::path& source,
+                                       const std::filesystem::path& destination,
+                                       const ConversionSettings& settings,
+                                       const ConversionContext& context = {});
+
+// Picks the member for `format` and settings.Direction.
+ConversionResult ConvertDrawing(DrawingFormat format, const std::filesystem::path& source,
+                                const std::filesystem::path& destination,
+                                const ConversionSettings& settings,
+                                const ConversionContext& context = {});
+
+}  // namespace sarumo
