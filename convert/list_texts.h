@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "jws/jws_file.h"
 #include "jww/archive.h"
 #include "jww/document.h"
-#include "jws/jws_file.h"
 #include "legacy/jwc.h"
 #include "legacy/jwk.h"
 
@@ -26,8 +26,8 @@ inline constexpr std::array<std::string_view, 7> kFileListHeadings = {
     "ファイル名", "Bytes", "種類", "Ver", "図面メモ", "更新日時", "属性"};
 
 // Items of the file-type box, in index order.
-inline constexpr std::array<std::string_view, 4> kFileTypeFilterItems = {
-    "全てのファイル(*.*)", "*.JW?", "*.JWW", "*JWS"};
+inline constexpr std::array<std::string_view, 4> kFileTypeFilterItems = {"全てのファイル(*.*)",
+                                                                         "*.JW?", "*.JWW", "*JWS"};
 
 // The name pattern of a file-type box index: 0 "*.*", 1 "*.jw?", 2 "*.jww",
 // 3 "*.jws"; any other index (no selection is -1) "*.*".
@@ -134,7 +134,6 @@ FolderListing ListDrawingFolder(const std::filesystem::path& folder, int filterI
 // Status texts of a listing; `folderText` is the folder as shown, with its
 // trailing separator.
 std::string ListingProgressText(std::string_view folderText);
-std::string ListingResultText(std::size_t fileCount, std::string_view folderText,
-                              bool completed);
+std::string ListingResultText(std::size_t fileCount, std::string_view folderText, bool completed);
 
 }  // namespace sarumo

@@ -9,9 +9,9 @@
 namespace sarumo {
 
 inline constexpr std::string_view kJwcSignature = "jw_cad(c)data.......";
-inline constexpr std::size_t kJwcLineBytes = 200;       // every text line of the header
+inline constexpr std::size_t kJwcLineBytes = 200;  // every text line of the header
 inline constexpr std::size_t kJwcHeaderBytes = 4 * kJwcLineBytes;
-inline constexpr std::size_t kJwcMemoOffset = 40;       // characters 41 to 72 of line 1
+inline constexpr std::size_t kJwcMemoOffset = 40;  // characters 41 to 72 of line 1
 inline constexpr std::size_t kJwcMemoBytes = 32;
 
 namespace jwc {

@@ -9,9 +9,9 @@
 
 namespace sarumo {
 
-inline constexpr std::size_t kJwkLineBytes = 200;       // every text line of the header
+inline constexpr std::size_t kJwkLineBytes = 200;  // every text line of the header
 inline constexpr std::size_t kJwkHeaderBytes = 2 * kJwkLineBytes;
-inline constexpr std::size_t kJwkMemoOffset = 40;       // characters 41 to 72 of line 1
+inline constexpr std::size_t kJwkMemoOffset = 40;  // characters 41 to 72 of line 1
 inline constexpr std::size_t kJwkMemoBytes = 32;
 
 namespace jwk {
