@@ -1,0 +1,39 @@
+// The JWW header: everything before the entity list.
+#pragma once
+
+#include <cstdint>
+
+#include "jww/document.h"
+#include "util/byte_io.h"
+
+namespace sarumo {
+
+// Versions whose header layout is certain: 220, 223, 225, 230 and every
+// version from 300 on. For 221, 222, 224, 226-229 and 231-299 the reading
+// and the writing rules of the format disagree, so such files are refused.
+bool IsReadableJwwVersion(std::int32_t version);
+
+// Reads the signature, the version and, for a readable version, the rest of
+// the header into `doc`, whose members hold their initial values. Returns
+// false, having read only the signature and the version, when the version is
+// not readable, and false when the data ends inside the header (in.Ok() is
+// then false). Strings are kept as read; SplitValue is stored as SplitTens
+// and SplitUnits.
+bool ReadJwwHeader(ByteCursor& in, JwwDocument& doc);
+
+// Reads the header as far as the file list needs it (through the version
+// block that ends with N45, N46), keeping only Signature, Version and Memo.
+// No version is refused; below 220 the version block is absent. Returns
+// in.Ok().
+bool ReadJwwHeaderListPart(ByteCursor& in, JwwDocument& doc);
+
+// Writes the header as one of `version`, with the writer's changes: N3 to
+// N16 written as zeros, N22 as 0, N23 below -101 as -101 up to version 420,
+// SplitValue rebuilt from SplitTens and SplitUnits, and the names of
+// layers, layer groups, colours and line types cleaned (CleanStoredText).
+// The memo and everything else are written as stored. For the versions
+// that are not readable the layout follows the writer's thresholds (R12,
+// R13 from 300 on; the version block growing at 223, 225 and 230).
+void WriteJwwHeader(ByteWriter& out, const JwwDocument& doc, std::int32_t version);
+
+}  // namespace sarumo
