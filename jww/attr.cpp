@@ -1,0 +1,110 @@
+#include "jww/attr.h"
+
+#include "jww/attr_tables.h"
+
+namespace sarumo {
+namespace {
+
+using namespace attr_tables;
+
+bool InRange(unsigned v, unsigned lo, unsigned hi) {
+  return v >= lo && v <= hi;
+}
+
+bool IsExtendedColor(std::uint16_t c) {
+  return InRange(c, kFirstExtendedColor, kLastExtendedColor);
+}
+
+// Values that versions before 4.20 do not know, mapped to older ones.
+void MapForOldVersion(std::int32_t kind, TEntAttr& a) {
+  if ((kind == kLine || kind == kArc) &&
+      InRange(a.PenStyle, kFirstExtendedStyle, kLastExtendedStyle)) {
+    a.PenStyle = kOldPenStyle[a.PenStyle - kFirstExtendedStyle];
+  }
+  if (kind >= kLine && kind <= kSolid && IsExtendedColor(a.PenColor)) {
+    const unsigned i = a.PenColor - kFirstExtendedColor;
+    a.PenColor = i < kOldPenColor.size() ? kOldPenColor[i] : kOldPenColorRest;
+  }
+}
+
+bool KeepsPenStyle(std::int32_t kind, std::uint8_t s) {
+  switch (kind) {
+    case kLine:
+    case kArc:
+      return InRange(s, 1, 9) || InRange(s, 11, 19) ||
+             InRange(s, kFirstExtendedStyle, kLastExtendedStyle);
+    case kPoint:
+      return s == 1 || s == kMarkerPenStyle;
+    case kText:
+      return InRange(s, 1, 9);
+    default:  // dimensions, solids, block insertions and definitions keep theirs
+      return true;
+  }
+}
+
+bool KeepsPenColor(std::int32_t kind, std::uint16_t c) {
+  if (kind >= kLine && kind <= kDimension) return InRange(c, 1, 9) || IsExtendedColor(c);
+  if (kind == kSolid) return InRange(c, 1, kCustomPenColor) || IsExtendedColor(c);
+  return true;
+}
+
+}  // namespace
+
+TEntAttr ReadEntityAttr(ByteCursor& in, std::int32_t version) {
+  TEntAttr a;
+  a.AttrLong = in.U32("attribute block");
+  a.PenStyle = in.U8("attribute block");
+  a.PenColor = in.U16("attribute block");
+  if (version >= kPenWidthVersion) a.PenWidth = in.U16("attribute block");
+  a.LayerA = in.U16("attribute block");
+  a.LayerB = in.U16("attribute block");
+  a.AttrShort = in.U16("attribute block");
+  return a;
+}
+
+void WriteEntityAttr(ByteWriter& out, std::int32_t version, std::int32_t kind,
+                     const TEntAttr& attr) {
+  TEntAttr a = attr;
+  if (version < kExtendedValuesVersion) MapForOldVersion(kind, a);
+  if (!KeepsPenStyle(kind, a.PenStyle)) a.PenStyle = kDefaultPenStyle;
+  if (!KeepsPenColor(kind, a.PenColor)) a.PenColor = kDefaultPenColor;
+  if (a.LayerA > kMaxLayer) a.LayerA = 0;
+  if (a.LayerB > kMaxLayer) a.LayerB = 0;
+  if (a.PenWidth > kMaxPenWidth) a.PenWidth = 0;
+
+  out.U32(a.AttrLong);
+  out.U8(a.PenStyle);
+  out.U16(a.PenColor);
+  if (version >= kPenWidthVersion) out.U16(a.PenWidth);
+  out.U16(a.LayerA);
+  out.U16(a.LayerB);
+  out.U16(a.AttrShort);
+}
+
+TEntTen ReadPointRecord(ByteCursor& in, std::int32_t version) {
+  TEntTen p;
+  p.Attr = ReadEntityAttr(in, version);
+  p.X = in.F64("point");
+  p.Y = in.F64("point");
+  p.Temporary = in.I32("point");
+  if (p.Attr.PenStyle == kMarkerPenStyle) {
+    p.MarkerCode = in.I32("point marker");
+    p.MarkerAngle = in.F64("point marker");
+    p.MarkerScale = in.F64("point marker");
+  }
+  return p;
+}
+
+void WritePointRecord(ByteWriter& out, std::int32_t version, const TEntTen& point) {
+  WriteEntityAttr(out, version, kPoint, point.Attr);
+  out.F64(point.X);
+  out.F64(point.Y);
+  out.I32(point.Temporary);
+  if (point.Attr.PenStyle == kMarkerPenStyle) {
+    out.I32(point.MarkerCode);
+    out.F64(point.MarkerAngle);
+    out.F64(point.MarkerScale);
+  }
+}
+
+}  // namespace sarumo

@@ -1,0 +1,34 @@
+#include "jww/dimension.h"
+
+#include "jww/attr.h"
+#include "jww/entity_records.h"
+
+namespace sarumo {
+
+TEntSunpo ReadDimensionRecord(ByteCursor& in, std::int32_t version) {
+  TEntSunpo d;
+  d.Attr = ReadEntityAttr(in, version);
+  d.DimLine = ReadLineRecord(in, version);
+  d.DimText = ReadTextRecord(in, version);
+  if (version >= kSxfDimensionVersion) {
+    d.SxfMode = in.I16("dimension");
+    d.SxfLine1 = ReadLineRecord(in, version);
+    d.SxfLine2 = ReadLineRecord(in, version);
+    for (TEntTen& p : d.SxfPoint) p = ReadPointRecord(in, version);
+  }
+  return d;
+}
+
+void WriteDimensionRecord(ByteWriter& out, std::int32_t version, const TEntSunpo& dimension) {
+  WriteEntityAttr(out, version, kDimension, dimension.Attr);
+  WriteLineRecord(out, version, dimension.DimLine);
+  WriteTextRecord(out, version, dimension.DimText);
+  if (version >= kSxfDimensionVersion) {
+    out.I16(dimension.SxfMode);
+    WriteLineRecord(out, version, dimension.SxfLine1);
+    WriteLineRecord(out, version, dimension.SxfLine2);
+    for (const TEntTen& p : dimension.SxfPoint) WritePointRecord(out, version, p);
+  }
+}
+
+}  // namespace sarumo
