@@ -70,8 +70,8 @@ BatchCheck CheckBatch(const BatchRequest& request);
 enum class FileOutcome {
   kConverted,
   kNotDrawing,      // extension neither ".JWW" nor ".JWS" (any case)
-  kWrongSignature,  // the file does not start with its format's signature (or cannot be opened)
-  kLoadFailed,
+  kWrongSignature,  // the file does not start with its format's signature
+  kLoadFailed,      // the file cannot be opened or read as a drawing
   kSaveFailed,
   kCancelled,  // the batch was cancelled before this file started
 };

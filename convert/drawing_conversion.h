@@ -32,7 +32,8 @@ class BackupLog {
   std::vector<std::filesystem::path> Made() const;
 
  private:
-  friend bool BackupExisting(const std::filesystem::path& destination, BackupLog* log);
+  friend bool BackupExisting(const std::filesystem::path& destination, BackupLog* log,
+                             std::filesystem::path* backup);
   mutable std::mutex mutex_;
   std::set<std::filesystem::path> made_;
 };
@@ -43,7 +44,10 @@ class BackupLog {
 // ".BK9" that does not exist is used instead. Returns false only when no
 // backup name is free for it (nothing is then renamed); the outcome of the
 // delete and the rename themselves is not looked at. `log` may be null.
-bool BackupExisting(const std::filesystem::path& destination, BackupLog* log = nullptr);
+// `backup`, when given, receives the name the file was moved to (empty when
+// there was nothing to move or the move failed).
+bool BackupExisting(const std::filesystem::path& destination, BackupLog* log = nullptr,
+                    std::filesystem::path* backup = nullptr);
 
 // The backup path BackupExisting uses for `destination` without a log.
 std::filesystem::path BackupPath(const std::filesystem::path& destination);
