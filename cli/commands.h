@@ -1,0 +1,32 @@
+// The commands of sarumo-cli. Each takes the words after its name and
+// returns the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sarumo::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // some file was not converted, listed or read
+inline constexpr int kExitUsage = 2;   // a usage error or a refused batch
+
+int RunConvert(const std::vector<std::string>& args);
+int RunList(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+
+// Reports a usage error on stderr and returns kExitUsage.
+int UsageError(const std::string& message);
+
+// Prints "sarumo-cli: message" on stderr.
+void ErrorLine(const std::string& message);
+
+// A file name or path made safe for one line of output: control characters
+// become "?".
+std::string PrintablePath(const std::string& path);
+
+extern const char* const kConvertHelp;
+extern const char* const kListHelp;
+extern const char* const kInfoHelp;
+
+}  // namespace sarumo::cli

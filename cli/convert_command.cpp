@@ -1,0 +1,292 @@
+// sarumo-cli convert: builds a batch from the command line and runs it.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "convert/batch.h"
+#include "convert/settings.h"
+#include "convert/settings_file.h"
+#include "util/text.h"
+
+namespace sarumo::cli {
+namespace fs = std::filesystem;
+
+const char* const kConvertHelp =
+    "Usage: sarumo-cli convert [OPTION]... --dest DIR PATH...\n"
+    "Converts the JWW drawings and JWS part files given by PATH into the folder DIR.\n"
+    "A PATH that is a folder gives its files (with --recursive also those of its\n"
+    "sub-folders, whose structure is then mirrored under DIR). A file already at a\n"
+    "destination path is kept as a backup with the extension .BAK (or .BK1 to .BK9\n"
+    "when that .BAK was made by the same run).\n"
+    "\n"
+    "The settings start from the defaults, then the settings file, then the options:\n"
+    "  --settings FILE.set      read the settings of FILE (section JW)\n"
+    "  --to real|temporary      temporary points to real points (default), or back\n"
+    "  --markers, --no-markers  real points become point markers (format 3.00 and later)\n"
+    "  --shape 0-6              marker shape: 0 ＊, 1 ○, 2 ・, 3 ＋, 4 □, 5 △, 6 ×\n"
+    "  --scale X                marker scale, from 1e-8 to 1e8\n"
+    "  --sxf-dimensions, --no-sxf-dimensions\n"
+    "                           also the points of SXF dimensions (format 4.20 and later)\n"
+    "  --blocks, --no-blocks    also the points inside block definitions\n"
+    "  --reverse-markers        back to temporary: point markers too\n"
+    "  --reverse-end-markers    back to temporary: marker end points (dots, arrows) too\n"
+    "\n"
+    "  --dest DIR               destination folder; must exist and differ from every\n"
+    "                           source folder\n"
+    "  --jobs N                 convert N files at the same time (default 1)\n"
+    "  --recursive              take the files of sub-folders of folder PATHs too\n"
+    "  -h, --help               show this help\n"
+    "\n"
+    "Prints one line per file and a summary; shows progress on stderr when it is a\n"
+    "terminal. Exit status: 0 when every drawing was converted, 1 when any was\n"
+    "skipped or failed, 2 for a usage error or a refused batch.\n";
+
+namespace {
+
+constexpr int kMaxJobs = 256;
+
+// Ctrl-C stops the batch between files instead of in the middle of one.
+std::atomic<bool> gCancel{false};
+
+extern "C" void OnInterrupt(int) {
+  gCancel.store(true);
+}
+
+bool ParseInt(const std::string& text, int low, int high, int& out) {
+  if (text.empty()) return false;
+  std::size_t used = 0;
+  long value = 0;
+  try {
+    value = std::stol(text, &used, 10);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (used != text.size() || value < low || value > high) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+bool IsHiddenName(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return !name.empty() && name[0] == '.';
+}
+
+// The files a folder operand stands for, sorted by path, with the folder
+// each one mirrors to relative to the operand.
+bool AddFolder(BatchRequest& request, const fs::path& folder, bool recursive,
+               std::vector<bool>& explicitFlags) {
+  std::vector<std::pair<fs::path, fs::path>> files;  // file, sub-folder
+  std::error_code ec;
+  if (recursive) {
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    if (ec) return false;
+    for (auto end = fs::recursive_directory_iterator(); it != end; it.increment(ec)) {
+      if (ec) return false;
+      if (IsHiddenName(it->path())) {
+        if (it->is_directory(ec)) it.disable_recursion_pending();
+        continue;
+      }
+      if (!it->is_regular_file(ec)) continue;
+      files.emplace_back(it->path(), it->path().parent_path().lexically_relative(folder));
+    }
+  } else {
+    fs::directory_iterator it(folder, ec);
+    if (ec) return false;
+    for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
+      if (ec) return false;
+      if (IsHiddenName(it->path()) || !it->is_regular_file(ec)) continue;
+      files.emplace_back(it->path(), fs::path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  for (auto& [file, sub] : files) {
+    if (sub == ".") sub.clear();
+    AddBatchFile(request, file, sub);
+    explicitFlags.push_back(false);
+  }
+  return true;
+}
+
+std::string ResultLine(const FileResult& r) {
+  if (r.Outcome == FileOutcome::kConverted) {
+    std::string line = "converted: " + PrintablePath(r.Source.string()) + " -> " +
+                       PrintablePath(r.Destination.string());
+    if (!r.Backup.empty())
+      line += " (previous file kept as " + PrintablePath(r.Backup.string()) + ")";
+    return line;
+  }
+  std::string line =
+      "skipped: " + PrintablePath(r.Source.string()) + ": " + FileOutcomeText(r.Outcome);
+  if (!r.Detail.empty()) line += " (" + PrintablePath(r.Detail) + ")";
+  return line;
+}
+
+}  // namespace
+
+int RunConvert(const std::vector<std::string>& args) {
+  ParsedArgs parsed =
+      ScanArgs(args, {"settings", "to", "shape", "scale", "jobs", "dest"},
+               {"markers", "no-markers", "sxf-dimensions", "no-sxf-dimensions", "blocks",
+                "no-blocks", "reverse-markers", "reverse-end-markers", "recursive", "help", "h"});
+  if (!parsed.Error.empty()) return UsageError(parsed.Error);
+
+  // The settings file applies before the options, wherever it stands.
+  ConversionSettings settings;
+  ResetSettings(settings);
+  for (const ParsedOption& o : parsed.Options) {
+    if (o.Name == "help" || o.Name == "h") {
+      std::fputs(kConvertHelp, stdout);
+      return kExitOk;
+    }
+  }
+  for (const ParsedOption& o : parsed.Options) {
+    if (o.Name != "settings") continue;
+    std::error_code ec;
+    if (!fs::is_regular_file(*o.Value, ec) || !LoadSettingsFile(*o.Value, settings)) {
+      return UsageError("cannot read the settings file '" + PrintablePath(*o.Value) + "'");
+    }
+    settings.SettingsFileName = *o.Value;
+  }
+
+  BatchRequest request;
+  bool recursive = false;
+  for (const ParsedOption& o : parsed.Options) {
+    const std::string& n = o.Name;
+    if (n == "to") {
+      if (*o.Value == "real") {
+        settings.Direction = 0;
+      } else if (*o.Value == "temporary") {
+        settings.Direction = 1;
+      } else {
+        return UsageError("--to takes 'real' or 'temporary', not '" + *o.Value + "'");
+      }
+    } else if (n == "markers" || n == "no-markers") {
+      settings.MakeMarkers = n == "markers" ? 1 : 0;
+    } else if (n == "shape") {
+      int shape = 0;
+      if (!ParseInt(*o.Value, 0, kMarkerShapeCount - 1, shape)) {
+        return UsageError("--shape takes a number from 0 to 6, not '" + *o.Value + "'");
+      }
+      settings.MarkerShape = shape;
+    } else if (n == "scale") {
+      // The same check as the settings dialog's scale field.
+      double scale = DoubleOrZero(*o.Value);
+      if (scale < 1e-8 || scale > kMaxDisplayScale) {
+        return UsageError("--scale takes a number from 1e-8 to 1e8, not '" + *o.Value + "'");
+      }
+      settings.DisplayScale = scale;
+    } else if (n == "sxf-dimensions" || n == "no-sxf-dimensions") {
+      settings.IncludeSxfDimensions = n == "sxf-dimensions" ? 1 : 0;
+    } else if (n == "blocks" || n == "no-blocks") {
+      settings.IncludeBlocks = n == "blocks" ? 1 : 0;
+    } else if (n == "reverse-markers") {
+      settings.ReverseMarkers = 1;
+    } else if (n == "reverse-end-markers") {
+      settings.ReverseEndMarkers = 1;
+    } else if (n == "jobs") {
+      if (!ParseInt(*o.Value, 1, kMaxJobs, request.Jobs)) {
+        return UsageError("--jobs takes a number from 1 to 256, not '" + *o.Value + "'");
+      }
+    } else if (n == "dest") {
+      request.DestinationFolder = *o.Value;
+    } else if (n == "recursive") {
+      recursive = true;
+    }
+  }
+  if (request.DestinationFolder.empty()) return UsageError("no destination folder (--dest DIR)");
+  if (parsed.Operands.empty()) return UsageError("no file or folder to convert");
+  request.Settings = settings;
+
+  // Whether each item was named on the command line: a file named there that
+  // is not converted fails the run; so does a drawing found in a folder, but
+  // not another kind of file found there.
+  std::vector<bool> named;
+  for (const std::string& operand : parsed.Operands) {
+    std::error_code ec;
+    if (fs::is_directory(operand, ec)) {
+      if (!AddFolder(request, operand, recursive, named)) {
+        ErrorLine("cannot read the folder '" + PrintablePath(operand) + "'");
+        return kExitFailed;
+      }
+    } else {
+      AddBatchFile(request, operand);
+      named.push_back(true);
+    }
+  }
+
+  BatchCheck check = CheckBatch(request);
+  if (check.Refusal != BatchRefusal::kNone) {
+    std::string message = "refused: " + BatchRefusalText(check.Refusal);
+    if (!check.Path.empty()) message += ": " + PrintablePath(check.Path.string());
+    ErrorLine(message);
+    return kExitUsage;
+  }
+
+  const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+  const std::size_t total = request.Items.size();
+  // Lines come out in the order of the request, each as soon as it and all
+  // before it are done.
+  std::map<std::size_t, std::string> waiting;
+  std::size_t nextLine = 0;
+  std::size_t started = 0;
+  auto clearProgress = [&] {
+    if (showProgress) std::fputs("\r\033[K", stderr);
+  };
+
+  BatchCallbacks callbacks;
+  callbacks.Cancel = &gCancel;
+  if (showProgress) {
+    callbacks.Progress = [&](const BatchProgress& p) {
+      std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", ++started, total,
+                   PrintablePath(p.Source.filename().string()).c_str());
+      std::fflush(stderr);
+    };
+  }
+  callbacks.Finished = [&](std::size_t index, const FileResult& result) {
+    waiting.emplace(index, ResultLine(result));
+    bool printed = false;
+    for (auto it = waiting.find(nextLine); it != waiting.end(); it = waiting.find(nextLine)) {
+      if (!printed) clearProgress();
+      printed = true;
+      std::printf("%s\n", it->second.c_str());
+      waiting.erase(it);
+      ++nextLine;
+    }
+    if (printed) std::fflush(stdout);
+  };
+
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program at once
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGINT, &action, &previous);
+  BatchReport report = RunBatch(request, callbacks);
+  sigaction(SIGINT, &previous, nullptr);
+  clearProgress();
+
+  std::size_t failures = 0;
+  for (std::size_t i = 0; i < report.Results.size(); ++i) {
+    const FileOutcome outcome = report.Results[i].Outcome;
+    if (outcome == FileOutcome::kConverted) continue;
+    if (outcome == FileOutcome::kNotDrawing && !named[i]) continue;
+    ++failures;
+  }
+  const std::size_t converted = report.Count(FileOutcome::kConverted);
+  std::printf("%zu converted, %zu skipped, %zu files\n", converted, total - converted, total);
+  std::fflush(stdout);
+  if (gCancel.load()) ErrorLine("interrupted");
+  return failures == 0 && !gCancel.load() ? kExitOk : kExitFailed;
+}
+
+}  // namespace sarumo::cli

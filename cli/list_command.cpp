@@ -1,0 +1,70 @@
+// sarumo-cli list: the rows of the drawing file list as tab-separated lines.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "convert/list_texts.h"
+
+namespace sarumo::cli {
+
+const char* const kListHelp =
+    "Usage: sarumo-cli list [--type all|jw?|jww|jws] DIR\n"
+    "Lists the files of the folder DIR, one tab-separated line per file:\n"
+    "name, size in bytes, type, format version, drawing memo, modification time\n"
+    "(yyyy/mm/dd hh:mm:ss, local time) and attributes (\"R \" when read-only).\n"
+    "The memo is read from the drawing and shown in UTF-8.\n"
+    "\n"
+    "  --type all|jw?|jww|jws   which files: all (default), *.jw?, *.jww or *.jws\n"
+    "  -h, --help               show this help\n";
+
+int RunList(const std::vector<std::string>& args) {
+  ParsedArgs parsed = ScanArgs(args, {"type"}, {"help", "h"});
+  if (!parsed.Error.empty()) return UsageError(parsed.Error);
+  int filter = 0;
+  for (const ParsedOption& o : parsed.Options) {
+    if (o.Name == "help" || o.Name == "h") {
+      std::fputs(kListHelp, stdout);
+      return kExitOk;
+    }
+    if (o.Name == "type") {
+      const std::string& t = *o.Value;
+      if (t == "all") {
+        filter = 0;
+      } else if (t == "jw?") {
+        filter = 1;
+      } else if (t == "jww") {
+        filter = 2;
+      } else if (t == "jws") {
+        filter = 3;
+      } else {
+        return UsageError("--type takes all, jw?, jww or jws, not '" + t + "'");
+      }
+    }
+  }
+  if (parsed.Operands.size() != 1) return UsageError("list takes exactly one folder");
+  const std::string& folder = parsed.Operands[0];
+
+  FolderListing listing = ListDrawingFolder(folder, filter, 0);
+  if (!listing.Opened) {
+    ErrorLine("cannot read the folder '" + PrintablePath(folder) + "'");
+    return kExitFailed;
+  }
+  std::string out;
+  for (const FileListRow& row : listing.Rows) {
+    out.clear();
+    out += PrintablePath(row.Name);
+    out += '\t';
+    out += std::to_string(row.Size);
+    for (int column = 2; column <= 6; ++column) {
+      out += '\t';
+      out += PrintablePath(ColumnText(row, column));
+    }
+    out += '\n';
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace sarumo::cli
