@@ -17,6 +17,8 @@ bool IsJwwFile(const std::filesystem::path& path);
 // Clears `doc`, then reads Signature, Version and Memo (the header up to its
 // version-dependent block) for the file list.
 bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc);
+// The same list read on the bytes of a file (or a prefix of them).
+bool ReadJwwListInfoFromBytes(std::string_view bytes, JwwDocument& doc);
 
 // Reads the whole file into `doc` (and its bound images into temporary files
 // in images.ImageTempFolder). On failure `error`, when given, says what

@@ -1,0 +1,192 @@
+#include "jww/images.h"
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "util/encoding.h"
+#include "util/file_io.h"
+#include "util/text.h"
+
+namespace sarumo {
+namespace {
+
+// A text whose String2 begins with this refers to a bound image.
+constexpr std::string_view kImagePrefix = "^@BM%temp%";
+
+// The characters of a string as numbers: bytes of a narrow string, UTF-16
+// units of a wide one.
+std::u16string Units(const ArchiveString& s) {
+  std::u16string units;
+  if (s.Wide) {
+    units.reserve(s.Bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < s.Bytes.size(); i += 2) {
+      units.push_back(static_cast<char16_t>(static_cast<unsigned char>(s.Bytes[i]) |
+                                            (static_cast<unsigned char>(s.Bytes[i + 1]) << 8)));
+    }
+  } else {
+    units.reserve(s.Bytes.size());
+    for (char c : s.Bytes) units.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  }
+  return units;
+}
+
+// Upper-cases a to z only; every other character (or byte) stays.
+template <typename Str>
+Str UpperAscii(Str s) {
+  for (auto& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<typename Str::value_type>(c - ('a' - 'A'));
+  }
+  return s;
+}
+
+// The image name a text refers to: the prefix, then at least one character
+// before the first comma. The name keeps the text's form.
+std::optional<ArchiveString> ReferenceName(const ArchiveString& text) {
+  const std::u16string units = Units(text);
+  if (units.size() <= kImagePrefix.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kImagePrefix.size(); ++i) {
+    if (units[i] != static_cast<char16_t>(kImagePrefix[i])) return std::nullopt;
+  }
+  const std::size_t comma = units.find(u',', kImagePrefix.size());
+  if (comma == std::u16string::npos || comma == kImagePrefix.size()) return std::nullopt;
+  const std::size_t unitBytes = text.Wide ? 2 : 1;
+  return ArchiveString(text.Bytes.substr(kImagePrefix.size() * unitBytes,
+                                         (comma - kImagePrefix.size()) * unitBytes),
+                       text.Wide);
+}
+
+// True when `name` begins with `reference`, ignoring the case of ASCII
+// letters. Both in the same form compare character by character (bytes or
+// UTF-16 units); a narrow and a wide one are compared as UTF-8.
+bool NameBeginsWith(const ArchiveString& name, const ArchiveString& reference) {
+  if (name.Wide == reference.Wide) {
+    return UpperAscii(Units(name)).starts_with(UpperAscii(Units(reference)));
+  }
+  return UpperAscii(ArchiveStringToUtf8(name)).starts_with(UpperAscii(ArchiveStringToUtf8(reference)));
+}
+
+void MarkReferencedImages(const EntityList& list, BoundImageList& images) {
+  for (const TEntRef& ref : list.EntityOrder) {
+    if (ref.Kind != kText || ref.Index < 0 ||
+        static_cast<std::size_t>(ref.Index) >= list.Texts.size()) {
+      continue;
+    }
+    const std::optional<ArchiveString> reference =
+        ReferenceName(list.Texts[static_cast<std::size_t>(ref.Index)].String2);
+    if (!reference) continue;
+    for (TBindImageType& entry : images.BoundImages) {
+      if (NameBeginsWith(entry.Name, *reference)) {
+        entry.Referenced = true;
+        break;
+      }
+    }
+  }
+}
+
+// The temporary file's name: the stored bytes of a narrow name, the UTF-8
+// form of a wide one.
+std::string TempFileName(const ArchiveString& name) {
+  return name.Wide ? Utf16LeToUtf8(name.Bytes) : name.Bytes;
+}
+
+}  // namespace
+
+bool IsPlainFileName(const ArchiveString& name) {
+  const std::u16string units = Units(name);
+  if (units.empty() || units == u"." || units == u"..") return false;
+  // "/" is never the second byte of a Shift-JIS character, and ":" makes any
+  // name a drive or stream name: both count wherever they stand.
+  if (units.find_first_of(u"/:") != std::u16string::npos) return false;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i] == u'\\') return false;
+    // The second byte belongs to a double-byte character (表 is 0x95 0x5C).
+    if (!name.Wide && IsSjisLeadByte(static_cast<unsigned char>(units[i]))) ++i;
+  }
+  return true;
+}
+
+std::filesystem::path ImageTempPath(const BoundImageList& images, const ArchiveString& name) {
+  return images.ImageTempFolder / std::filesystem::path(TempFileName(name));
+}
+
+void ClearBoundImages(BoundImageList& images) { images.BoundImages.clear(); }
+
+void DeleteImageTempFiles(const BoundImageList& images) {
+  if (images.ImageTempFolder.empty()) return;
+  for (const TBindImageType& entry : images.BoundImages) {
+    if (!IsPlainFileName(entry.Name)) continue;
+    std::error_code ec;
+    std::filesystem::remove(ImageTempPath(images, entry.Name), ec);  // a failure is ignored
+  }
+}
+
+bool ReadBoundImages(ByteCursor& in, BoundImageList& images) {
+  ClearBoundImages(images);
+  const std::int32_t count = in.I32("image count");
+  if (count <= 0) return in.Ok();
+  // Each entry takes at least its name's length byte and its size.
+  if (!in.CanHold(static_cast<std::uint64_t>(count), 5, "image count")) return false;
+  images.BoundImages.reserve(static_cast<std::size_t>(count));
+
+  for (std::int32_t i = 0; i < count; ++i) {
+    TBindImageType entry;
+    entry.Name = ReadArchiveString(in, "image name");
+    entry.Size = in.I32("image size");
+    if (!in.Ok()) return false;
+    images.BoundImages.push_back(entry);
+    if (entry.Name.Empty() || entry.Size == 0) continue;
+
+    // A negative size has no bytes in the drawing (its temporary file is empty).
+    std::string_view bytes;
+    if (entry.Size > 0) {
+      bytes = in.Bytes(static_cast<std::size_t>(entry.Size), "image bytes");
+      if (!in.Ok()) return false;  // cut off inside the image: the file is truncated
+    }
+    if (!IsPlainFileName(entry.Name) || images.ImageTempFolder.empty()) continue;
+    const std::filesystem::path path = ImageTempPath(images, entry.Name);
+    if (!FileWriter::Default().WriteWhole(path, bytes)) {
+      // Not fatal: the image just has no temporary file, so it is not written back.
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  }
+  return in.Ok();
+}
+
+void WriteBoundImages(ByteWriter& out, const JwwDocument& doc, BoundImageList& images) {
+  for (TBindImageType& entry : images.BoundImages) entry.Referenced = false;
+  MarkReferencedImages(doc.Entities, images);
+  for (const TEntBlockDef& def : doc.BlockDefs) MarkReferencedImages(def.Entities, images);
+
+  // Every marked temporary file is read before the count is written, so that
+  // an image whose file is missing or unreadable is dropped from the count too.
+  struct Kept {
+    const TBindImageType* Entry;
+    std::string Bytes;
+  };
+  std::vector<Kept> kept;
+  for (TBindImageType& entry : images.BoundImages) {
+    if (!entry.Referenced) continue;
+    std::string bytes;
+    if (!IsPlainFileName(entry.Name) || images.ImageTempFolder.empty() ||
+        !ReadWholeFile(ImageTempPath(images, entry.Name), bytes) ||
+        bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      entry.Referenced = false;
+      continue;
+    }
+    kept.push_back(Kept{&entry, std::move(bytes)});
+  }
+
+  out.I32(static_cast<std::int32_t>(kept.size()));
+  for (const Kept& k : kept) {
+    WriteArchiveString(out, k.Entry->Name);
+    out.I32(static_cast<std::int32_t>(k.Bytes.size()));
+    out.Bytes(k.Bytes);
+  }
+}
+
+}  // namespace sarumo

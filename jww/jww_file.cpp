@@ -1,0 +1,104 @@
+#include "jww/jww_file.h"
+
+#include <string>
+
+#include "jww/entity_stream.h"
+#include "jww/header.h"
+
+namespace sarumo {
+namespace {
+
+constexpr std::string_view kJwwSignature = "JwwData.";
+constexpr std::int32_t kFirstVersionWithImages = 700;
+
+// The list read needs the header only; its strings are short in practice, so
+// a small prefix nearly always holds it. A longer header is read again with
+// a larger prefix.
+constexpr std::size_t kListInfoFirstPrefix = 64 * 1024;
+
+void SetError(FormatError* error, FormatError value) {
+  if (error != nullptr) *error = std::move(value);
+}
+
+}  // namespace
+
+bool IsJwwFile(const std::filesystem::path& path) {
+  std::string start;
+  if (!ReadFilePrefix(path, kJwwSignature.size(), start)) return false;
+  return start == kJwwSignature;  // a zero byte anywhere in the eight fails too
+}
+
+bool ReadJwwListInfoFromBytes(std::string_view bytes, JwwDocument& doc) {
+  ClearJwwDocument(doc);
+  ByteCursor in(bytes);
+  return ReadJwwHeaderListPart(in, doc);
+}
+
+bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc) {
+  ClearJwwDocument(doc);
+  std::string prefix;
+  for (std::size_t limit = kListInfoFirstPrefix;; limit *= 2) {
+    if (!ReadFilePrefix(path, limit, prefix)) return false;
+    if (ReadJwwListInfoFromBytes(prefix, doc)) return true;
+    if (prefix.size() < limit) return false;  // the whole file was there: it is too short
+  }
+}
+
+bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& images,
+                      FormatError* error) {
+  ClearJwwDocument(doc);
+  ByteCursor in(bytes);
+  if (!ReadJwwHeader(in, doc)) {
+    if (in.Ok()) {
+      SetError(error, FormatError{"format version " + std::to_string(doc.Header.Version) +
+                                      " is not read",
+                                  8, 0});
+    } else {
+      SetError(error, in.Error());
+    }
+    return false;
+  }
+  const std::int32_t version = doc.Header.Version;
+  ClassTagState tags;
+  if (!ReadEntityList(in, version, doc.Entities, tags) ||
+      !ReadBlockDefs(in, version, doc.BlockDefs, tags)) {
+    SetError(error, in.Error());
+    return false;
+  }
+  if (version >= kFirstVersionWithImages && !ReadBoundImages(in, images)) {
+    // Leave no temporary image behind: a later drawing naming an image
+    // without bytes of its own would otherwise be written with this one's.
+    DeleteImageTempFiles(images);
+    SetError(error, in.Error());
+    return false;
+  }
+  return true;  // bytes after the last section are ignored
+}
+
+bool LoadJww(const std::filesystem::path& path, JwwDocument& doc, BoundImageList& images,
+             FormatError* error) {
+  ClearJwwDocument(doc);
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    SetError(error, FormatError{"cannot read the file", 0, 0});
+    return false;
+  }
+  return LoadJwwFromBytes(bytes, doc, images, error);
+}
+
+std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images) {
+  ByteWriter out;
+  WriteJwwHeader(out, doc, version);
+  ClassTagState tags;
+  WriteEntityList(out, version, doc.Entities, tags);
+  WriteBlockDefs(out, version, doc.BlockDefs, tags);
+  if (version >= kFirstVersionWithImages) WriteBoundImages(out, doc, images);
+  return out.Take();
+}
+
+bool SaveJww(const std::filesystem::path& path, std::int32_t version, const JwwDocument& doc,
+             BoundImageList& images, const FileWriter& writer) {
+  return writer.WriteWhole(path, SaveJwwToBytes(version, doc, images));
+}
+
+}  // namespace sarumo
