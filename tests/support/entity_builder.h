@@ -124,12 +124,13 @@ class EntityBytes {
     return *this;
   }
   // A block definition's fields up to and including its entity count; its
-  // entity objects follow. N3 is written as 4 bytes; append the 8 bytes
-  // that follow an N3 with bit 31 set with raw bytes.
+  // entity objects follow. `afterN3` goes in right after N3: a file has 8
+  // more bytes there when bit 31 of N3 is set.
   EntityBytes& blockDef(const TEntAttr& a, std::int32_t n1, std::int32_t n2, std::uint32_t n3,
-                        const ArchiveString& name, std::int32_t entityCount) {
+                        const ArchiveString& name, std::int32_t entityCount,
+                        std::string_view afterN3 = {}) {
     attr(a);
-    b_.i32(n1).i32(n2).u32(n3);
+    b_.i32(n1).i32(n2).u32(n3).raw(afterN3);
     string(name);
     b_.count(entityCount);
     return *this;
