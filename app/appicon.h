@@ -1,0 +1,10 @@
+// The program's icon, drawn so that it needs no image plugin.
+#pragma once
+
+#include <QIcon>
+
+namespace sarumo {
+
+QIcon SarumoIcon();
+
+}  // namespace sarumo

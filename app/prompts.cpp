@@ -1,0 +1,93 @@
+#include "app/prompts.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace sarumo {
+
+QString BoxTitle(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::Error:
+      return QStringLiteral("エラー");
+    case BoxKind::Information:
+      return QStringLiteral("情報");
+    case BoxKind::Confirmation:
+      return QStringLiteral("確認");
+  }
+  return {};
+}
+
+namespace {
+
+QMessageBox::Icon BoxIcon(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::Error:
+      return QMessageBox::Critical;
+    case BoxKind::Information:
+      return QMessageBox::Information;
+    case BoxKind::Confirmation:
+      return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void WidgetPrompts::Beep() { QApplication::beep(); }
+
+void WidgetPrompts::Message(BoxKind kind, const QString& text) {
+  QMessageBox box(BoxIcon(kind), BoxTitle(kind), text, QMessageBox::NoButton, parent_);
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
+bool WidgetPrompts::AskYesNo(const QString& text) {
+  QMessageBox box(QMessageBox::Question, BoxTitle(BoxKind::Confirmation), text,
+                  QMessageBox::NoButton, parent_);
+  QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+std::optional<QString> WidgetPrompts::ChooseFolder(const QString& title,
+                                                   const QString& initialFolder) {
+  QString folder = QFileDialog::getExistingDirectory(parent_, title, initialFolder);
+  if (folder.isEmpty()) return std::nullopt;
+  return folder;
+}
+
+std::optional<QString> WidgetPrompts::ChooseSaveFile(const FileDialogRequest& request) {
+  QFileDialog dialog(parent_, request.Title, request.Folder, request.Filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(request.DefaultSuffix);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
+}
+
+std::optional<QString> WidgetPrompts::ChooseOpenFile(const FileDialogRequest& request) {
+  QFileDialog dialog(parent_, request.Title, request.Folder, request.Filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(request.DefaultSuffix);
+  if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
+}
+
+void WidgetPrompts::OpenWithAssociatedProgram(const QString& path) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace sarumo

@@ -1,0 +1,14 @@
+// The fonts of the windows. The Japanese Windows fonts the forms name come
+// first; on other desktops a Japanese font of the same kind stands in.
+#pragma once
+
+#include <QFont>
+
+namespace sarumo {
+
+// "ＭＳ Ｐゴシック" (proportional) at the given pixel size.
+QFont ProportionalGothicFont(int pixelSize);
+// "ＭＳ ゴシック" (fixed width) at the given pixel size.
+QFont FixedGothicFont(int pixelSize);
+
+}  // namespace sarumo
