@@ -1,0 +1,326 @@
+#include "convert/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "drawing_fixture.h"
+
+namespace sarumo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixtureDrawing;
+using test::Pt;
+
+FixtureDrawing OnePoint(double x, std::int32_t temporary) {
+  FixtureDrawing d;
+  d.Points = {Pt(x, x, temporary)};
+  return d;
+}
+
+// Every file below `root` with its bytes, by path relative to `root`.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = e.path().lexically_relative(root).string();
+    files[rel] = e.is_regular_file() ? test::ReadFileBytes(e.path()) : "<folder>";
+  }
+  return files;
+}
+
+std::vector<FileOutcome> Outcomes(const BatchReport& report) {
+  std::vector<FileOutcome> out;
+  for (const FileResult& r : report.Results) out.push_back(r.Outcome);
+  return out;
+}
+
+TEST(CheckBatch, Refusals) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path out = dir.Sub("out");
+  dir.Sub("src/sub");
+  fs::create_directory_symlink(src, dir / "link");
+
+  struct Case {
+    const char* Name;
+    fs::path Destination;
+    std::vector<BatchItem> Items;
+    BatchRefusal Want;
+  };
+  const std::vector<Case> cases = {
+      {"NoDestination", "", {{src / "a.jww", {}}}, BatchRefusal::kNoDestination},
+      {"DestinationMissing",
+       dir / "nowhere",
+       {{src / "a.jww", {}}},
+       BatchRefusal::kDestinationMissing},
+      {"DestinationIsAFile",
+       src / "a.jww",
+       {{src / "b.jww", {}}},
+       BatchRefusal::kDestinationMissing},
+      {"SameFolder", src, {{src / "a.jww", {}}}, BatchRefusal::kDestinationIsSource},
+      {"SameFolderWithSeparator",
+       src / "",
+       {{src / "a.jww", {}}},
+       BatchRefusal::kDestinationIsSource},
+      {"SameFolderThroughLink",
+       dir / "link",
+       {{src / "a.jww", {}}},
+       BatchRefusal::kDestinationIsSource},
+      {"SameFolderThroughDotDot",
+       out / ".." / "src",
+       {{src / "a.jww", {}}},
+       BatchRefusal::kDestinationIsSource},
+      // Any source's folder counts, also one whose own result goes elsewhere.
+      {"FolderOfAnotherSource",
+       out,
+       {{src / "a.jww", {}}, {out / "b.jww", {"x"}}},
+       BatchRefusal::kDestinationIsSource},
+      // A mirrored sub-folder that is the file's own folder.
+      {"MirroredOntoItself",
+       dir.path(),
+       {{src / "sub" / "c.jww", "src/sub"}},
+       BatchRefusal::kDestinationIsSource},
+      {"SameDestination",
+       out,
+       {{src / "a.jww", {}}, {src / "sub" / "a.jww", {}}},
+       BatchRefusal::kSameDestination},
+      {"SameDestinationMirrored",
+       out,
+       {{src / "a.jws", "sub"}, {src / "sub" / "a.jws", "sub"}},
+       BatchRefusal::kSameDestination},
+      {"SameFileTwice",
+       out,
+       {{src / "a.jww", {}}, {src / "a.jww", {}}},
+       BatchRefusal::kSameDestination},
+      // Names differing in case are different files here.
+      {"CaseDiffers", out, {{src / "a.jww", {}}, {src / "sub" / "A.jww", {}}}, BatchRefusal::kNone},
+      // Files that are never written cannot collide.
+      {"NotDrawingsDoNotCollide",
+       out,
+       {{src / "a.txt", {}}, {src / "sub" / "a.txt", {}}},
+       BatchRefusal::kNone},
+      {"Fine", out, {{src / "a.jww", {}}, {src / "sub" / "b.jww", "sub"}}, BatchRefusal::kNone},
+  };
+  test::WriteFileBytes(src / "a.jww", test::FixtureJww(OnePoint(1, 1)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BatchRequest request;
+    request.DestinationFolder = c.Destination;
+    request.Items = c.Items;
+    EXPECT_EQ(CheckBatch(request).Refusal, c.Want);
+    if (c.Want == BatchRefusal::kNone) continue;
+    auto before = Snapshot(dir.path());
+    BatchReport report = RunBatch(request);
+    EXPECT_EQ(report.Refusal, c.Want);
+    EXPECT_TRUE(report.Results.empty());
+    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_FALSE(BatchRefusalText(c.Want).empty());
+  }
+}
+
+// One result per file in the order given; a failure never stops the batch.
+TEST(RunBatch, OneResultPerFileInOrder) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path out = dir.Sub("out");
+  std::string good = test::FixtureJww(OnePoint(1, 1));
+  test::WriteFileBytes(src / "a.jww", good);
+  test::WriteFileBytes(src / "b.txt", "not a drawing");
+  test::WriteFileBytes(src / "c.jws", test::FixtureJws(OnePoint(2, 1)));
+  test::WriteFileBytes(src / "d.jww", test::FixtureJws(OnePoint(3, 1)));  // a JWS inside
+  test::WriteFileBytes(src / "E.JWW", good);
+  test::WriteFileBytes(src / "f.jww", good.substr(0, good.size() - 10));
+  test::WriteFileBytes(src / "h.Jws", test::FixtureJws(OnePoint(4, 1)));
+  test::WriteFileBytes(src / "i.jww", good);
+  fs::create_directory(out / "i.jww");  // a folder where the result should go
+  test::WriteFileBytes(out / "d.jww", "keep me");
+
+  BatchRequest request;
+  request.DestinationFolder = out;
+  for (const char* name :
+       {"a.jww", "b.txt", "c.jws", "d.jww", "E.JWW", "f.jww", "g.jww", "h.Jws", "i.jww"}) {
+    AddBatchFile(request, src / name);
+  }
+  BatchReport report = RunBatch(request);
+
+  ASSERT_EQ(report.Refusal, BatchRefusal::kNone);
+  EXPECT_EQ(Outcomes(report),
+            (std::vector<FileOutcome>{
+                FileOutcome::kConverted, FileOutcome::kNotDrawing, FileOutcome::kConverted,
+                FileOutcome::kWrongSignature, FileOutcome::kConverted, FileOutcome::kLoadFailed,
+                FileOutcome::kLoadFailed, FileOutcome::kConverted, FileOutcome::kSaveFailed}));
+  EXPECT_EQ(report.Results[0].Source, src / "a.jww");
+  EXPECT_EQ(report.Results[0].Destination, out / "a.jww");
+  EXPECT_EQ(report.Count(FileOutcome::kConverted), 4u);
+  EXPECT_EQ(test::ReadFileBytes(out / "a.jww"), test::FixtureJww(OnePoint(1, 0)));
+  EXPECT_EQ(test::ReadFileBytes(out / "c.jws"), test::FixtureJws(OnePoint(2, 0)));
+  EXPECT_EQ(test::ReadFileBytes(out / "d.jww"), "keep me");
+  EXPECT_FALSE(fs::exists(out / "d.BAK"));
+  EXPECT_FALSE(fs::exists(out / "b.txt"));
+  EXPECT_FALSE(fs::exists(out / "f.jww"));
+  EXPECT_TRUE(fs::is_directory(out / "i.jww"));
+  EXPECT_EQ(FileOutcomeText(FileOutcome::kWrongSignature), "wrong signature");
+}
+
+// The direction comes from the request's settings.
+TEST(RunBatch, ReverseDirection) {
+  test::ScratchDir dir;
+  test::WriteFileBytes(dir.Sub("src") / "a.jww", test::FixtureJww(OnePoint(1, 0)));
+  test::WriteFileBytes(dir / "src" / "b.jws", test::FixtureJws(OnePoint(2, 0)));
+  BatchRequest request;
+  request.DestinationFolder = dir.Sub("out");
+  request.Settings.Direction = 1;
+  AddBatchFile(request, dir / "src" / "a.jww");
+  AddBatchFile(request, dir / "src" / "b.jws");
+
+  BatchReport report = RunBatch(request);
+
+  EXPECT_EQ(report.Count(FileOutcome::kConverted), 2u);
+  EXPECT_EQ(test::ReadFileBytes(dir / "out" / "a.jww"), test::FixtureJww(OnePoint(1, 1)));
+  EXPECT_EQ(test::ReadFileBytes(dir / "out" / "b.jws"), test::FixtureJws(OnePoint(2, 1)));
+}
+
+TEST(RunBatch, MirroredSubfoldersAreCreated) {
+  test::ScratchDir dir;
+  test::WriteFileBytes(dir.Sub("src/sub/deeper") / "a.jww", test::FixtureJww(OnePoint(1, 1)));
+  BatchRequest request;
+  request.DestinationFolder = dir.Sub("out");
+  AddBatchFile(request, dir / "src/sub/deeper/a.jww", "sub/deeper");
+
+  BatchReport report = RunBatch(request);
+
+  ASSERT_EQ(Outcomes(report), std::vector<FileOutcome>{FileOutcome::kConverted});
+  EXPECT_EQ(report.Results[0].Destination, dir / "out/sub/deeper/a.jww");
+  EXPECT_EQ(test::ReadFileBytes(dir / "out/sub/deeper/a.jww"), test::FixtureJww(OnePoint(1, 0)));
+}
+
+// plan.jww and plan.jws into a folder holding both: both previous files
+// survive, whichever is converted first, also when both run at once.
+TEST(RunBatch, SameBaseNameKeepsBothBackups) {
+  for (int jobs : {1, 2}) {
+    SCOPED_TRACE(jobs);
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.Sub("src") / "plan.jww", test::FixtureJww(OnePoint(1, 1)));
+    test::WriteFileBytes(dir / "src" / "plan.jws", test::FixtureJws(OnePoint(2, 1)));
+    const fs::path out = dir.Sub("out");
+    test::WriteFileBytes(out / "plan.jww", "previous drawing");
+    test::WriteFileBytes(out / "plan.jws", "previous part");
+    BatchRequest request;
+    request.DestinationFolder = out;
+    request.Jobs = jobs;
+    AddBatchFile(request, dir / "src" / "plan.jww");
+    AddBatchFile(request, dir / "src" / "plan.jws");
+
+    BatchReport report = RunBatch(request);
+
+    ASSERT_EQ(report.Count(FileOutcome::kConverted), 2u);
+    std::vector<std::string> backups = {test::ReadFileBytes(out / "plan.BAK"),
+                                        test::ReadFileBytes(out / "plan.BK1")};
+    std::sort(backups.begin(), backups.end());
+    EXPECT_EQ(backups, (std::vector<std::string>{"previous drawing", "previous part"}));
+    EXPECT_EQ(test::ReadFileBytes(report.Results[0].Backup), "previous drawing");
+    EXPECT_EQ(test::ReadFileBytes(report.Results[1].Backup), "previous part");
+  }
+}
+
+// Files converted at the same time give the bytes a one-at-a-time batch
+// gives; drawings whose bound images share a name keep their own images.
+TEST(RunBatch, ParallelGivesTheSameBytesAsSerial) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  std::vector<std::string> names;
+  for (int i = 0; i < 8; ++i) {
+    FixtureDrawing d;
+    d.Version = i % 2 == 0 ? 700 : 600;
+    d.Memo = ArchiveString("drawing " + std::to_string(i));
+    d.Points = {Pt(i, 1, 1), Pt(i, 2, 0)};
+    if (d.Version >= 700) {
+      d.Texts = {test::Text(0, 0, "^@BM%temp%pic.bmp,10,10")};
+      d.Images = {{"pic.bmp", "image of drawing " + std::to_string(i)}};
+    }
+    std::string name = "d" + std::to_string(i) + (i == 3 ? ".jws" : ".jww");
+    test::WriteFileBytes(src / name, i == 3 ? test::FixtureJws(d) : test::FixtureJww(d));
+    names.push_back(name);
+  }
+
+  std::map<int, std::map<std::string, std::string>> results;
+  for (int jobs : {1, 4}) {
+    BatchRequest request;
+    request.DestinationFolder = dir.Sub("out" + std::to_string(jobs));
+    request.Settings.MakeMarkers = 1;
+    request.Jobs = jobs;
+    for (const std::string& name : names) AddBatchFile(request, src / name);
+    BatchReport report = RunBatch(request);
+    ASSERT_EQ(report.Count(FileOutcome::kConverted), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(report.Results[i].Source, src / names[i]);  // order of the request
+    }
+    results[jobs] = Snapshot(request.DestinationFolder);
+  }
+
+  EXPECT_EQ(results[1], results[4]);
+  FixtureDrawing want;
+  want.Version = 700;
+  want.Memo = "drawing 2";
+  want.Points = {test::Marker(2, 1, 0, -1, 0.0, 1.0), Pt(2, 2, 0)};
+  want.Texts = {test::Text(0, 0, "^@BM%temp%pic.bmp,10,10")};
+  want.Images = {{"pic.bmp", "image of drawing 2"}};
+  EXPECT_EQ(results[4]["d2.jww"], test::FixtureJww(want));
+}
+
+TEST(RunBatch, ProgressAndFinishedCallbacks) {
+  test::ScratchDir dir;
+  test::WriteFileBytes(dir.Sub("src") / "a.jww", test::FixtureJww(OnePoint(1, 1)));
+  test::WriteFileBytes(dir / "src" / "b.txt", "text");
+  BatchRequest request;
+  request.DestinationFolder = dir.Sub("out");
+  AddBatchFile(request, dir / "src" / "a.jww");
+  AddBatchFile(request, dir / "src" / "b.txt");
+  std::vector<std::string> events;
+  BatchCallbacks callbacks;
+  callbacks.Progress = [&](const BatchProgress& p) {
+    events.push_back("start " + std::to_string(p.Index) + "/" + std::to_string(p.Total) + " " +
+                     p.Source.filename().string());
+    EXPECT_EQ(p.Text, "ファイル「" + p.Source.string() + "」→「" +
+                          (dir / "out" / p.Source.filename()).string() + "」変換中です。");
+  };
+  callbacks.Finished = [&](std::size_t index, const FileResult& r) {
+    events.push_back("done " + std::to_string(index) + " " + FileOutcomeText(r.Outcome));
+  };
+
+  RunBatch(request, callbacks);
+
+  EXPECT_EQ(events, (std::vector<std::string>{"start 0/2 a.jww", "done 0 converted",
+                                              "start 1/2 b.txt", "done 1 not a drawing"}));
+}
+
+// Cancelling lets the file in hand finish and reports the rest as cancelled.
+TEST(RunBatch, CancelStopsBeforeTheNextFile) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  BatchRequest request;
+  request.DestinationFolder = dir.Sub("out");
+  for (const char* name : {"a.jww", "b.jww", "c.jww"}) {
+    test::WriteFileBytes(src / name, test::FixtureJww(OnePoint(1, 1)));
+    AddBatchFile(request, src / name);
+  }
+  std::atomic<bool> cancel{false};
+  BatchCallbacks callbacks;
+  callbacks.Cancel = &cancel;
+  callbacks.Finished = [&](std::size_t, const FileResult&) { cancel = true; };
+
+  BatchReport report = RunBatch(request, callbacks);
+
+  EXPECT_EQ(Outcomes(report),
+            (std::vector<FileOutcome>{FileOutcome::kConverted, FileOutcome::kCancelled,
+                                      FileOutcome::kCancelled}));
+  EXPECT_FALSE(fs::exists(dir / "out" / "b.jww"));
+}
+
+}  // namespace
+}  // namespace sarumo
