@@ -1,0 +1,120 @@
+#include "jws/jws_file.h"
+
+#include "jww/entity_stream.h"
+
+namespace sarumo {
+namespace {
+
+constexpr std::string_view kJwsSignature = "JwsData";
+constexpr std::size_t kUnusedHeaderBytes = 193;  // written as '.'
+constexpr char kUnusedHeaderFill = '.';
+// Signature, unused bytes, Version, R1, R2.
+constexpr std::size_t kListInfoSize = 7 + kUnusedHeaderBytes + 4 + 8 + 8;
+constexpr std::size_t kClassNameLimit = 200;
+
+StreamOptions JwsStreamOptions() {
+  StreamOptions o;
+  o.ClassNameLimit = kClassNameLimit;
+  o.StripTempFromText = true;
+  return o;
+}
+
+}  // namespace
+
+void ClearJwsDocument(JwsDocument& doc) {
+  doc = JwsDocument{};
+}
+
+void FreeJwsDocument(JwsDocument& doc) {
+  // Assigning a fresh document also gives back the memory of every list.
+  ClearJwsDocument(doc);
+}
+
+bool IsJwsFile(const std::filesystem::path& path) {
+  std::string head;
+  return ReadFilePrefix(path, kJwsSignature.size(), head) && head == kJwsSignature;
+}
+
+bool ReadJwsListInfo(const std::filesystem::path& path, JwsDocument& doc) {
+  std::string head;
+  if (!ReadFilePrefix(path, kListInfoSize, head)) return false;
+  ByteCursor in(head);
+  if (in.Bytes(kJwsSignature.size(), "signature") != kJwsSignature) return false;
+  in.Skip(kUnusedHeaderBytes, "header");
+  const std::int32_t version = in.I32("version");
+  const double r1 = in.F64("header");
+  const double r2 = in.F64("header");
+  if (!in.Ok()) return false;
+  doc.Version = version;
+  doc.R1 = r1;
+  doc.R2 = r2;
+  return true;
+}
+
+bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error) {
+  ClearJwsDocument(doc);
+  ByteCursor in(bytes);
+  // The signature is kept, not tested: callers test it first.
+  doc.Signature = std::string(in.Bytes(kJwsSignature.size(), "signature"));
+  in.Skip(kUnusedHeaderBytes, "header");
+  doc.Version = in.I32("version");
+  doc.R1 = in.F64("header");
+  doc.R2 = in.F64("header");
+  for (double& g : doc.GroupReal) g = in.F64("layer group");
+  for (std::size_t i = 1; i <= 6; ++i) doc.N[i] = in.I32("header");
+  for (std::size_t i = 3; i <= 12; ++i) doc.R[i] = in.F64("header");
+
+  const StreamOptions options = JwsStreamOptions();
+  ClassTagState tags;
+  if (in.Ok() && ReadEntityList(in, doc.Version, doc.Entities, tags, options)) {
+    ReadBlockDefs(in, doc.Version, doc.BlockDefs, tags, options);
+  }
+  // Nothing after the block definitions is read.
+  if (!in.Ok() && error) *error = in.Error();
+  return in.Ok();
+}
+
+bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* error) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    ClearJwsDocument(doc);
+    if (error) *error = FormatError{"cannot read the file", 0, 0};
+    return false;
+  }
+  return LoadJwsFromBytes(bytes, doc, error);
+}
+
+std::int32_t JwsWriteVersion(std::int32_t version) {
+  if (version <= 230) version = 230;
+  if (version == 300) version = 351;
+  return version;
+}
+
+std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc) {
+  const std::int32_t v = JwsWriteVersion(version);
+  ByteWriter out;
+  // A loaded document always holds 7 signature bytes; one never loaded is
+  // given the proper signature.
+  out.Bytes(doc.Signature.size() == kJwsSignature.size() ? std::string_view(doc.Signature)
+                                                         : kJwsSignature);
+  out.Fill(kUnusedHeaderBytes, kUnusedHeaderFill);
+  out.I32(v);
+  out.F64(doc.R1);
+  out.F64(doc.R2);
+  for (double g : doc.GroupReal) out.F64(g);
+  for (std::size_t i = 1; i <= 6; ++i) out.I32(doc.N[i]);
+  for (std::size_t i = 3; i <= 12; ++i) out.F64(doc.R[i]);
+
+  const StreamOptions options = JwsStreamOptions();
+  ClassTagState tags;
+  WriteEntityList(out, v, doc.Entities, tags, options);
+  WriteBlockDefs(out, v, doc.BlockDefs, tags, options);
+  return out.Take();
+}
+
+bool SaveJws(const std::filesystem::path& path, std::int32_t version, const JwsDocument& doc,
+             const FileWriter& writer) {
+  return writer.WriteWhole(path, SaveJwsToBytes(version, doc));
+}
+
+}  // namespace sarumo
