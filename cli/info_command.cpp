@@ -53,8 +53,15 @@ struct DrawingView {
   const BoundImageList* Images = nullptr;
 };
 
+// A stored string for one line of output: control characters (line breaks
+// in a memo, say) are left out, as the file list leaves them out.
 std::string Display(const ArchiveString& s) {
-  return PrintablePath(ArchiveStringToUtf8(s));
+  std::string text = ArchiveStringToUtf8(s);
+  std::erase_if(text, [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+  return text;
 }
 
 std::string CountsText(const PointCounts& c) {

@@ -1,0 +1,518 @@
+// sarumo-cli end to end: the built program run on fixture drawings.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drawing_fixture.h"
+#include "util/encoding.h"
+
+namespace sarumo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixtureDrawing;
+using test::Marker;
+using test::Pt;
+
+struct Outcome {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs the program with `args` (and TZ=UTC0), stdout and stderr into files.
+Outcome RunProgram(const char* program, const std::vector<std::string>& args) {
+  test::ScratchDir capture;
+  const fs::path outPath = capture / "out";
+  const fs::path errPath = capture / "err";
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0) ::_exit(120);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::setenv("TZ", "UTC0", 1);
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    ::execv(program, raw.data());
+    ::_exit(121);
+  }
+  Outcome run;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    run.Status = WEXITSTATUS(status);
+  }
+  run.Out = test::ReadFileBytes(outPath);
+  run.Err = test::ReadFileBytes(errPath);
+  return run;
+}
+
+Outcome Cli(const std::vector<std::string>& args) {
+  return RunProgram(SARUMO_CLI_PATH, args);
+}
+
+FixtureDrawing Drawing(std::vector<TEntTen> points, std::int32_t version = 600) {
+  FixtureDrawing d;
+  d.Version = version;
+  d.Points = std::move(points);
+  return d;
+}
+
+// Every file below `root` by path relative to it.
+std::vector<std::string> FilesBelow(const fs::path& root) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) files.push_back(e.path().lexically_relative(root).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST(Cli, VersionAndHelp) {
+  Outcome version = Cli({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Out, "sarumo-cli 1.02\n");
+
+  struct Case {
+    std::vector<std::string> Args;
+    const char* Starts;
+  };
+  const Case cases[] = {
+      {{"--help"}, "Usage: sarumo-cli COMMAND"},
+      {{"-h"}, "Usage: sarumo-cli COMMAND"},
+      {{"convert", "--help"}, "Usage: sarumo-cli convert"},
+      {{"list", "-h"}, "Usage: sarumo-cli list"},
+      {{"info", "--help"}, "Usage: sarumo-cli info"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args.back());
+    Outcome r = Cli(c.Args);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out.rfind(c.Starts, 0), 0u) << r.Out;
+    EXPECT_EQ(r.Err, "");
+  }
+}
+
+// Usage errors exit with 2, say what is wrong on stderr and touch nothing.
+TEST(Cli, UsageErrors) {
+  test::ScratchDir dir;
+  const std::string src = dir.Sub("src").string();
+  const std::string out = dir.Sub("out").string();
+  const std::string a = src + "/a.jww";
+  test::WriteFileBytes(a, test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+
+  struct Case {
+    std::vector<std::string> Args;
+    const char* Says;
+  };
+  const std::vector<Case> cases = {
+      {{}, "Usage:"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"convert", "--bogus", "--dest", out, a}, "unknown option '--bogus'"},
+      {{"convert", "-x", "--dest", out, a}, "unknown option '-x'"},
+      {{"convert", "--dest", out}, "no file or folder to convert"},
+      {{"convert", a}, "no destination folder"},
+      {{"convert", a, "--dest"}, "option '--dest' needs a value"},
+      {{"convert", "--recursive=yes", "--dest", out, a}, "option '--recursive' takes no value"},
+      {{"convert", "--scale", "0", "--dest", out, a}, "--scale takes a number from 1e-8 to 1e8"},
+      {{"convert", "--scale", "100000001", "--dest", out, a}, "--scale"},
+      {{"convert", "--scale", "0.000000009", "--dest", out, a}, "--scale"},
+      {{"convert", "--scale=abc", "--dest", out, a}, "--scale"},
+      {{"convert", "--scale", "-1", "--dest", out, a}, "--scale"},
+      {{"convert", "--shape", "7", "--dest", out, a}, "--shape takes a number from 0 to 6"},
+      {{"convert", "--shape", "-1", "--dest", out, a}, "--shape"},
+      {{"convert", "--shape", "2x", "--dest", out, a}, "--shape"},
+      {{"convert", "--to", "sideways", "--dest", out, a}, "--to takes 'real' or 'temporary'"},
+      {{"convert", "--jobs", "0", "--dest", out, a}, "--jobs takes a number"},
+      {{"convert", "--settings", src + "/none.set", "--dest", out, a},
+       "cannot read the settings file"},
+      {{"list"}, "list takes exactly one folder"},
+      {{"list", src, out}, "list takes exactly one folder"},
+      {{"list", "--type", "pdf", src}, "--type takes all, jw?, jww or jws"},
+      {{"info"}, "info takes exactly one file"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& arg : c.Args) joined += arg + " ";
+    SCOPED_TRACE(joined);
+    Outcome r = Cli(c.Args);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+  }
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+// Every drawing converted: exit 0, one line each in the order given, a
+// summary, and the converted bytes; nothing on stderr when it is no terminal.
+TEST(Cli, ConvertsAndReportsEachFile) {
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(jobs);
+    test::ScratchDir dir;
+    const fs::path src = dir.Sub("src");
+    const fs::path out = dir.Sub("out");
+    test::WriteFileBytes(src / "b.jww", test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+    test::WriteFileBytes(src / "a.jws", test::FixtureJws(Drawing({Pt(2, 2, 1)}, 420)));
+    test::WriteFileBytes(out / "b.jww", "previous");
+
+    Outcome r = Cli({"convert", "--jobs", jobs, "--dest", out.string(), (src / "b.jww").string(),
+                 (src / "a.jws").string()});
+
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "converted: " + (src / "b.jww").string() + " -> " + (out / "b.jww").string() +
+                         " (previous file kept as " + (out / "b.BAK").string() + ")\n" +
+                         "converted: " + (src / "a.jws").string() + " -> " +
+                         (out / "a.jws").string() + "\n2 converted, 0 skipped, 2 files\n");
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(test::ReadFileBytes(out / "b.jww"), test::FixtureJww(Drawing({Pt(1, 1, 0)})));
+    EXPECT_EQ(test::ReadFileBytes(out / "a.jws"), test::FixtureJws(Drawing({Pt(2, 2, 0)}, 420)));
+    EXPECT_EQ(test::ReadFileBytes(out / "b.BAK"), "previous");
+  }
+}
+
+// Exit 1 when a drawing is skipped. Other kinds of file found in a folder
+// are reported but do not count; one named on the command line does.
+TEST(Cli, SkippedFilesAndTheExitStatus) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path good = dir.Sub("good");
+  test::WriteFileBytes(src / "a.jww", test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  test::WriteFileBytes(src / "b.jww", "JwwDatX.not really");
+  test::WriteFileBytes(src / "c.txt", "notes");
+  test::WriteFileBytes(good / "a.jww", test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  test::WriteFileBytes(good / "c.txt", "notes");
+
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Paths;
+    int Status;
+    std::vector<std::string> Lines;  // sorted
+  };
+  const std::string s = src.string();
+  const std::string g = good.string();
+  const std::vector<Case> cases = {
+      {"FolderWithBadDrawing",
+       {s},
+       1,
+       {"1 converted, 2 skipped, 3 files", "converted: " + s + "/a.jww -> OUT/a.jww",
+        "skipped: " + s + "/b.jww: wrong signature", "skipped: " + s + "/c.txt: not a drawing"}},
+      {"FolderWithNotes",
+       {g},
+       0,
+       {"1 converted, 1 skipped, 2 files", "converted: " + g + "/a.jww -> OUT/a.jww",
+        "skipped: " + g + "/c.txt: not a drawing"}},
+      {"NamedNotes",
+       {g + "/a.jww", g + "/c.txt"},
+       1,
+       {"1 converted, 1 skipped, 2 files", "converted: " + g + "/a.jww -> OUT/a.jww",
+        "skipped: " + g + "/c.txt: not a drawing"}},
+      {"MissingFile",
+       {g + "/none.jww"},
+       1,
+       {"0 converted, 1 skipped, 1 files",
+        "skipped: " + g + "/none.jww: failed to load (cannot open the file)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::ScratchDir outDir;
+    std::vector<std::string> args = {"convert", "--dest", outDir.path().string()};
+    args.insert(args.end(), c.Paths.begin(), c.Paths.end());
+    Outcome r = Cli(args);
+    EXPECT_EQ(r.Status, c.Status);
+    std::string text = r.Out;
+    for (std::size_t at; (at = text.find(outDir.path().string())) != std::string::npos;) {
+      text.replace(at, outDir.path().string().size(), "OUT");
+    }
+    EXPECT_EQ(SortedLines(text), c.Lines);
+  }
+}
+
+// Refused batches exit with 2 before anything is written.
+TEST(Cli, RefusedBatches) {
+  test::ScratchDir dir;
+  const fs::path x = dir.Sub("x");
+  const fs::path y = dir.Sub("y");
+  const fs::path out = dir.Sub("out");
+  test::WriteFileBytes(x / "a.jww", test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  test::WriteFileBytes(y / "a.jww", test::FixtureJww(Drawing({Pt(2, 2, 1)})));
+  test::WriteFileBytes(x / "b.jww", test::FixtureJww(Drawing({Pt(3, 3, 1)})));
+
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Args;
+    const char* Says;
+  };
+  const std::vector<Case> cases = {
+      {"DestinationMissing",
+       {"--dest", (dir / "nowhere").string(), (x / "a.jww").string()},
+       "the destination folder does not exist"},
+      {"DestinationIsTheSourceFolder",
+       {"--dest", x.string() + "/", (x / "b.jww").string()},
+       "the destination folder is the folder of a source file"},
+      {"DestinationIsAFoldersOperand", {"--dest", x.string(), x.string()}, "folder of a source"},
+      {"SameDestination",
+       {"--dest", out.string(), (x / "b.jww").string(), (x / "a.jww").string(),
+        (y / "a.jww").string()},
+       "two source files would be written to the same destination path"},
+      {"SameDestinationFromFolders",
+       {"--dest", out.string(), x.string(), y.string()},
+       "same destination path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> args = {"convert"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    Outcome r = Cli(args);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(FilesBelow(x), (std::vector<std::string>{"a.jww", "b.jww"}));
+  }
+}
+
+// --recursive takes sub-folders too and mirrors them under the destination;
+// hidden files and folders are left out.
+TEST(Cli, RecursiveMirrorsSubfolders) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  std::string drawing = test::FixtureJww(Drawing({Pt(1, 1, 1)}));
+  test::WriteFileBytes(src / "a.jww", drawing);
+  test::WriteFileBytes(dir.Sub("src/sub") / "b.jww", drawing);
+  test::WriteFileBytes(dir.Sub("src/sub/deep") / "c.jws", test::FixtureJws(Drawing({})));
+  test::WriteFileBytes(dir.Sub("src/.hidden") / "d.jww", drawing);
+  test::WriteFileBytes(src / ".e.jww", drawing);
+  dir.Sub("src/empty");
+
+  struct Case {
+    bool Recursive;
+    std::vector<std::string> Files;
+  };
+  const Case cases[] = {
+      {true, {"a.jww", "sub/b.jww", "sub/deep/c.jws"}},
+      {false, {"a.jww"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Recursive);
+    test::ScratchDir out;
+    std::vector<std::string> args = {"convert", "--dest", out.path().string(), src.string()};
+    if (c.Recursive) args.insert(args.begin() + 1, "--recursive");
+    Outcome r = Cli(args);
+    EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+    EXPECT_EQ(FilesBelow(out.path()), c.Files);
+    EXPECT_FALSE(fs::exists(out / "empty"));
+  }
+}
+
+// The settings start from the defaults, then the settings file, then the
+// options, wherever --settings stands.
+TEST(Cli, SettingsFileThenOptions) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  test::WriteFileBytes(src / "a.jww",
+                       test::FixtureJww(Drawing({Pt(1, 1, 1), Marker(2, 2, 0, -2, 0, 1)})));
+  test::WriteFileBytes(dir / "markers.set", "[JW]\r\nCH1=1\r\nCOD=3\r\nBAI=2\r\nCH4=1\r\n");
+  const std::string set = (dir / "markers.set").string();
+
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Options;
+    std::vector<TEntTen> Want;
+  };
+  const std::vector<Case> cases = {
+      {"Defaults", {}, {Pt(1, 1, 0), Marker(2, 2, 0, -2, 0, 1)}},
+      {"File", {"--settings", set}, {Marker(1, 1, 0, -4, 0, 2), Marker(2, 2, 0, -2, 0, 1)}},
+      {"OptionBeforeFileStillWins",
+       {"--no-markers", "--settings", set},
+       {Pt(1, 1, 0), Marker(2, 2, 0, -2, 0, 1)}},
+      {"ShapeAndScale",
+       {"--settings", set, "--shape", "5", "--scale", "1e-8"},
+       {Marker(1, 1, 0, -6, 0, 1e-8), Marker(2, 2, 0, -2, 0, 1)}},
+      {"LargestScale",
+       {"--markers", "--scale=100000000"},
+       {Marker(1, 1, 0, -1, 0, 1e8), Marker(2, 2, 0, -2, 0, 1)}},
+      // The file's CH4 lets the reverse direction take the marker.
+      {"ReverseFromFile",
+       {"--settings", set, "--to", "temporary"},
+       {Pt(1, 1, 1), Marker(2, 2, 1, 0, 0, 0)}},
+      {"ReverseWithoutMarkers", {"--to", "temporary"}, {Pt(1, 1, 1), Marker(2, 2, 0, -2, 0, 1)}},
+      {"ReverseWithMarkersOption",
+       {"--to=temporary", "--reverse-markers"},
+       {Pt(1, 1, 1), Marker(2, 2, 1, 0, 0, 0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::ScratchDir out;
+    std::vector<std::string> args = {"convert"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    args.insert(args.end(), {"--dest", out.path().string(), (src / "a.jww").string()});
+    Outcome r = Cli(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(test::ReadFileBytes(out / "a.jww"), test::FixtureJww(Drawing(c.Want)));
+  }
+}
+
+void SetModified(const fs::path& path, std::time_t when) {
+  struct utimbuf times {};
+  times.actime = when;
+  times.modtime = when;
+  ::utime(path.c_str(), &times);
+}
+
+TEST(Cli, ListPrintsTheSevenColumns) {
+  test::ScratchDir dir;
+  FixtureDrawing memoDrawing = Drawing({});
+  memoDrawing.Memo = ArchiveString(Utf8ToSjis("図面メモ\r\n二行目"));
+  FixtureDrawing wide = Drawing({}, 700);
+  wide.Memo = test::WideString(u"ワイド");
+  const std::string a = test::FixtureJww(memoDrawing);
+  const std::string b = test::FixtureJws(Drawing({}, 351));
+  const std::string c = test::FixtureJww(wide);
+  test::WriteFileBytes(dir / "a.jww", a);
+  test::WriteFileBytes(dir / "b.jws", b);
+  test::WriteFileBytes(dir / "c.JWW", c);
+  test::WriteFileBytes(dir / "d.txt", "12345");
+  test::WriteFileBytes(dir / ".hidden.jww", a);
+  dir.Sub("folder.jww");
+  for (const char* name : {"a.jww", "b.jws", "c.JWW", "d.txt"}) {
+    SetModified(dir / name, 1714979290);  // 2024-05-06 07:08:10 UTC
+  }
+  const std::string date = "\t2024/05/06 07:08:10\t";
+  const std::string aLine =
+      "a.jww\t" + std::to_string(a.size()) + "\t.JWW\t600\t図面メモ二行目" + date;
+  const std::string bLine = "b.jws\t" + std::to_string(b.size()) + "\t.JWS\t351\t" + date;
+  const std::string cLine = "c.JWW\t" + std::to_string(c.size()) + "\t.JWW\t700\tワイド" + date;
+  const std::string dLine = "d.txt\t5\t.TXT\t\t" + date;
+
+  struct Case {
+    std::vector<std::string> Options;
+    std::vector<std::string> Lines;
+  };
+  const std::vector<Case> cases = {
+      {{}, {aLine, bLine, cLine, dLine}},
+      {{"--type", "all"}, {aLine, bLine, cLine, dLine}},
+      {{"--type", "jw?"}, {aLine, bLine, cLine}},
+      {{"--type=jww"}, {aLine, cLine}},
+      {{"--type", "jws"}, {bLine}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Options.empty() ? "default" : k.Options.back());
+    std::vector<std::string> args = {"list"};
+    args.insert(args.end(), k.Options.begin(), k.Options.end());
+    args.push_back(dir.path().string());
+    Outcome r = Cli(args);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(SortedLines(r.Out), k.Lines);
+  }
+
+  Outcome missing = Cli({"list", (dir / "none").string()});
+  EXPECT_EQ(missing.Status, 1);
+  EXPECT_NE(missing.Err.find("cannot read the folder"), std::string::npos);
+}
+
+TEST(Cli, InfoDescribesTheDrawing) {
+  test::ScratchDir dir;
+  FixtureDrawing d = Drawing({Pt(1, 1, 1), Pt(2, 2, 0), Marker(3, 3, 0, -2, 0, 1)}, 700);
+  d.Memo = ArchiveString(Utf8ToSjis("メモ"));
+  d.Lines = {test::Line(0, 0, 1, 1)};
+  d.Texts = {test::Text(0, 0, "^@BM%temp%pic.bmp,1,1")};
+  d.Dimensions = {test::Dim(0, {Pt(0, 0, 1), Pt(1, 0, 1), Marker(2, 0, 0, 3, 0, 1), Pt(3, 0, 0)})};
+  test::FixtureBlockDef def;
+  def.Name = ArchiveString(Utf8ToSjis("柱"));
+  def.Points = {Pt(5, 5, 1)};
+  def.Dimensions = {test::Dim(0, {Pt(0, 0, 1), Pt(1, 0, 1), Pt(2, 0, 1), Pt(3, 0, 1)})};
+  d.BlockDefs = {def};
+  d.Images = {{"pic.bmp", "12345678"}};
+  test::WriteFileBytes(dir / "d.jww", test::FixtureJww(d));
+  FixtureDrawing part = Drawing({Pt(1, 1, 1)}, 351);
+  part.Dimensions = {test::Dim(0, {})};
+  test::WriteFileBytes(dir / "p.jws", test::FixtureJws(part));
+  test::WriteFileBytes(dir / "n.jww", "not a drawing");
+
+  Outcome jww = Cli({"info", (dir / "d.jww").string()});
+  EXPECT_EQ(jww.Status, 0) << jww.Err;
+  EXPECT_EQ(jww.Out, "file: " + (dir / "d.jww").string() +
+                         "\n"
+                         "format: JWW\n"
+                         "version: 700\n"
+                         "memo: メモ\n"
+                         "entities: 6 (lines 1, arcs 0, points 3, texts 1, dimensions 1, solids 0, "
+                         "blocks 0)\n"
+                         "points: 3 (temporary 1, real 2, markers 1)\n"
+                         "points in block definitions: 1 (temporary 1, real 0, markers 0)\n"
+                         "SXF points of dimensions: 4 (temporary 2, real 2, markers 1)\n"
+                         "SXF points of dimensions in block definitions: 4 (temporary 4, real 0, "
+                         "markers 0)\n"
+                         "block definitions: 1\n"
+                         "  柱: 2 entities, 1 points\n"
+                         "bound images: 1\n"
+                         "  pic.bmp: 8 bytes\n");
+
+  Outcome jws = Cli({"info", (dir / "p.jws").string()});
+  EXPECT_EQ(jws.Status, 0) << jws.Err;
+  EXPECT_EQ(jws.Out, "file: " + (dir / "p.jws").string() +
+                         "\n"
+                         "format: JWS\n"
+                         "version: 351\n"
+                         "memo: \n"
+                         "entities: 2 (lines 0, arcs 0, points 1, texts 0, dimensions 1, solids 0, "
+                         "blocks 0)\n"
+                         "points: 1 (temporary 1, real 0, markers 0)\n"
+                         "points in block definitions: 0 (temporary 0, real 0, markers 0)\n"
+                         "SXF points of dimensions: none before version 420\n"
+                         "block definitions: 0\n"
+                         "bound images: 0\n");
+
+  struct Failing {
+    std::string Path;
+    const char* Says;
+  };
+  const Failing failing[] = {{(dir / "n.jww").string(), "not a JWW or JWS drawing"},
+                             {(dir / "none.jww").string(), "no such file"}};
+  for (const Failing& f : failing) {
+    Outcome r = Cli({"info", f.Path});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find(f.Says), std::string::npos) << r.Err;
+  }
+}
+
+// The drawings of examples/ are what the generator writes.
+TEST(Examples, AreUpToDate) {
+  test::ScratchDir dir;
+  Outcome r = RunProgram(SARUMO_MAKE_EXAMPLES_PATH, {dir.path().string()});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const fs::path committed = SARUMO_EXAMPLES_DIR;
+  std::vector<std::string> made = FilesBelow(dir.path());
+  ASSERT_FALSE(made.empty());
+  for (const std::string& name : made) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(test::ReadFileBytes(committed / name), test::ReadFileBytes(dir / name))
+        << "run make_examples " << committed << " and commit the result";
+  }
+}
+
+}  // namespace
+}  // namespace sarumo
