@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Sarumo and runs it.
+# Installs what is missing, builds Sarumo and runs it: sarumo-cli converts the
+# example drawings into a fresh temporary folder and describes one result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)"
-echo "Built: core libraries and tests under build/."
+
+cli=build/cli/sarumo-cli
+out=$(mktemp -d "${TMPDIR:-/tmp}/sarumo-examples.XXXXXX")
+echo
+echo "== $cli convert --markers --shape 1 --dest $out examples"
+"$cli" convert --markers --shape 1 --dest "$out" examples
+echo
+echo "== $cli list $out"
+"$cli" list "$out"
+echo
+echo "== $cli info $out/plan-600.jww"
+"$cli" info "$out/plan-600.jww"
+echo
+echo "The converted drawings are in $out"
