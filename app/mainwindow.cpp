@@ -74,7 +74,8 @@ TForm1::TForm1(ConversionSettings& settings, Prompts& prompts, const ProgramPlac
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" Ver.1.02"));
   setFont(ProportionalGothicFont(12));
-  setGeometry(kFormLeft, kFormTop, kFormWidth, kFormHeight);
+  resize(kFormWidth, kFormHeight);
+  move(kFormLeft, kFormTop);
   folderIcon_ = QIcon::fromTheme(QStringLiteral("folder"),
                                  style()->standardIcon(QStyle::SP_DirIcon));
   CreateControls();

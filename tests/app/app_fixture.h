@@ -1,0 +1,114 @@
+// The desktop program as a test drives it: the main window and the settings
+// dialog over a scratch program folder, with prompts the test answers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStatusBar>
+#include <QString>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "app/foldertree.h"
+#include "app/mainwindow.h"
+#include "app/settingsdialog.h"
+#include "convert/settings.h"
+#include "drawing_fixture.h"
+#include "scripted_prompts.h"
+
+namespace sarumo::test {
+
+inline QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+// A folder's text as the windows keep it, with its trailing separator.
+inline QString Folder(const std::filesystem::path& path) { return Q(path) + QLatin1Char('/'); }
+
+class AppUnderTest {
+ public:
+  // `program` is the program's folder; sarumo.ini goes into `config` and
+  // TEMP into `private` when `program` is not the user's to write in.
+  explicit AppUnderTest(const std::filesystem::path& program,
+                        const std::filesystem::path& config = {},
+                        const std::filesystem::path& privateFolder = {}) {
+    ProgramPlaces places;
+    places.ProgramFolder = Q(program);
+    places.ConfigFolder = config.empty() ? Q(program / "config") : Q(config);
+    places.PrivateFolder = privateFolder.empty() ? Q(program / "private") : Q(privateFolder);
+    form1 = std::make_unique<TForm1>(settings, prompts, places);
+    form2 = new TForm2(settings, prompts, form1.get());
+    form1->SetSettingsDialog(form2);
+  }
+  ~AppUnderTest() {
+    if (form1->isVisible()) form1->close();
+  }
+
+  void Start() { form1->show(); }
+  void Close() { form1->close(); }
+
+  // A control of the main window (not of the dialog, which shares names).
+  template <typename T>
+  T* Control(const char* name) const {
+    T* found = form1->centralWidget()->findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) found = form1->statusBar()->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  template <typename T>
+  T* DialogControl(const char* name) const {
+    T* found = form2->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  QAction* Menu(const char* name) const {
+    QAction* found = form1->findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+
+  QTreeWidget* Tree() const { return Control<QTreeWidget>("TreeView1"); }
+  QTableWidget* Grid() const { return Control<QTableWidget>("StringGrid1"); }
+  std::string Status() const { return form1->StatusText().toStdString(); }
+
+  // Chooses `folder` as the search folder through the menu, which scans it.
+  void ScanFolder(const std::filesystem::path& folder) {
+    prompts.Choices.push_back(Q(folder));
+    Menu("MnuFileSFolder")->trigger();
+  }
+  // Selects the node with the absolute index and clicks the tree.
+  void ClickNode(int index) {
+    QTreeWidgetItem* node = NodeAt(Tree(), index);
+    ASSERT_NE(node, nullptr);
+    Tree()->setCurrentItem(node);
+    form1->TreeView1Click();
+  }
+
+  // Column `column` of every grid row, top to bottom.
+  std::vector<std::string> ColumnTexts(int column) const {
+    std::vector<std::string> texts;
+    for (int r = 0; r < Grid()->rowCount(); ++r) {
+      QTableWidgetItem* item = Grid()->item(r, column);
+      texts.push_back(item != nullptr ? item->text().toStdString() : std::string());
+    }
+    return texts;
+  }
+  // Selects grid rows `top` to `bottom`.
+  void SelectRows(int top, int bottom) {
+    Grid()->clearSelection();
+    Grid()->setRangeSelected(
+        QTableWidgetSelectionRange(top, 0, bottom, Grid()->columnCount() - 1), true);
+  }
+
+  ConversionSettings settings;
+  ScriptedPrompts prompts;
+  std::unique_ptr<TForm1> form1;
+  TForm2* form2;  // owned by form1
+};
+
+}  // namespace sarumo::test

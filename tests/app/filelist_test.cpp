@@ -1,0 +1,209 @@
+// Listing the files of a folder: filters, columns, sorting, re-padding,
+// double click.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTest>
+
+#include "app_fixture.h"
+
+namespace sarumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+Names Sorted(Names names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A folder with drawings of every listed kind and two files that are none.
+class FileListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = dir_.Sub("drawings");
+    FixtureDrawing jww;
+    jww.Version = 600;
+    jww.Memo = ArchiveString("\x90\x7D\x96\xCA\r\n\x83\x81\x83\x82");  // 図面, a line break, メモ
+    jww.Points = {Pt(1, 2, 1)};
+    WriteFileBytes(root_ / "a.jww", FixtureJww(jww));
+    FixtureDrawing jws;
+    jws.Version = 351;
+    WriteFileBytes(root_ / "b.jws", FixtureJws(jws));
+    WriteFileBytes(root_ / "c.jwc", std::string(10, 'c'));
+    WriteFileBytes(root_ / "d.jwk", std::string(3, 'd'));
+    WriteFileBytes(root_ / "e.jw$", std::string(1500, 'e'));
+    WriteFileBytes(root_ / "f.bak", std::string(20, 'f'));
+    WriteFileBytes(root_ / "g.txt", std::string(12345, 'g'));
+    fs::create_directory(root_ / "sub.jww");  // folders are not listed
+    WriteFileBytes(root_ / ".hidden.jww", "h");
+
+    app_ = std::make_unique<AppUnderTest>(dir_.path());
+    app_->Start();
+    app_->ScanFolder(root_);
+    app_->ClickNode(0);
+    app_->prompts.Take();
+  }
+
+  // Clicks the header of `column` as the user would.
+  void ClickHeader(int column) {
+    QHeaderView* header = app_->Grid()->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  // The names in the order of their sizes.
+  Names NamesBySize(bool descending) const {
+    Names names = Sorted(app_->ColumnTexts(0));
+    std::stable_sort(names.begin(), names.end(), [&](const std::string& x, const std::string& y) {
+      auto sx = fs::file_size(root_ / x), sy = fs::file_size(root_ / y);
+      return descending ? sx > sy : sx < sy;
+    });
+    return names;
+  }
+
+  ScratchDir dir_;
+  fs::path root_;
+  std::unique_ptr<AppUnderTest> app_;
+};
+
+TEST_F(FileListTest, EachFilterListsItsFiles) {
+  struct Case {
+    int index;
+    Names names;
+  };
+  const Case cases[] = {
+      {0, {"a.jww", "b.jws", "c.jwc", "d.jwk", "e.jw$", "f.bak", "g.txt"}},
+      {1, {"a.jww", "b.jws", "c.jwc", "d.jwk", "e.jw$"}},
+      {2, {"a.jww"}},
+      {3, {"b.jws"}},
+  };
+  for (const Case& c : cases) {
+    app_->Menu(("MnuFileType" + std::to_string(c.index)).c_str())->trigger();
+    EXPECT_EQ(app_->Control<QComboBox>("ComboBox1")->currentIndex(), c.index);
+    EXPECT_EQ(Sorted(app_->ColumnTexts(0)), c.names) << c.index;
+    EXPECT_TRUE(app_->form1->ListShown);
+    EXPECT_EQ(app_->Status(), std::to_string(c.names.size()) + " Files  パス名「" +
+                                  root_.string() + "/」");
+  }
+  // The box lists again with what the user picks.
+  QComboBox* box = app_->Control<QComboBox>("ComboBox1");
+  box->setCurrentIndex(2);
+  emit box->activated(2);
+  EXPECT_EQ(app_->ColumnTexts(0), Names{"a.jww"});
+}
+
+TEST_F(FileListTest, ColumnsShowSizeTypeVersionMemoDateAndAttributes) {
+  app_->Menu("MnuFileType2")->trigger();
+  ASSERT_EQ(app_->Grid()->rowCount(), 1);
+  const std::string size = std::to_string(fs::file_size(root_ / "a.jww"));
+  EXPECT_EQ(app_->ColumnTexts(1)[0].find_first_not_of(' '), app_->ColumnTexts(1)[0].size() - size.size());
+  EXPECT_EQ(app_->ColumnTexts(1)[0].substr(app_->ColumnTexts(1)[0].size() - size.size()), size);
+  EXPECT_EQ(app_->ColumnTexts(2), Names{".JWW"});
+  EXPECT_EQ(app_->ColumnTexts(3), Names{"600"});
+  EXPECT_EQ(app_->ColumnTexts(4), Names{"図面メモ"});
+  EXPECT_EQ(app_->ColumnTexts(5)[0].size(), std::string("yyyy/mm/dd hh:mm:ss").size());
+  EXPECT_EQ(app_->ColumnTexts(6), Names{""});
+}
+
+TEST_F(FileListTest, EmptyFolderShowsOneEmptyRowAndNoList) {
+  const fs::path empty = root_ / "empty";
+  fs::create_directory(empty);
+  app_->form1->ListDrawingFiles(Folder(empty));
+  EXPECT_EQ(app_->Grid()->rowCount(), 1);
+  EXPECT_EQ(app_->ColumnTexts(0), Names{""});
+  EXPECT_FALSE(app_->form1->ListShown);
+  EXPECT_EQ(app_->Status(), "0 Files  パス名「" + empty.string() + "/」");
+}
+
+TEST_F(FileListTest, EscapeStopsTheListingAndKeepsTheRowsSoFar) {
+  QCoreApplication::postEvent(app_->form1.get(),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  app_->form1->ListDrawingFiles(Folder(root_));
+  EXPECT_EQ(app_->Status(), "検索を中断しました。");
+  EXPECT_LT(Sorted(app_->ColumnTexts(0)).size(), 7u);
+}
+
+TEST_F(FileListTest, HeaderClicksSortUpAndDownAndAttributesRestoreTheListingOrder) {
+  const Names listed = app_->ColumnTexts(0);
+  std::map<std::string, std::string> sizeOf;
+  for (std::size_t r = 0; r < listed.size(); ++r) sizeOf[listed[r]] = app_->ColumnTexts(1)[r];
+  ClickHeader(1);  // "Bytes"
+  EXPECT_EQ(app_->ColumnTexts(0), NamesBySize(false));
+  EXPECT_TRUE(app_->form1->SortDescending);
+  ClickHeader(1);
+  EXPECT_EQ(app_->ColumnTexts(0), NamesBySize(true));
+  EXPECT_FALSE(app_->form1->SortDescending);
+  // Every cell of a row moves with it.
+  for (int r = 0; r < app_->Grid()->rowCount(); ++r) {
+    EXPECT_EQ(app_->ColumnTexts(1)[static_cast<std::size_t>(r)], sizeOf[app_->ColumnTexts(0)[static_cast<std::size_t>(r)]]);
+  }
+  ClickHeader(0);  // the direction alternates whatever the column: ascending again
+  EXPECT_EQ(app_->ColumnTexts(0), Sorted(listed));
+  ClickHeader(6);  // "属性"
+  EXPECT_EQ(app_->ColumnTexts(0), listed);
+  EXPECT_TRUE(app_->form1->SortDescending);  // untouched by "属性"
+}
+
+TEST_F(FileListTest, SortIgnoresTheCaseOfLetters) {
+  WriteFileBytes(root_ / "B.JWW", "x");
+  WriteFileBytes(root_ / "A.txt", "x");
+  app_->ClickNode(0);
+  ClickHeader(0);
+  // Compared as "A.JWW", "A.TXT", "B.JWS", "B.JWW", ...
+  EXPECT_EQ(app_->ColumnTexts(0), (Names{"a.jww", "A.txt", "b.jws", "B.JWW", "c.jwc", "d.jwk",
+                                         "e.jw$", "f.bak", "g.txt"}));
+}
+
+TEST_F(FileListTest, HeaderClickWithoutAListDoesNothing) {
+  app_->form1->ListDrawingFiles(Folder(root_ / "sub.jww"));
+  ClickHeader(1);
+  EXPECT_FALSE(app_->form1->SortDescending);
+}
+
+TEST_F(FileListTest, WideningTheSizeColumnPadsTheSizesToItsWidth) {
+  const int digit = QFontMetrics(app_->Grid()->font()).horizontalAdvance(QLatin1Char('0'));
+  for (int width : {200, 30}) {
+    app_->Grid()->horizontalHeader()->resizeSection(1, width);
+    const std::size_t field = static_cast<std::size_t>(std::max(3, width / std::max(3, digit)));
+    for (const std::string& cell : app_->ColumnTexts(1)) {
+      const std::string digits = cell.substr(cell.find_first_not_of(' '));
+      EXPECT_EQ(cell.size(), std::max(field, digits.size())) << width << " [" << cell << "]";
+    }
+  }
+}
+
+TEST_F(FileListTest, DoubleClickOpensTheFileOfTheCurrentRow) {
+  app_->Menu("MnuFileType3")->trigger();
+  QTableWidget* grid = app_->Grid();
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+  EXPECT_EQ(app_->prompts.Take(), Names{"shell: " + (root_ / "b.jws").string()});
+}
+
+TEST_F(FileListTest, DoubleClickWithoutAListOrTreeIsRefused) {
+  app_->form1->ListDrawingFiles(Folder(root_ / "sub.jww"));
+  app_->form1->StringGrid1DblClick();
+  EXPECT_EQ(app_->prompts.Take(), Names{"beep"});
+  EXPECT_EQ(app_->Status(), "図面の格納されているフォルダを指定して下さい。");
+
+  AppUnderTest fresh(dir_.Sub("other"));
+  fresh.Start();
+  fresh.form1->StringGrid1DblClick();
+  EXPECT_EQ(fresh.prompts.Take(), (Names{"beep", "エラー: 検索フォルダを指定して下さい。"}));
+}
+
+}  // namespace
+}  // namespace sarumo::test

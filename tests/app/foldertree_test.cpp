@@ -1,0 +1,181 @@
+// Choosing the search folder and scanning its folder tree.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/foldertree.h"
+#include "app_fixture.h"
+
+namespace sarumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every node's path, in absolute-index order, relative to `root`.
+std::vector<std::string> TreePaths(const AppUnderTest& app, const fs::path& root) {
+  std::vector<std::string> paths;
+  const std::string prefix = root.string() + "/";
+  for (int i = 0; i < NodeCount(app.Tree()); ++i) {
+    std::string path = app.form1->NodePath(i).toStdString();
+    paths.push_back(path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : "?" + path);
+  }
+  return paths;
+}
+
+TEST(FolderTree, WholeTreeInDepthFirstOrderSortedWithoutHiddenFolders) {
+  ScratchDir dir;
+  const fs::path root = dir.Sub("search");
+  // Made in an order unlike the sorted one; the file system's own order is
+  // whatever it is.
+  for (const char* sub : {"zeta/deep/deeper", "beta", "alpha/x", "alpha/.cache/inner", ".hidden/y",
+                          "alpha/a", "gamma"}) {
+    fs::create_directories(root / sub);
+  }
+  WriteFileBytes(root / "file.jww", "not a folder");
+  fs::create_directories(root / "readonly");
+  fs::permissions(root / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
+
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.ScanFolder(root);
+  fs::permissions(root / "readonly", fs::perms::owner_all);
+
+  EXPECT_TRUE(app.form1->TreeReady);
+  EXPECT_FALSE(app.form1->ScanCancelled);
+  EXPECT_EQ(app.Status(), "");
+  EXPECT_EQ(app.Control<QLineEdit>("Edit1")->text().toStdString(), root.string() + "/");
+  EXPECT_EQ(app.Tree()->topLevelItem(0)->text(0).toStdString(), root.string() + "/");
+  EXPECT_EQ(TreePaths(app, root),
+            (std::vector<std::string>{"", "alpha/", "alpha/a/", "alpha/x/", "beta/", "gamma/",
+                                      "readonly/", "zeta/", "zeta/deep/", "zeta/deep/deeper/"}));
+  EXPECT_EQ(app.prompts.Take(), (std::vector<std::string>{"folder: 検索フォルダの指定"}));
+}
+
+TEST(FolderTree, FolderWithoutSubfoldersGivesTheRootAlone) {
+  ScratchDir dir;
+  const fs::path root = dir.Sub("empty");
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.ScanFolder(root);
+  EXPECT_EQ(NodeCount(app.Tree()), 1);
+  EXPECT_TRUE(app.form1->TreeReady);
+  EXPECT_EQ(app.Status(), "");
+  EXPECT_EQ(app.form1->NodePath(0).toStdString(), root.string() + "/");
+}
+
+TEST(FolderTree, CancelledDialogChangesNothing) {
+  ScratchDir dir;
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.prompts.Choices.push_back(std::nullopt);
+  QTest::mouseClick(app.Control<QLineEdit>("Edit1"), Qt::LeftButton);  // the field opens it too
+  EXPECT_EQ(app.prompts.Take(), (std::vector<std::string>{"folder: 検索フォルダの指定"}));
+  EXPECT_EQ(app.prompts.FolderStarts.back().toStdString(), dir.path().string() + "/");
+  EXPECT_FALSE(app.form1->TreeReady);
+  EXPECT_EQ(app.Status(), "");
+}
+
+TEST(FolderTree, FolderGoneAfterItWasChosenKeepsThePreviousTree) {
+  ScratchDir dir;
+  const fs::path first = dir.Sub("first");
+  fs::create_directories(first / "sub");
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.ScanFolder(first);
+  app.ClickNode(0);
+  ASSERT_EQ(NodeCount(app.Tree()), 2);
+  app.prompts.Take();
+
+  const fs::path gone = dir.Sub("gone");
+  fs::remove(gone);
+  app.ScanFolder(gone);
+  EXPECT_EQ(app.prompts.Take(),
+            (std::vector<std::string>{"folder: 検索フォルダの指定", "beep",
+                                      "情報: 検索フォルダのディスクドライブの準備が出来ていません。"}));
+  EXPECT_EQ(app.Status(), "検索フォルダを指定して下さい。");
+  EXPECT_TRUE(app.form1->TreeReady);
+  EXPECT_EQ(NodeCount(app.Tree()), 2);
+  EXPECT_EQ(app.form1->NodePath(0).toStdString(), first.string() + "/");
+}
+
+TEST(FolderTree, EscapeStopsTheScanAndKeepsThePartialTree) {
+  ScratchDir dir;
+  const fs::path root = dir.Sub("big");
+  for (const char* sub : {"a/1/x", "a/2", "b/1", "b/2", "c/1", "d", "e"}) {
+    fs::create_directories(root / sub);
+  }
+  AppUnderTest app(dir.path());
+  app.Start();
+  // Waiting in the queue, the key reaches the window at the scan's first look.
+  QCoreApplication::postEvent(app.form1.get(),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  app.ScanFolder(root);
+  EXPECT_TRUE(app.form1->ScanCancelled);
+  EXPECT_TRUE(app.form1->TreeReady);
+  EXPECT_TRUE(app.Tree()->isEnabled());
+  EXPECT_EQ(app.Status(), "フォルダ検索を中断しました。");
+  const int nodes = NodeCount(app.Tree());
+  EXPECT_GE(nodes, 1);
+  EXPECT_LT(nodes, 12);
+
+  // The partial tree can be used, and the next scan runs whole.
+  app.ClickNode(0);
+  EXPECT_FALSE(app.form1->ListShown);  // no files in it
+  app.ScanFolder(root);
+  EXPECT_FALSE(app.form1->ScanCancelled);
+  EXPECT_EQ(NodeCount(app.Tree()), 12);
+  EXPECT_EQ(app.Status(), "");
+}
+
+TEST(FolderTree, LinksBackUpTheTreeAreLeftOut) {
+  ScratchDir dir;
+  const fs::path root = dir.Sub("loop");
+  fs::create_directories(root / "a");
+  fs::create_directories(root / "b");
+  fs::create_directory_symlink(root, root / "a" / "up");   // to the root: endless
+  fs::create_directory_symlink(root / "a", root / "b" / "to_a");  // elsewhere: kept
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.ScanFolder(root);
+  EXPECT_EQ(TreePaths(app, root), (std::vector<std::string>{"", "a/", "b/", "b/to_a/"}));
+}
+
+TEST(FolderTree, ClickBeforeAnyScanIsRefused) {
+  ScratchDir dir;
+  AppUnderTest app(dir.path());
+  app.Start();
+  QTest::mouseClick(app.Tree()->viewport(), Qt::LeftButton);
+  EXPECT_EQ(app.prompts.Take(),
+            (std::vector<std::string>{"beep", "エラー: 検索フォルダを指定して下さい。"}));
+  EXPECT_EQ(app.Status(), "検索フォルダを指定して下さい。");
+}
+
+TEST(FolderTree, ClickOnANodeListsItsFolder) {
+  ScratchDir dir;
+  const fs::path root = dir.Sub("tree");
+  fs::create_directories(root / "plans" / "old");
+  WriteFileBytes(root / "plans" / "old" / "x.jww", "x");
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.ScanFolder(root);
+  QTreeWidgetItem* old = NodeAt(app.Tree(), 2);
+  ASSERT_NE(old, nullptr);
+  app.Tree()->expandAll();
+  app.Tree()->setCurrentItem(old);
+  QTest::mouseClick(app.Tree()->viewport(), Qt::LeftButton, {},
+                    app.Tree()->visualItemRect(old).center());
+  EXPECT_EQ(app.form1->NodePath(2).toStdString(), (root / "plans" / "old").string() + "/");
+  EXPECT_TRUE(app.form1->ListShown);
+  EXPECT_EQ(app.ColumnTexts(0), (std::vector<std::string>{"x.jww"}));
+}
+
+}  // namespace
+}  // namespace sarumo::test

@@ -1,0 +1,240 @@
+// Start and end of the program: the window-state file, the menu's exit, the
+// temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSplitter>
+
+#include "app_fixture.h"
+
+namespace sarumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MainWindowStart, FirstStartUsesTheFormsGeometryAndWritesEveryKeyInOrder) {
+  ScratchDir dir;
+  const std::string program = dir.path().string() + "/";
+  {
+    AppUnderTest app(dir.path());
+    app.Start();
+    EXPECT_EQ(app.form1->windowTitle().toStdString(), "Sarumo Ver.1.02");
+    EXPECT_EQ(app.form1->pos(), QPoint(192, 107));
+    EXPECT_EQ(app.form1->size(), QSize(696, 478));
+    EXPECT_EQ(app.Control<QLineEdit>("Edit2")->text().toStdString(), "");
+    EXPECT_EQ(app.Control<QLineEdit>("Edit1")->text().toStdString(), "");
+    EXPECT_EQ(app.Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(app.Status(), "検索フォルダを指定して下さい。");
+    EXPECT_EQ(app.form1->IniFileName.toStdString(), program + "sarumo.ini");
+    EXPECT_EQ(app.form1->SearchFolder.toStdString(), program);
+    EXPECT_EQ(app.settings.SettingsFileName, program);
+    EXPECT_EQ(app.Control<QComboBox>("ComboBox1")->currentIndex(), 0);
+    EXPECT_FALSE(fs::exists(dir / "sarumo.ini"));
+    app.Close();
+  }
+  const std::string want =
+      "[Form]\r\nF1_X=192\r\nF1_Y=107\r\nF1_W=696\r\nF1_H=478\r\nF3_X=191\r\nF3_Y=105\r\n"
+      "[Comp]\r\nF1P1=160\r\nF1S0=64\r\nF1S1=64\r\nF1S2=64\r\nF1S3=64\r\nF1S4=64\r\nF1S5=64\r\n"
+      "F1S6=64\r\n"
+      "[Set]\r\nFLD1=" + program + "\r\nFLD2=\r\nFNAM=" + program + "\r\nFTYP=0\r\n"
+      "[JW]\r\nCHM=0\r\nCH1=0\r\nCH2=1\r\nCH3=1\r\nCH4=0\r\nCH5=0\r\nCOD=0\r\nBAI=1\r\n";
+  EXPECT_EQ(ReadFileBytes(dir / "sarumo.ini"), want);
+}
+
+TEST(MainWindowStart, StateFileRestoresGeometryFoldersFilterAndSettings) {
+  ScratchDir dir;
+  const fs::path out = dir.Sub("out");
+  const std::string ini =
+      "[Form]\r\nF1_X=10\r\nF1_Y=20\r\nF1_W=800\r\nF1_H=500\r\nF3_X=30\r\nF3_Y=40\r\n"
+      "[Comp]\r\nF1P1=200\r\nF1S0=120\r\nF1S1=80\r\nF1S2=40\r\nF1S3=41\r\nF1S4=150\r\n"
+      "F1S5=130\r\nF1S6=0\r\n"
+      "[Set]\r\nFLD1=/nowhere/search/\r\nFLD2=" + out.string() + "/\r\n"
+      "FNAM=/nowhere/mine.set\r\nFTYP=2\r\n"
+      "[JW]\r\nCHM=1\r\nCH1=5\r\nCH2=0\r\nCH3=0\r\nCH4=1\r\nCH5=1\r\nCOD=9\r\nBAI=0.25\r\n";
+  WriteFileBytes(dir / "sarumo.ini", ini);
+  {
+    AppUnderTest app(dir.path());
+    app.Start();
+    EXPECT_EQ(app.form1->pos(), QPoint(10, 20));
+    EXPECT_EQ(app.form1->size(), QSize(800, 500));
+    EXPECT_EQ(app.form2->pos(), QPoint(30, 40));
+    EXPECT_EQ(app.Control<QWidget>("Panel1")->width(), 200);
+    const int widths[] = {120, 80, 40, 41, 150, 130, 0};
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(app.Grid()->columnWidth(c), widths[c]) << c;
+    EXPECT_EQ(app.form1->SearchFolder.toStdString(), "/nowhere/search/");
+    EXPECT_EQ(app.Control<QLineEdit>("Edit2")->text().toStdString(), out.string() + "/");
+    EXPECT_EQ(app.form1->DestinationFolder.toStdString(), out.string() + "/");
+    EXPECT_EQ(app.Control<QComboBox>("ComboBox1")->currentText().toStdString(), "*.JWW");
+    EXPECT_EQ(app.settings.SettingsFileName, "/nowhere/mine.set");
+    EXPECT_EQ(app.settings.Direction, 1);
+    EXPECT_EQ(app.settings.MakeMarkers, 5);  // kept as read; any non-zero counts as set
+    EXPECT_EQ(app.settings.IncludeSxfDimensions, 0);
+    EXPECT_EQ(app.settings.MarkerShape, 6);  // clamped
+    EXPECT_EQ(app.settings.DisplayScale, 0.25);
+    app.Close();
+  }
+  // Written back as read (the shape as clamped).
+  std::string want = ini;
+  want.replace(want.find("COD=9"), 5, "COD=6");
+  EXPECT_EQ(ReadFileBytes(dir / "sarumo.ini"), want);
+}
+
+TEST(MainWindowStart, FilterIndexOutsideTheListSelectsNothing) {
+  ScratchDir dir;
+  WriteFileBytes(dir / "sarumo.ini", "[Set]\nFTYP=7\n");
+  AppUnderTest app(dir.path());
+  app.Start();
+  EXPECT_EQ(app.Control<QComboBox>("ComboBox1")->currentIndex(), -1);
+}
+
+TEST(MainWindowStart, KeysThatAreNotNumbersRestoreAsZero) {
+  ScratchDir dir;
+  WriteFileBytes(dir / "sarumo.ini", "[Comp]\nF1S0=wide\nF1S1=\n");
+  AppUnderTest app(dir.path());
+  app.Start();
+  EXPECT_EQ(app.Grid()->columnWidth(0), 0);
+  EXPECT_EQ(app.Grid()->columnWidth(1), 64);  // empty counts as absent
+}
+
+TEST(MainWindowEnd, ExitAsksAndNoKeepsTheProgramRunning) {
+  ScratchDir dir;
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.prompts.Answers = {false};
+  app.Menu("MnuExit")->trigger();
+  EXPECT_TRUE(app.form1->isVisible());
+  EXPECT_FALSE(fs::exists(dir / "sarumo.ini"));
+  app.prompts.Answers = {true};
+  app.Menu("MnuExit")->trigger();
+  EXPECT_FALSE(app.form1->isVisible());
+  EXPECT_TRUE(fs::exists(dir / "sarumo.ini"));
+  EXPECT_EQ(app.prompts.Take(), (std::vector<std::string>{"確認?: 終了します。よろしいですか？",
+                                                          "確認?: 終了します。よろしいですか？"}));
+}
+
+TEST(MainWindowEnd, CloseBoxEndsWithoutAQuestionAndResetsTheSettings) {
+  ScratchDir dir;
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.settings.MarkerShape = 3;
+  app.Close();
+  EXPECT_TRUE(app.prompts.Take().empty());
+  EXPECT_FALSE(app.form1->isVisible());
+  EXPECT_NE(ReadFileBytes(dir / "sarumo.ini").find("COD=3\r\n"), std::string::npos);
+  EXPECT_EQ(app.settings.MarkerShape, 0);
+}
+
+TEST(MainWindowEnd, TemporaryFolderIsRemovedOnlyWhenEmpty) {
+  ScratchDir dir;
+  {
+    AppUnderTest app(dir.path());
+    app.Start();
+    EXPECT_EQ(app.form1->ImageTempFolder.toStdString(), dir.path().string() + "/TEMP/");
+    EXPECT_TRUE(fs::is_directory(dir / "TEMP"));
+    app.Close();
+  }
+  EXPECT_FALSE(fs::exists(dir / "TEMP"));
+  {
+    AppUnderTest app(dir.path());
+    app.Start();
+    WriteFileBytes(dir / "TEMP" / "left.bmp", "x");
+    app.Close();
+  }
+  EXPECT_TRUE(fs::exists(dir / "TEMP" / "left.bmp"));
+}
+
+TEST(MainWindowEnd, UnwritableStateFileLosesTheStateSilently) {
+  ScratchDir dir;
+  fs::create_directory(dir / "sarumo.ini");  // a folder where the file should be
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.Close();
+  EXPECT_TRUE(app.prompts.Take().empty());
+  EXPECT_TRUE(fs::is_directory(dir / "sarumo.ini"));
+}
+
+// An installed program's folder is not written to: the state file goes to
+// the user's configuration folder and TEMP to a private folder.
+TEST(MainWindowEnd, ProgramFolderThatIsNotTheUsersKeepsNothingThere) {
+  ScratchDir dir;
+  const fs::path program = dir.Sub("bin");
+  const fs::path config = dir / "config";
+  const fs::path mine = dir.Sub("runtime");
+  // Someone else's folder: another owner where that can be arranged, and no
+  // write permission.
+  if (::geteuid() == 0 && ::chown(program.c_str(), 4242, 4242) != 0) GTEST_SKIP();
+  ::chmod(program.c_str(), 0555);
+  if (::geteuid() != 0 && ::access(program.c_str(), W_OK) == 0) {
+    GTEST_SKIP() << "cannot make a folder that is not the user's";
+  }
+  {
+    AppUnderTest app(program, config, mine);
+    app.Start();
+    EXPECT_EQ(app.form1->ProgramFolder.toStdString(), program.string() + "/");
+    EXPECT_EQ(app.form1->IniFileName.toStdString(), (config / "sarumo.ini").string());
+    EXPECT_EQ(app.form1->ImageTempFolder.toStdString(), (mine / "sarumo-TEMP").string() + "/");
+    EXPECT_TRUE(fs::is_directory(mine / "sarumo-TEMP"));
+    app.Close();
+  }
+  ::chmod(program.c_str(), 0755);
+  EXPECT_TRUE(fs::is_empty(program));
+  EXPECT_TRUE(fs::exists(config / "sarumo.ini"));
+  EXPECT_FALSE(fs::exists(mine / "sarumo-TEMP"));
+  // The program's folder is still where the dialogs start.
+  EXPECT_NE(ReadFileBytes(config / "sarumo.ini").find("FLD1=" + program.string() + "/\r\n"),
+            std::string::npos);
+}
+
+TEST(MainWindowLayout, ControlsMenusAndDefaultsAreThere) {
+  ScratchDir dir;
+  AppUnderTest app(dir.path());
+  app.Start();
+  QComboBox* filter = app.Control<QComboBox>("ComboBox1");
+  ASSERT_EQ(filter->count(), 4);
+  EXPECT_EQ(filter->itemText(0).toStdString(), "全てのファイル(*.*)");
+  EXPECT_EQ(filter->itemText(3).toStdString(), "*JWS");
+  QStringList headings;
+  for (int c = 0; c < app.Grid()->columnCount(); ++c) {
+    headings << app.Grid()->horizontalHeaderItem(c)->text();
+  }
+  EXPECT_EQ(headings.join(QLatin1Char('|')).toStdString(),
+            "ファイル名|Bytes|種類|Ver|図面メモ|更新日時|属性");
+  EXPECT_EQ(app.Grid()->rowCount(), 4);  // with the header, five rows until the first listing
+  struct Item {
+    const char* name;
+    const char* text;
+  };
+  const Item items[] = {
+      {"MnuFileSFolder", "検索フォルダの指定 (&S)"}, {"MnuFileType0", "全てのファイル(*.*) (&0)"},
+      {"MnuFileType1", "(*.jw?) (&1)"},            {"MnuFileType2", "(*.jww) (&2)"},
+      {"MnuFileType3", "(*.jws) (&3)"},            {"MnuFileSave", "保存先フォルダの指定 (&H)"},
+      {"MnuExit", "終了 (&X)"},                    {"MnuSetJWW", "JW設定 (&1)"},
+      {"MnuSetSave", "現在の設定を保存(&S)..."},   {"MnuSetOpen", "保存した設定を開く(&O)..."},
+  };
+  for (const Item& item : items) {
+    QAction* action = app.Menu(item.name);
+    if (action != nullptr) {
+      EXPECT_EQ(action->text().toStdString(), item.text) << item.name;
+    }
+  }
+}
+
+TEST(MainWindowLayout, SearchFieldSpansTheTreePane) {
+  ScratchDir dir;
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.Control<QSplitter>("Splitter1")->setSizes({250, 400});
+  EXPECT_EQ(app.Control<QLineEdit>("Edit1")->width(), app.Control<QWidget>("Panel1")->width());
+  EXPECT_EQ(app.Control<QWidget>("Panel1")->width(), 250);
+}
+
+}  // namespace
+}  // namespace sarumo::test

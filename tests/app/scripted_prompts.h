@@ -1,0 +1,80 @@
+// Prompts answered in advance by the test, with a log of everything the
+// windows asked or showed, in order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "app/prompts.h"
+
+namespace sarumo::test {
+
+class ScriptedPrompts : public Prompts {
+ public:
+  // Entries look like "beep", "エラー: text", "確認?: text" (a Yes/No
+  // question), "folder: title", "save: title", "open: title", "shell: path".
+  std::vector<std::string> Log;
+  std::deque<bool> Answers;                      // for AskYesNo
+  std::deque<std::optional<QString>> Choices;    // for the folder and file dialogs
+  std::vector<FileDialogRequest> FileRequests;   // what the file dialogs were given
+  std::vector<QString> FolderStarts;             // initial folders of the folder dialogs
+
+  // The log so far, emptied.
+  std::vector<std::string> Take() {
+    std::vector<std::string> log;
+    log.swap(Log);
+    return log;
+  }
+
+  void Beep() override { Log.push_back("beep"); }
+  void Message(BoxKind kind, const QString& text) override {
+    Log.push_back((BoxTitle(kind) + QStringLiteral(": ") + text).toStdString());
+  }
+  bool AskYesNo(const QString& text) override {
+    Log.push_back((BoxTitle(BoxKind::Confirmation) + QStringLiteral("?: ") + text).toStdString());
+    if (Answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text.toStdString();
+      return false;
+    }
+    bool answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  std::optional<QString> ChooseFolder(const QString& title, const QString& initial) override {
+    Log.push_back("folder: " + title.toStdString());
+    FolderStarts.push_back(initial);
+    return NextChoice();
+  }
+  std::optional<QString> ChooseSaveFile(const FileDialogRequest& request) override {
+    Log.push_back("save: " + request.Title.toStdString());
+    FileRequests.push_back(request);
+    return NextChoice();
+  }
+  std::optional<QString> ChooseOpenFile(const FileDialogRequest& request) override {
+    Log.push_back("open: " + request.Title.toStdString());
+    FileRequests.push_back(request);
+    return NextChoice();
+  }
+  void OpenWithAssociatedProgram(const QString& path) override {
+    Log.push_back("shell: " + path.toStdString());
+  }
+
+ private:
+  std::optional<QString> NextChoice() {
+    if (Choices.empty()) {
+      ADD_FAILURE() << "unexpected dialog";
+      return std::nullopt;
+    }
+    std::optional<QString> choice = Choices.front();
+    Choices.pop_front();
+    return choice;
+  }
+};
+
+}  // namespace sarumo::test
