@@ -248,7 +248,8 @@ class HeaderWriter {
   }
   void Split(std::int32_t tens, std::int32_t units, std::int32_t version) {
     std::int64_t split = units;
-    if (version >= 600) split = tens > 0 ? std::int64_t{tens} * 10 + units : std::int64_t{units} + 10;
+    if (version >= 600)
+      split = tens > 0 ? std::int64_t{tens} * 10 + units : std::int64_t{units} + 10;
     out_.I32(static_cast<std::int32_t>(split));  // wraps only for values no file can give
   }
 

@@ -54,9 +54,9 @@ std::optional<ArchiveString> ReferenceName(const ArchiveString& text) {
   const std::size_t comma = units.find(u',', kImagePrefix.size());
   if (comma == std::u16string::npos || comma == kImagePrefix.size()) return std::nullopt;
   const std::size_t unitBytes = text.Wide ? 2 : 1;
-  return ArchiveString(text.Bytes.substr(kImagePrefix.size() * unitBytes,
-                                         (comma - kImagePrefix.size()) * unitBytes),
-                       text.Wide);
+  return ArchiveString(
+      text.Bytes.substr(kImagePrefix.size() * unitBytes, (comma - kImagePrefix.size()) * unitBytes),
+      text.Wide);
 }
 
 // True when `name` begins with `reference`, ignoring the case of ASCII
@@ -66,7 +66,8 @@ bool NameBeginsWith(const ArchiveString& name, const ArchiveString& reference) {
   if (name.Wide == reference.Wide) {
     return UpperAscii(Units(name)).starts_with(UpperAscii(Units(reference)));
   }
-  return UpperAscii(ArchiveStringToUtf8(name)).starts_with(UpperAscii(ArchiveStringToUtf8(reference)));
+  return UpperAscii(ArchiveStringToUtf8(name))
+      .starts_with(UpperAscii(ArchiveStringToUtf8(reference)));
 }
 
 void MarkReferencedImages(const EntityList& list, BoundImageList& images) {
@@ -113,7 +114,9 @@ std::filesystem::path ImageTempPath(const BoundImageList& images, const ArchiveS
   return images.ImageTempFolder / std::filesystem::path(TempFileName(name));
 }
 
-void ClearBoundImages(BoundImageList& images) { images.BoundImages.clear(); }
+void ClearBoundImages(BoundImageList& images) {
+  images.BoundImages.clear();
+}
 
 void DeleteImageTempFiles(const BoundImageList& images) {
   if (images.ImageTempFolder.empty()) return;

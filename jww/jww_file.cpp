@@ -50,9 +50,9 @@ bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& 
   ByteCursor in(bytes);
   if (!ReadJwwHeader(in, doc)) {
     if (in.Ok()) {
-      SetError(error, FormatError{"format version " + std::to_string(doc.Header.Version) +
-                                      " is not read",
-                                  8, 0});
+      SetError(error,
+               FormatError{"format version " + std::to_string(doc.Header.Version) + " is not read",
+                           8, 0});
     } else {
       SetError(error, in.Error());
     }

@@ -26,7 +26,8 @@ std::string WriteHeader(const JwwDocument& doc, std::int32_t version) {
 
 std::int32_t I32At(std::string_view bytes, std::size_t at) {
   std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
   return static_cast<std::int32_t>(v);
 }
 
@@ -41,7 +42,7 @@ TEST(JwwHeader, SizeOfEachLayoutWithEmptyStrings) {
     std::int32_t version;
     std::size_t size;
   } cases[] = {
-      {220, 4037}, {223, 4097}, {225, 4129}, {230, 4137},  {300, 4337},
+      {220, 4037}, {223, 4097}, {225, 4129},  {230, 4137},  {300, 4337},
       {351, 4337}, {419, 4337}, {420, 14095}, {600, 14095}, {700, 14095},
   };
   for (const auto& c : cases) {
@@ -112,7 +113,8 @@ TEST(JwwHeader, ValuesAVersionLacksKeepTheirInitialValues) {
       EXPECT_EQ(doc.Header.TableA[i].R3, file.Header.TableA[i].R3);
       EXPECT_EQ(doc.Header.TableA[i].N1, -1) << i;
     }
-    for (std::size_t i = 4; i < 8; ++i) EXPECT_TRUE(doc.Header.TableA[i] == (TTableAF{1.0, 0.0, 0.0, -1}));
+    for (std::size_t i = 4; i < 8; ++i)
+      EXPECT_TRUE(doc.Header.TableA[i] == (TTableAF{1.0, 0.0, 0.0, -1}));
     EXPECT_EQ(doc.Header.R[12], 0.0);
     EXPECT_EQ(doc.Header.R[13], 0.0);
     EXPECT_EQ(doc.Header.N[45], file.Header.N[45]);
@@ -210,9 +212,9 @@ TEST(JwwHeader, SplitValueIsReadAsTensAndUnitsAndRebuiltByVersion) {
   const struct {
     std::int32_t version, inFile, tens, units, written;
   } cases[] = {
-      {599, 25, 2, 5, 5},  {600, 25, 2, 5, 25},  {599, 5, 0, 5, 5},   {600, 5, 0, 5, 15},
-      {600, -15, -1, -5, 5}, {300, 10, 1, 0, 0}, {600, 0, 0, 0, 10},  {600, 9, 0, 9, 19},
-      {600, 10, 1, 0, 10}, {700, 123, 12, 3, 123}, {220, 37, 3, 7, 7}, {230, -7, 0, -7, -7},
+      {599, 25, 2, 5, 5},    {600, 25, 2, 5, 25},    {599, 5, 0, 5, 5},  {600, 5, 0, 5, 15},
+      {600, -15, -1, -5, 5}, {300, 10, 1, 0, 0},     {600, 0, 0, 0, 10}, {600, 9, 0, 9, 19},
+      {600, 10, 1, 0, 10},   {700, 123, 12, 3, 123}, {220, 37, 3, 7, 7}, {230, -7, 0, -7, -7},
   };
   for (const auto& c : cases) {
     JwwBuilder b(c.version);
@@ -234,11 +236,11 @@ TEST(JwwHeader, NamesAreCleanedAndTheMemoIsNot) {
     const char* stored;
     const char* written;  // as the stored string bytes
   } cases[] = {
-      {"", ""},                // empty stays empty: the single byte 0x00
-      {"\r\n", " "},           // control characters only: one blank
+      {"", ""},       // empty stays empty: the single byte 0x00
+      {"\r\n", " "},  // control characters only: one blank
       {"^m", " "},
       {"A^mB\x1f", "AB"},
-      {"A^MB", "A^MB"},        // only the lower-case pair is dropped
+      {"A^MB", "A^MB"},          // only the lower-case pair is dropped
       {"\x83\x0a", "\x83\x0a"},  // a double-byte character stays whole
   };
   for (const auto& c : cases) {
@@ -260,7 +262,8 @@ TEST(JwwHeader, NamesAreCleanedAndTheMemoIsNot) {
     b.Values.Header.TableA = doc.Header.TableA;
     for (int i : {3, 4, 5, 6, 14, 17}) b.R(i, 1.0);
     std::string expected = b.Header();
-    EXPECT_EQ(test::ByteDifference(out, expected), "") << "stored " << testing::PrintToString(std::string(c.stored));
+    EXPECT_EQ(test::ByteDifference(out, expected), "")
+        << "stored " << testing::PrintToString(std::string(c.stored));
   }
 }
 
@@ -289,9 +292,9 @@ TEST(JwwHeader, RefusesVersionsWhoseLayoutIsUncertain) {
     std::int32_t version;
     bool readable;
   } cases[] = {
-      {-1, false},  {0, false},    {219, false}, {220, true},  {221, false}, {222, false},
-      {223, true},  {224, false},  {225, true},  {226, false}, {229, false}, {230, true},
-      {231, false}, {299, false},  {300, true},  {351, true},  {700, true},  {10000, true},
+      {-1, false},  {0, false},   {219, false}, {220, true},  {221, false}, {222, false},
+      {223, true},  {224, false}, {225, true},  {226, false}, {229, false}, {230, true},
+      {231, false}, {299, false}, {300, true},  {351, true},  {700, true},  {10000, true},
   };
   for (const auto& c : cases) {
     test::Bytes file;
@@ -357,7 +360,8 @@ TEST(JwwDocumentStore, ClearSetsTheInitialValues) {
       const bool one = i == 3 || i == 4 || i == 5 || i == 6 || i == 14 || i == 17;
       EXPECT_EQ(doc.Header.R[static_cast<std::size_t>(i)], one ? 1.0 : 0.0) << "R" << i;
     }
-    for (int i = 1; i <= 49; ++i) EXPECT_EQ(doc.Header.N[static_cast<std::size_t>(i)], 0) << "N" << i;
+    for (int i = 1; i <= 49; ++i)
+      EXPECT_EQ(doc.Header.N[static_cast<std::size_t>(i)], 0) << "N" << i;
     for (const auto& e : doc.Header.TableA) EXPECT_TRUE(e == (TTableAF{1.0, 0.0, 0.0, -1}));
     EXPECT_EQ(doc.Header.Version, 0);
     EXPECT_TRUE(doc.Header.Signature.empty());

@@ -42,7 +42,7 @@ inline ArchiveString WideString(std::u16string_view text) {
 
 // Where the values the header writer changes stand in a built header.
 struct JwwHeaderOffsets {
-  std::size_t Item6 = 0;       // N3 to N16, 56 bytes
+  std::size_t Item6 = 0;  // N3 to N16, 56 bytes
   std::size_t N22 = 0;
   std::size_t N23 = 0;
   std::size_t SplitValue = 0;
@@ -308,7 +308,9 @@ inline std::string ByteDifference(std::string_view got, std::string_view want) {
 // Steps over one stored string of a real file at `pos` (narrow or wide form).
 inline bool SkipStoredString(std::string_view file, std::size_t& pos) {
   auto byte = [&](std::size_t at) { return static_cast<unsigned char>(file[at]); };
-  auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(byte(at) | (byte(at + 1) << 8)); };
+  auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(byte(at) | (byte(at + 1) << 8));
+  };
   if (pos + 1 > file.size()) return false;
   std::size_t len = byte(pos);
   pos += 1;
@@ -336,9 +338,9 @@ inline bool SkipStoredString(std::string_view file, std::size_t& pos) {
 // drawing of version 300 or later (the layout from the signature to the
 // SplitValue, with the file's own string lengths).
 inline bool LocateHeaderOffsets(std::string_view file, JwwHeaderOffsets& o) {
-  std::size_t pos = 12;  // signature, version
+  std::size_t pos = 12;                            // signature, version
   if (!SkipStoredString(file, pos)) return false;  // memo
-  pos += 8 + 16 * 148;  // N1, N2; layer groups with their layers
+  pos += 8 + 16 * 148;                             // N1, N2; layer groups with their layers
   o.Item6 = pos;
   o.N22 = pos + 56 + 5 * 4;
   o.N23 = o.N22 + 4;

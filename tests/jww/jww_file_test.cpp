@@ -1,0 +1,302 @@
+#include "jww/jww_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "byte_builder.h"
+#include "drawing_fixture.h"
+#include "entity_builder.h"
+#include "jww_builder.h"
+
+namespace sarumo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::JwwBuilder;
+
+// Values the writer keeps as they are (pen style 1, colour 1).
+TEntTen Point(double x, std::int32_t temporary) {
+  return test::Pt(x, 2.0, temporary);
+}
+
+// Entity list and block definitions: point, line, point, text; one
+// definition holding a point.
+std::string SmallStream(std::int32_t version, const ArchiveString& text = "note") {
+  test::Bytes b;
+  test::EntityBytes e(b, version);
+  b.count(4);
+  e.tag("CDataTen").point(Point(1, 1));
+  e.tag("CDataSen").line(test::Line(0, 0, 5, 5));
+  e.tag("CDataTen").point(Point(3, 0));
+  e.tag("CDataMoji").text(test::Text(1, 1, text));
+  b.count(1);
+  e.tag("CDataList").blockDef(test::MakeAttr(0, 0), 0, 0, 0, "def", 1);
+  e.tag("CDataTen").point(Point(9, 1));
+  return b.str();
+}
+
+// A drawing the writer gives back byte for byte (see drawing_fixture.h for
+// the header values it keeps).
+std::string KeptDrawing(std::int32_t version) {
+  JwwBuilder b(version);
+  b.Memo("plan").Split(version >= 600 ? 15 : 5).Body(SmallStream(version));
+  if (version >= 700) b.Body(test::Bytes().i32(0).str());
+  return b.Build();
+}
+
+class JwwFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.path().empty());
+    images_.ImageTempFolder = scratch_.Sub("TEMP") / "";
+  }
+  fs::path File(const std::string& name, const std::string& bytes) const {
+    const fs::path path = scratch_ / name;
+    test::WriteFileBytes(path, bytes);
+    return path;
+  }
+  std::vector<std::string> TempFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(images_.ImageTempFolder)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test::ScratchDir scratch_;
+  BoundImageList images_;
+  JwwDocument doc_;
+};
+
+TEST_F(JwwFileTest, SignatureTest) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool jww;
+  } cases[] = {
+      {"signature and more", "JwwData.\x58\x02\x00\x00rest", true},
+      {"signature alone", "JwwData.", true},
+      {"seven bytes", "JwwData", false},
+      {"upper case", "JWWDATA.", false},
+      {"zero byte for the dot", std::string("JwwData\0", 8), false},
+      {"zero byte inside", std::string("Jww\0ata.", 8), false},
+      {"empty file", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsJwwFile(File("s.jww", c.bytes)), c.jww) << c.what;
+  EXPECT_FALSE(IsJwwFile(scratch_ / "missing.jww"));
+  EXPECT_FALSE(IsJwwFile(scratch_.path()));
+}
+
+TEST_F(JwwFileTest, ListInfoReadsVersionAndMemoOfAnyVersion) {
+  for (std::int32_t version : {100, 219, 226, 600, 700}) {
+    JwwBuilder b(version);
+    b.Memo("memo of " + std::to_string(version));
+    b.Values.Layers[0].Name = "kept out of the document";
+    ASSERT_TRUE(ReadJwwListInfo(File("l.jww", b.Header()), doc_)) << version;
+    EXPECT_EQ(doc_.Header.Version, version);
+    EXPECT_EQ(doc_.Header.Memo.Bytes, "memo of " + std::to_string(version));
+    EXPECT_EQ(doc_.Header.Signature, "JwwData.");
+    EXPECT_TRUE(doc_.Layers[0].Name.Empty());
+  }
+  EXPECT_FALSE(ReadJwwListInfo(scratch_ / "missing.jww", doc_));
+}
+
+// The list read goes as far as N45, N46 and no further; below version 220 it
+// stops before the block that holds SplitValue.
+TEST_F(JwwFileTest, ListInfoNeedsTheHeaderUpToTheVersionBlock) {
+  const struct {
+    std::int32_t version;
+    std::size_t needed;  // bytes needed from the SplitValue offset on
+  } cases[] = {
+      {219, 0},    // N30-N39 and SplitValue are not read: need up to N29's tables only
+      {220, 4},    // up to SplitValue
+      {223, 64},   // N40-N44, R37-R41 too
+      {225, 96},   // R42-R45 too
+      {600, 104},  // N45, N46 too
+  };
+  for (const auto& c : cases) {
+    JwwBuilder b(c.version);
+    b.Memo("m");
+    const std::string header = b.Header();
+    std::size_t end = b.Offsets().SplitValue + c.needed;
+    if (c.version < 220) end -= 40;  // N30-N39 are part of the block too
+    EXPECT_TRUE(ReadJwwListInfoFromBytes(std::string_view(header).substr(0, end), doc_))
+        << c.version;
+    EXPECT_EQ(doc_.Header.Memo.Bytes, "m");
+    EXPECT_FALSE(ReadJwwListInfoFromBytes(std::string_view(header).substr(0, end - 1), doc_))
+        << c.version;
+    EXPECT_TRUE(ReadJwwListInfo(File("cut.jww", header.substr(0, end)), doc_)) << c.version;
+  }
+  // A file that ends inside the layer tables.
+  const std::string header = JwwBuilder(600).Header();
+  EXPECT_FALSE(ReadJwwListInfo(File("short.jww", header.substr(0, 1000)), doc_));
+  EXPECT_EQ(doc_.Header.Version, 600);  // what was read stays
+}
+
+TEST_F(JwwFileTest, ListInfoReadsHeadersLongerThanItsFirstPrefix) {
+  JwwBuilder b(600);
+  b.Memo("long");
+  for (int i = 0; i < 5; ++i)
+    b.Values.Layers[static_cast<std::size_t>(i)].Name = std::string(60000, 'n');
+  const std::string header = b.Header();
+  ASSERT_GT(header.size(), 300000u);
+  EXPECT_TRUE(ReadJwwListInfo(File("long.jww", header), doc_));
+  EXPECT_EQ(doc_.Header.Memo.Bytes, "long");
+  EXPECT_FALSE(ReadJwwListInfo(File("cut.jww", header.substr(0, 250000)), doc_));
+}
+
+TEST_F(JwwFileTest, ListInfoDiscardsTheDrawingHeldBefore) {
+  ASSERT_TRUE(LoadJww(File("a.jww", KeptDrawing(600)), doc_, images_));
+  ASSERT_FALSE(doc_.Entities.Points.empty());
+  ASSERT_TRUE(ReadJwwListInfo(File("b.jww", JwwBuilder(351).Header()), doc_));
+  EXPECT_TRUE(doc_.Entities.EntityOrder.empty());
+  EXPECT_TRUE(doc_.Entities.Points.empty());
+  EXPECT_TRUE(doc_.BlockDefs.empty());
+  EXPECT_EQ(doc_.Header.R[3], 1.0);
+}
+
+TEST_F(JwwFileTest, LoadAndSaveGiveBackAKeptDrawingByteForByte) {
+  for (std::int32_t version : {230, 351, 420, 600, 700}) {
+    const std::string file = KeptDrawing(version);
+    FormatError error;
+    ASSERT_TRUE(LoadJww(File("k.jww", file), doc_, images_, &error))
+        << version << ": " << error.Message();
+    EXPECT_EQ(doc_.Entities.EntityCount(), 4);
+    EXPECT_EQ(doc_.Entities.Points.size(), 2u);
+    EXPECT_EQ(doc_.Entities.Points[1].X, 3.0);
+    ASSERT_EQ(doc_.BlockDefCount(), 1);
+    EXPECT_EQ(doc_.BlockDefs[0].Entities.Points[0].X, 9.0);
+    EXPECT_EQ(test::ByteDifference(SaveJwwToBytes(version, doc_, images_), file), "") << version;
+
+    const fs::path out = scratch_ / "out.jww";
+    ASSERT_TRUE(SaveJww(out, version, doc_, images_));
+    EXPECT_EQ(test::ByteDifference(test::ReadFileBytes(out), file), "") << version;
+  }
+}
+
+TEST_F(JwwFileTest, HeaderChangesOfTheWriterShowInTheSavedDrawing) {
+  JwwBuilder b(600);
+  b.N(3, 7).N(16, 9).N(22, 5).N(23, -150).Split(3).Body(SmallStream(600));
+  const std::string file = b.Build();
+  ASSERT_TRUE(LoadJwwFromBytes(file, doc_, images_));
+  std::string want = file;
+  const test::JwwHeaderOffsets at = b.Offsets();
+  want.replace(at.Item6, 56, std::string(56, '\0'));
+  want.replace(at.N22, 4, std::string(4, '\0'));
+  want.replace(at.SplitValue, 4, test::Bytes().i32(13).str());  // N23 stays above 420
+  EXPECT_EQ(test::ByteDifference(SaveJwwToBytes(600, doc_, images_), want), "");
+}
+
+TEST_F(JwwFileTest, LoadRefusesVersionsOutsideTheKnownLayouts) {
+  for (std::int32_t version : {0, 219, 221, 222, 224, 226, 229, 231, 250, 299}) {
+    JwwBuilder b(version);
+    b.EmptyBody();
+    FormatError error;
+    EXPECT_FALSE(LoadJww(File("v.jww", b.Build()), doc_, images_, &error)) << version;
+    EXPECT_EQ(doc_.Header.Version, version);
+    EXPECT_NE(error.What.find("version"), std::string::npos) << error.Message();
+  }
+  for (std::int32_t version : {220, 223, 225, 230, 300}) {
+    JwwBuilder b(version);
+    b.EmptyBody();
+    EXPECT_TRUE(LoadJww(File("v.jww", b.Build()), doc_, images_)) << version;
+  }
+}
+
+TEST_F(JwwFileTest, LoadFailsOnAFileCutShort) {
+  const std::string file = KeptDrawing(600);
+  const std::size_t header = JwwBuilder(600).Memo("plan").Header().size();
+  for (std::size_t cut :
+       {std::size_t{0}, std::size_t{7}, header - 1, header + 1, header + 40, file.size() - 1}) {
+    FormatError error;
+    EXPECT_FALSE(LoadJwwFromBytes(std::string_view(file).substr(0, cut), doc_, images_, &error))
+        << cut;
+    EXPECT_LE(error.Offset, cut) << cut;
+    EXPECT_FALSE(error.What.empty()) << cut;
+    FreeJwwDocument(doc_);
+    EXPECT_TRUE(doc_.Entities.Points.empty());
+  }
+  EXPECT_FALSE(LoadJww(scratch_ / "missing.jww", doc_, images_));
+}
+
+TEST_F(JwwFileTest, BytesAfterTheLastSectionAreIgnoredAndDropped) {
+  for (std::int32_t version : {600, 700}) {
+    const std::string file = KeptDrawing(version);
+    ASSERT_TRUE(LoadJwwFromBytes(file + "trailing bytes", doc_, images_)) << version;
+    EXPECT_EQ(test::ByteDifference(SaveJwwToBytes(version, doc_, images_), file), "") << version;
+  }
+}
+
+// A version-600 drawing has no image section: bytes that would make one are
+// not read, and the image list is left as it was.
+TEST_F(JwwFileTest, ImagesOnlyFromVersion700) {
+  test::WriteFileBytes(images_.ImageTempFolder / "x.bmp", "X");
+  images_.BoundImages = {{"x.bmp", 1, false}};
+  const std::string section = test::Bytes().i32(1).str("y.bmp").i32(1).raw("Y").str();
+  JwwBuilder b(600);
+  b.Split(15).Body(SmallStream(600, "^@BM%temp%x.bmp,1")).Body(section);
+  ASSERT_TRUE(LoadJwwFromBytes(b.Build(), doc_, images_));
+  EXPECT_EQ(images_.BoundImageCount(), 1);
+  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"x.bmp"}));
+  const std::string file = b.Build();
+  EXPECT_EQ(test::ByteDifference(SaveJwwToBytes(600, doc_, images_),
+                                 file.substr(0, file.size() - section.size())),
+            "");
+}
+
+TEST_F(JwwFileTest, Version700KeepsTheImagesItsTextsReferTo) {
+  JwwBuilder b(700);
+  b.Split(15).Body(SmallStream(700, "^@BM%temp%PIC.BMP,100,200"));
+  const std::string stream = b.Build();
+  const std::string withImages = stream + test::Bytes()
+                                              .i32(2)
+                                              .str("pic.bmp")
+                                              .i32(3)
+                                              .raw("PIC")
+                                              .str("unused.bmp")
+                                              .i32(2)
+                                              .raw("UU")
+                                              .str();
+  ASSERT_TRUE(LoadJwwFromBytes(withImages, doc_, images_));
+  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"pic.bmp", "unused.bmp"}));
+  const std::string want = stream + test::Bytes().i32(1).str("pic.bmp").i32(3).raw("PIC").str();
+  EXPECT_EQ(test::ByteDifference(SaveJwwToBytes(700, doc_, images_), want), "");
+  DeleteImageTempFiles(images_);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(JwwFileTest, AFailedLoadDeletesTheTemporaryImagesItMade) {
+  JwwBuilder b(700);
+  b.Body(SmallStream(700, "^@BM%temp%a.bmp,"));
+  b.Body(test::Bytes().i32(2).str("a.bmp").i32(3).raw("AAA").str("b.bmp").i32(10).raw("BB").str());
+  FormatError error;
+  EXPECT_FALSE(LoadJww(File("cut.jww", b.Build()), doc_, images_, &error));
+  EXPECT_EQ(error.What, "image bytes");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(JwwFileTest, SaveReplacesAFileAndFailsWithoutLeavingOne) {
+  ASSERT_TRUE(LoadJwwFromBytes(KeptDrawing(600), doc_, images_));
+  const fs::path path = File("dest.jww", "old contents");
+  ASSERT_TRUE(SaveJww(path, 600, doc_, images_));
+  EXPECT_EQ(test::ReadFileBytes(path), KeptDrawing(600));
+
+  EXPECT_FALSE(SaveJww(scratch_ / "no-such-folder" / "x.jww", 600, doc_, images_));
+
+  const FileWriter failing(1000);  // as a disk that fills up after 1,000 bytes
+  const fs::path fresh = scratch_ / "fresh.jww";
+  EXPECT_FALSE(SaveJww(fresh, 600, doc_, images_, failing));
+  EXPECT_FALSE(fs::exists(fresh));
+  File("kept.jww", "old contents");
+  EXPECT_FALSE(SaveJww(scratch_ / "kept.jww", 600, doc_, images_, failing));
+  EXPECT_EQ(test::ReadFileBytes(scratch_ / "kept.jww"), "old contents");
+  for (const auto& e : fs::directory_iterator(scratch_.path())) {
+    EXPECT_EQ(e.path().filename().string().find(".sarumo-"), std::string::npos) << e.path();
+  }
+}
+
+}  // namespace
+}  // namespace sarumo
