@@ -30,6 +30,11 @@ struct StreamOptions {
 };
 
 // Each Read* returns in.Ok(); a failure leaves what was read so far in `list`.
+// The entity list calls start `tags` afresh; the block definition calls
+// continue from where the entity list left it. An object of a class outside
+// the seven, a back-reference to no class, a class name longer than
+// ClassNameLimit, a negative count or one the remaining bytes cannot hold
+// fails the read at that point.
 bool ReadEntityList(ByteCursor& in, std::int32_t version, EntityList& list, ClassTagState& tags,
                     const StreamOptions& options = {});
 void WriteEntityList(ByteWriter& out, std::int32_t version, const EntityList& list, ClassTagState& tags,
