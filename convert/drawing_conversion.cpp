@@ -10,6 +10,8 @@
 #include "jww/document.h"
 #include "jww/images.h"
 #include "jww/jww_file.h"
+#include "util/byte_io.h"
+#include "util/file_io.h"
 
 namespace sarumo {
 namespace fs = std::filesystem;
@@ -48,6 +50,17 @@ class PrivateTempFolder {
  private:
   fs::path path_;
 };
+
+// Bound images exist from version 7.00 on. A drawing that says it is older
+// needs no folder for them (making and removing one for each drawing costs
+// more than the rest of a small conversion).
+bool MayHoldImages(const fs::path& source) {
+  std::string head;
+  if (!ReadFilePrefix(source, 12, head) || head.size() < 12) return true;
+  ByteCursor in(head);
+  in.Skip(8, "signature");
+  return in.I32("version") >= 700;
+}
 
 // Applies the rule of the direction to every point of one entity list, and
 // to the four SXF points of its dimensions when `withSxf`.
@@ -104,7 +117,7 @@ ConversionResult ConvertJww(const fs::path& source, const fs::path& destination,
   Report(context, source, destination);
   PrivateTempFolder privateFolder;
   BoundImageList images;
-  if (context.ImageTempFolder.empty()) {
+  if (context.ImageTempFolder.empty() && MayHoldImages(source)) {
     // Without a folder for its bound images a drawing would be written
     // without them; better not to convert it at all.
     if (!privateFolder.Make()) {
