@@ -117,7 +117,7 @@ void TForm1::Button4Click() {
   if (check.Refusal != BatchRefusal::kNone) {
     prompts_.Beep();
     prompts_.Message(check.Refusal == BatchRefusal::kDestinationIsSource ? BoxKind::Confirmation
-                                                                        : BoxKind::Error,
+                                                                         : BoxKind::Error,
                      BatchRefusalMessage(check.Refusal));
     return;
   }

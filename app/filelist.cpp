@@ -60,6 +60,9 @@ void FillFileGrid(QTableWidget* grid, const FolderListing& listing) {
     for (int c = 1; c < kFileListColumns; ++c) {
       SetCell(grid, r, c, QString::fromStdString(ColumnText(row, c)));
     }
+    // The sizes are padded to the column's width; where the cell's margins
+    // leave less room, the blanks on the left give way, not the digits.
+    grid->item(r, kSizeColumn)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
 }
 
@@ -121,7 +124,9 @@ void SortFileGrid(QTableWidget* grid, int column, bool descending) {
 
 namespace sarumo {
 
-void TForm1::ListDrawingFiles(const QString& folder) { ListFolder(PathBytes(folder)); }
+void TForm1::ListDrawingFiles(const QString& folder) {
+  ListFolder(PathBytes(folder));
+}
 
 void TForm1::ListFolder(const std::string& folder) {
   const std::string folderText = PathText(folder).toStdString();

@@ -19,9 +19,13 @@ namespace sarumo {
 
 namespace fs = std::filesystem;
 
-fs::path FsPath(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
+fs::path FsPath(const QString& path) {
+  return fs::path(QFile::encodeName(path).toStdString());
+}
 
-std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string PathBytes(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
 
 QString PathText(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -95,7 +99,9 @@ std::string NodeFolderBytes(const QTreeWidgetItem* node) {
   return path;
 }
 
-QString NodeFolderText(const QTreeWidgetItem* node) { return PathText(NodeFolderBytes(node)); }
+QString NodeFolderText(const QTreeWidgetItem* node) {
+  return PathText(NodeFolderBytes(node));
+}
 
 namespace {
 
@@ -179,8 +185,7 @@ void TForm1::ScanFolderTree() {
   AddSubfolders(root->NameBytes(), root);
   // Children go right after their parent, so this visits every folder once,
   // in depth-first order, while the tree grows.
-  for (QTreeWidgetItem* node = NextInPreorder(root); node != nullptr;
-       node = NextInPreorder(node)) {
+  for (QTreeWidgetItem* node = NextInPreorder(root); node != nullptr; node = NextInPreorder(node)) {
     if (watch.Poll()) ScanCancelled = true;
     if (ScanCancelled) break;
     AddSubfolders(NodeFolderBytes(node), node);
@@ -198,14 +203,15 @@ void TForm1::ScanFolderTree() {
 
 void TForm1::AddSubfolders(const std::string& path, QTreeWidgetItem* node) {
   const int before = node->childCount();
-  const bool completed = AddSubfolderNodes(path, node, [this] {
-    return (escape_ != nullptr && escape_->Poll()) || ScanCancelled;
-  });
+  const bool completed = AddSubfolderNodes(
+      path, node, [this] { return (escape_ != nullptr && escape_->Poll()) || ScanCancelled; });
   for (int i = before; i < node->childCount(); ++i) node->child(i)->setIcon(0, folderIcon_);
   if (!completed) ScanCancelled = true;
 }
 
-QString TForm1::NodePath(int index) const { return NodeFolderText(NodeAt(TreeView1, index)); }
+QString TForm1::NodePath(int index) const {
+  return NodeFolderText(NodeAt(TreeView1, index));
+}
 
 QTreeWidgetItem* TForm1::SelectedNode() const {
   const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();

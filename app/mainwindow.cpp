@@ -76,8 +76,8 @@ TForm1::TForm1(ConversionSettings& settings, Prompts& prompts, const ProgramPlac
   setFont(ProportionalGothicFont(12));
   resize(kFormWidth, kFormHeight);
   move(kFormLeft, kFormTop);
-  folderIcon_ = QIcon::fromTheme(QStringLiteral("folder"),
-                                 style()->standardIcon(QStyle::SP_DirIcon));
+  folderIcon_ =
+      QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirIcon));
   CreateControls();
   CreateMenus();
   ChoosePlaces(places);
@@ -86,9 +86,9 @@ TForm1::TForm1(ConversionSettings& settings, Prompts& prompts, const ProgramPlac
 TForm1::~TForm1() = default;
 
 void TForm1::ChoosePlaces(const ProgramPlaces& places) {
-  ProgramFolder = WithSeparator(places.ProgramFolder.isEmpty()
-                                    ? QCoreApplication::applicationDirPath()
-                                    : places.ProgramFolder);
+  ProgramFolder =
+      WithSeparator(places.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                   : places.ProgramFolder);
   configFolder_ = places.ConfigFolder;
   if (configFolder_.isEmpty()) {
     configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -168,6 +168,7 @@ void TForm1::CreateControls() {
   StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
   StringGrid1->setWordWrap(false);
+  StringGrid1->setTextElideMode(Qt::ElideNone);  // cut at the cell's edge
   StringGrid1->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   QHeaderView* header = StringGrid1->horizontalHeader();
   header->setDefaultSectionSize(kDefaultColumnWidth);
@@ -176,7 +177,8 @@ void TForm1::CreateControls() {
   header->setSectionsClickable(true);
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
-  StringGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(StringGrid1->font()).height() + 4);
+  StringGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(StringGrid1->font()).height() +
+                                                       4);
   panel3Layout->addWidget(StringGrid1);
 
   Splitter1->setStretchFactor(0, 0);
@@ -223,21 +225,28 @@ void TForm1::CreateMenus() {
   MnuFile->menuAction()->setObjectName(QStringLiteral("MnuFileAction"));
   action(MnuFile, "MnuFileSFolder", QStringLiteral("検索フォルダの指定 (&S)"),
          [this] { MnuFileSFolderClick(); });
-  QMenu* MnuFileType = Named(MnuFile->addMenu(QStringLiteral("ファイルの種類 (&T)")), "MnuFileType");
+  QMenu* MnuFileType =
+      Named(MnuFile->addMenu(QStringLiteral("ファイルの種類 (&T)")), "MnuFileType");
   action(MnuFileType, "MnuFileType0", QStringLiteral("全てのファイル(*.*) (&0)"),
          [this] { MnuFileTypeClick(0); });
-  action(MnuFileType, "MnuFileType1", QStringLiteral("(*.jw?) (&1)"), [this] { MnuFileTypeClick(1); });
-  action(MnuFileType, "MnuFileType2", QStringLiteral("(*.jww) (&2)"), [this] { MnuFileTypeClick(2); });
-  action(MnuFileType, "MnuFileType3", QStringLiteral("(*.jws) (&3)"), [this] { MnuFileTypeClick(3); });
-  action(MnuFile, "MnuFileSave", QStringLiteral("保存先フォルダの指定 (&H)"), [this] { Button3Click(); });
+  action(MnuFileType, "MnuFileType1", QStringLiteral("(*.jw?) (&1)"),
+         [this] { MnuFileTypeClick(1); });
+  action(MnuFileType, "MnuFileType2", QStringLiteral("(*.jww) (&2)"),
+         [this] { MnuFileTypeClick(2); });
+  action(MnuFileType, "MnuFileType3", QStringLiteral("(*.jws) (&3)"),
+         [this] { MnuFileTypeClick(3); });
+  action(MnuFile, "MnuFileSave", QStringLiteral("保存先フォルダの指定 (&H)"),
+         [this] { Button3Click(); });
   MnuFile->addSeparator();
   action(MnuFile, "MnuExit", QStringLiteral("終了 (&X)"), [this] { MnuExitClick(); });
 
   QMenu* MnuSet = Named(MainMenu1->addMenu(QStringLiteral("設定 (&S)")), "MnuSet");
   action(MnuSet, "MnuSetJWW", QStringLiteral("JW設定 (&1)"), [this] { Button1Click(); });
   MnuSet->addSeparator();
-  action(MnuSet, "MnuSetSave", QStringLiteral("現在の設定を保存(&S)..."), [this] { MnuSetSaveClick(); });
-  action(MnuSet, "MnuSetOpen", QStringLiteral("保存した設定を開く(&O)..."), [this] { MnuSetOpenClick(); });
+  action(MnuSet, "MnuSetSave", QStringLiteral("現在の設定を保存(&S)..."),
+         [this] { MnuSetSaveClick(); });
+  action(MnuSet, "MnuSetOpen", QStringLiteral("保存した設定を開く(&O)..."),
+         [this] { MnuSetOpenClick(); });
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -273,7 +282,9 @@ void TForm1::ShowStatus(const QString& text) {
   statusPanel_->repaint();
 }
 
-QString TForm1::StatusText() const { return statusPanel_->text(); }
+QString TForm1::StatusText() const {
+  return statusPanel_->text();
+}
 
 void TForm1::Refuse(const QString& text) {
   prompts_.Beep();
@@ -297,8 +308,8 @@ void TForm1::FormShow() {
   } else {
     IniFileName = WithSeparator(configFolder_) + QStringLiteral("sarumo.ini");
     // Only the user may look into the folder that holds the temporary files.
-    QDir().mkdir(privateFolder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner);
+    QDir().mkdir(privateFolder_,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ImageTempFolder = WithSeparator(privateFolder_) + QStringLiteral("sarumo-TEMP/");
     if (QFileInfo(privateFolder_).ownerId() != ::geteuid()) ImageTempFolder.clear();
   }
@@ -404,7 +415,9 @@ void TForm1::WriteWindowState() {
   ini.Save(file);
 }
 
-void TForm1::Panel1Resize() { Edit1->setGeometry(0, 0, Panel1->contentsRect().width(), 19); }
+void TForm1::Panel1Resize() {
+  Edit1->setGeometry(0, 0, Panel1->contentsRect().width(), 19);
+}
 
 void TForm1::MnuExitClick() {
   if (prompts_.AskYesNo(QStringLiteral("終了します。よろしいですか？"))) close();

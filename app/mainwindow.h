@@ -77,7 +77,7 @@ class TForm1 : public QMainWindow {
 
   // File list.
   void ListDrawingFiles(const QString& folder);
-  void StringGrid1DrawCell();  // re-pads the sizes to the width of their column
+  void StringGrid1DrawCell();             // re-pads the sizes to the width of their column
   void StringGrid1MouseDown(int column);  // a press on the header of `column`
   void SortByColumn(int column);
   void StringGrid1DblClick();
@@ -120,7 +120,7 @@ class TForm1 : public QMainWindow {
   QString privateFolder_;  // where TEMP goes when not beside the program
   bool started_ = false;   // FormShow has run and FormClose not yet
   bool scanning_ = false;
-  std::string listedFolder_;    // the folder the grid lists, as the file system has it
+  std::string listedFolder_;       // the folder the grid lists, as the file system has it
   EscapeWatch* escape_ = nullptr;  // set while a folder scan runs
 
   QSplitter* Splitter1;

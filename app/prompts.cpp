@@ -37,7 +37,9 @@ QMessageBox::Icon BoxIcon(BoxKind kind) {
 
 }  // namespace
 
-void WidgetPrompts::Beep() { QApplication::beep(); }
+void WidgetPrompts::Beep() {
+  QApplication::beep();
+}
 
 void WidgetPrompts::Message(BoxKind kind, const QString& text) {
   QMessageBox box(BoxIcon(kind), BoxTitle(kind), text, QMessageBox::NoButton, parent_);

@@ -72,8 +72,8 @@ TForm2::TForm2(ConversionSettings& settings, Prompts& prompts, QWidget* parent)
 
   GroupBox2 = Named(new QGroupBox(this), "GroupBox2");
   GroupBox2->setGeometry(24, 112, 353, 65);
-  CheckBox4 = Named(new QCheckBox(QStringLiteral("点マーカーを変換対象とする"), GroupBox2),
-                    "CheckBox4");
+  CheckBox4 =
+      Named(new QCheckBox(QStringLiteral("点マーカーを変換対象とする"), GroupBox2), "CheckBox4");
   CheckBox4->setGeometry(16, 16, 329, 17);
   CheckBox5 = Named(
       new QCheckBox(QStringLiteral("点マーカー端点(黒丸・矢印等)を変換対象とする"), GroupBox2),
@@ -88,12 +88,12 @@ TForm2::TForm2(ConversionSettings& settings, Prompts& prompts, QWidget* parent)
   RadioButton2->setGeometry(4, 108, 101, 17);
   RadioButton2->setAutoFillBackground(true);
 
-  CheckBox2 = Named(
-      new QCheckBox(QStringLiteral("SXF対応寸法図形要素の点データも確認し対応する"), this),
-      "CheckBox2");
+  CheckBox2 =
+      Named(new QCheckBox(QStringLiteral("SXF対応寸法図形要素の点データも確認し対応する"), this),
+            "CheckBox2");
   CheckBox2->setGeometry(8, 184, 345, 17);
-  CheckBox3 = Named(new QCheckBox(QStringLiteral("ブロック図形内も変換対象とする"), this),
-                    "CheckBox3");
+  CheckBox3 =
+      Named(new QCheckBox(QStringLiteral("ブロック図形内も変換対象とする"), this), "CheckBox3");
   CheckBox3->setGeometry(8, 208, 345, 17);
 
   Panel1 = Named(new QWidget(this), "Panel1");
@@ -148,6 +148,8 @@ void TForm2::Button1Click() {
   accept();
 }
 
-void TForm2::Button2Click() { reject(); }
+void TForm2::Button2Click() {
+  reject();
+}
 
 }  // namespace sarumo

@@ -26,9 +26,13 @@
 
 namespace sarumo::test {
 
-inline QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+inline QString Q(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
 // A folder's text as the windows keep it, with its trailing separator.
-inline QString Folder(const std::filesystem::path& path) { return Q(path) + QLatin1Char('/'); }
+inline QString Folder(const std::filesystem::path& path) {
+  return Q(path) + QLatin1Char('/');
+}
 
 class AppUnderTest {
  public:
@@ -101,8 +105,8 @@ class AppUnderTest {
   // Selects grid rows `top` to `bottom`.
   void SelectRows(int top, int bottom) {
     Grid()->clearSelection();
-    Grid()->setRangeSelected(
-        QTableWidgetSelectionRange(top, 0, bottom, Grid()->columnCount() - 1), true);
+    Grid()->setRangeSelected(QTableWidgetSelectionRange(top, 0, bottom, Grid()->columnCount() - 1),
+                             true);
   }
 
   ConversionSettings settings;

@@ -138,8 +138,8 @@ TEST_F(ConvertCommandTest, BatchConvertsTheSelectedDrawingsAndSkipsOtherFiles) {
   EXPECT_FALSE(fs::exists(out_ / "x.jww"));
   // The progress text of each drawing was on the screen before it was converted.
   auto shown = [&](const char* name) {
-    const std::string text = "ファイル「" + (src_ / name).string() + "」→「" +
-                             (out_ / name).string() + "」変換中です。";
+    const std::string text =
+        "ファイル「" + (src_ / name).string() + "」→「" + (out_ / name).string() + "」変換中です。";
     return std::find(painted.Texts.begin(), painted.Texts.end(), text) != painted.Texts.end();
   };
   EXPECT_TRUE(shown("a.jww"));
@@ -162,6 +162,20 @@ TEST_F(ConvertCommandTest, TheDirectionOfTheSettingsIsUsed) {
   app_->prompts.Answers = {true};
   Convert();
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 1))), "");
+}
+
+// Moving through the tree with the keys selects a node without listing it:
+// the rows still belong to the folder listed, and that is where they are
+// read from.
+TEST_F(ConvertCommandTest, RowsAreReadFromTheFolderTheyWereListedFrom) {
+  fs::create_directory(src_ / "other");
+  ListSource();
+  ChooseDestination(out_);
+  app_->Tree()->setCurrentItem(NodeAt(app_->Tree(), 1));
+  app_->SelectRows(0, 0);
+  app_->prompts.Answers = {true};
+  Convert();
+  EXPECT_TRUE(fs::exists(out_ / "a.jww"));
 }
 
 TEST_F(ConvertCommandTest, DrawingsThatFailAreListedAfterTheBatch) {
@@ -189,7 +203,8 @@ TEST_F(ConvertCommandTest, DestinationIsChosenWithAFolderDialog) {
   app_->Control<QPushButton>("Button3")->click();
   EXPECT_EQ(app_->prompts.FolderStarts.back().toStdString(), out_.string() + "/");
   EXPECT_EQ(edit2->text().toStdString(), out_.string() + "/");
-  EXPECT_EQ(app_->prompts.Take(), (Log{"folder: 保存先フォルダの指定", "folder: 保存先フォルダの指定"}));
+  EXPECT_EQ(app_->prompts.Take(),
+            (Log{"folder: 保存先フォルダの指定", "folder: 保存先フォルダの指定"}));
 }
 
 TEST_F(ConvertCommandTest, DestinationFromTheStateFileNeedsNoNewChoice) {

@@ -96,8 +96,8 @@ TEST_F(FileListTest, EachFilterListsItsFiles) {
     EXPECT_EQ(app_->Control<QComboBox>("ComboBox1")->currentIndex(), c.index);
     EXPECT_EQ(Sorted(app_->ColumnTexts(0)), c.names) << c.index;
     EXPECT_TRUE(app_->form1->ListShown);
-    EXPECT_EQ(app_->Status(), std::to_string(c.names.size()) + " Files  パス名「" +
-                                  root_.string() + "/」");
+    EXPECT_EQ(app_->Status(),
+              std::to_string(c.names.size()) + " Files  パス名「" + root_.string() + "/」");
   }
   // The box lists again with what the user picks.
   QComboBox* box = app_->Control<QComboBox>("ComboBox1");
@@ -110,7 +110,8 @@ TEST_F(FileListTest, ColumnsShowSizeTypeVersionMemoDateAndAttributes) {
   app_->Menu("MnuFileType2")->trigger();
   ASSERT_EQ(app_->Grid()->rowCount(), 1);
   const std::string size = std::to_string(fs::file_size(root_ / "a.jww"));
-  EXPECT_EQ(app_->ColumnTexts(1)[0].find_first_not_of(' '), app_->ColumnTexts(1)[0].size() - size.size());
+  EXPECT_EQ(app_->ColumnTexts(1)[0].find_first_not_of(' '),
+            app_->ColumnTexts(1)[0].size() - size.size());
   EXPECT_EQ(app_->ColumnTexts(1)[0].substr(app_->ColumnTexts(1)[0].size() - size.size()), size);
   EXPECT_EQ(app_->ColumnTexts(2), Names{".JWW"});
   EXPECT_EQ(app_->ColumnTexts(3), Names{"600"});
@@ -149,7 +150,8 @@ TEST_F(FileListTest, HeaderClicksSortUpAndDownAndAttributesRestoreTheListingOrde
   EXPECT_FALSE(app_->form1->SortDescending);
   // Every cell of a row moves with it.
   for (int r = 0; r < app_->Grid()->rowCount(); ++r) {
-    EXPECT_EQ(app_->ColumnTexts(1)[static_cast<std::size_t>(r)], sizeOf[app_->ColumnTexts(0)[static_cast<std::size_t>(r)]]);
+    EXPECT_EQ(app_->ColumnTexts(1)[static_cast<std::size_t>(r)],
+              sizeOf[app_->ColumnTexts(0)[static_cast<std::size_t>(r)]]);
   }
   ClickHeader(0);  // the direction alternates whatever the column: ascending again
   EXPECT_EQ(app_->ColumnTexts(0), Sorted(listed));
@@ -189,7 +191,8 @@ TEST_F(FileListTest, WideningTheSizeColumnPadsTheSizesToItsWidth) {
 TEST_F(FileListTest, DoubleClickOpensTheFileOfTheCurrentRow) {
   app_->Menu("MnuFileType3")->trigger();
   QTableWidget* grid = app_->Grid();
-  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                     grid->visualItemRect(grid->item(0, 0)).center());
   EXPECT_EQ(app_->prompts.Take(), Names{"shell: " + (root_ / "b.jws").string()});
 }
 

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "app/foldertree.h"
 #include "app_fixture.h"
@@ -97,9 +98,10 @@ TEST(FolderTree, FolderGoneAfterItWasChosenKeepsThePreviousTree) {
   const fs::path gone = dir.Sub("gone");
   fs::remove(gone);
   app.ScanFolder(gone);
-  EXPECT_EQ(app.prompts.Take(),
-            (std::vector<std::string>{"folder: 検索フォルダの指定", "beep",
-                                      "情報: 検索フォルダのディスクドライブの準備が出来ていません。"}));
+  EXPECT_EQ(
+      app.prompts.Take(),
+      (std::vector<std::string>{"folder: 検索フォルダの指定", "beep",
+                                "情報: 検索フォルダのディスクドライブの準備が出来ていません。"}));
   EXPECT_EQ(app.Status(), "検索フォルダを指定して下さい。");
   EXPECT_TRUE(app.form1->TreeReady);
   EXPECT_EQ(NodeCount(app.Tree()), 2);
@@ -135,12 +137,40 @@ TEST(FolderTree, EscapeStopsTheScanAndKeepsThePartialTree) {
   EXPECT_EQ(app.Status(), "");
 }
 
+// The window handles events while it scans; commands given meanwhile must
+// not start a second scan over the first.
+TEST(FolderTree, ChoosingAgainDuringAScanIsIgnored) {
+  ScratchDir dir;
+  const fs::path root = dir.Sub("busy");
+  for (const char* sub : {"a/1", "b", "c"}) fs::create_directories(root / sub);
+  AppUnderTest app(dir.path());
+  app.Start();
+  QTimer::singleShot(0, [&app] { app.Menu("MnuFileSFolder")->trigger(); });
+  app.ScanFolder(root);
+  EXPECT_EQ(app.prompts.Take(), (std::vector<std::string>{"folder: 検索フォルダの指定"}));
+  EXPECT_EQ(NodeCount(app.Tree()), 5);
+  EXPECT_FALSE(app.form1->ScanCancelled);
+}
+
+TEST(FolderTree, ClosingTheWindowStopsTheScan) {
+  ScratchDir dir;
+  const fs::path root = dir.Sub("closing");
+  for (const char* sub : {"a/1", "b/2", "c/3"}) fs::create_directories(root / sub);
+  AppUnderTest app(dir.path());
+  app.Start();
+  QTimer::singleShot(0, [&app] { app.form1->close(); });
+  app.ScanFolder(root);
+  EXPECT_TRUE(app.form1->ScanCancelled);
+  EXPECT_LT(NodeCount(app.Tree()), 7);
+  EXPECT_TRUE(fs::exists(dir / "sarumo.ini"));
+}
+
 TEST(FolderTree, LinksBackUpTheTreeAreLeftOut) {
   ScratchDir dir;
   const fs::path root = dir.Sub("loop");
   fs::create_directories(root / "a");
   fs::create_directories(root / "b");
-  fs::create_directory_symlink(root, root / "a" / "up");   // to the root: endless
+  fs::create_directory_symlink(root, root / "a" / "up");          // to the root: endless
   fs::create_directory_symlink(root / "a", root / "b" / "to_a");  // elsewhere: kept
   AppUnderTest app(dir.path());
   app.Start();

@@ -44,7 +44,9 @@ TEST(MainWindowStart, FirstStartUsesTheFormsGeometryAndWritesEveryKeyInOrder) {
       "[Form]\r\nF1_X=192\r\nF1_Y=107\r\nF1_W=696\r\nF1_H=478\r\nF3_X=191\r\nF3_Y=105\r\n"
       "[Comp]\r\nF1P1=160\r\nF1S0=64\r\nF1S1=64\r\nF1S2=64\r\nF1S3=64\r\nF1S4=64\r\nF1S5=64\r\n"
       "F1S6=64\r\n"
-      "[Set]\r\nFLD1=" + program + "\r\nFLD2=\r\nFNAM=" + program + "\r\nFTYP=0\r\n"
+      "[Set]\r\nFLD1=" +
+      program + "\r\nFLD2=\r\nFNAM=" + program +
+      "\r\nFTYP=0\r\n"
       "[JW]\r\nCHM=0\r\nCH1=0\r\nCH2=1\r\nCH3=1\r\nCH4=0\r\nCH5=0\r\nCOD=0\r\nBAI=1\r\n";
   EXPECT_EQ(ReadFileBytes(dir / "sarumo.ini"), want);
 }
@@ -56,7 +58,9 @@ TEST(MainWindowStart, StateFileRestoresGeometryFoldersFilterAndSettings) {
       "[Form]\r\nF1_X=10\r\nF1_Y=20\r\nF1_W=800\r\nF1_H=500\r\nF3_X=30\r\nF3_Y=40\r\n"
       "[Comp]\r\nF1P1=200\r\nF1S0=120\r\nF1S1=80\r\nF1S2=40\r\nF1S3=41\r\nF1S4=150\r\n"
       "F1S5=130\r\nF1S6=0\r\n"
-      "[Set]\r\nFLD1=/nowhere/search/\r\nFLD2=" + out.string() + "/\r\n"
+      "[Set]\r\nFLD1=/nowhere/search/\r\nFLD2=" +
+      out.string() +
+      "/\r\n"
       "FNAM=/nowhere/mine.set\r\nFTYP=2\r\n"
       "[JW]\r\nCHM=1\r\nCH1=5\r\nCH2=0\r\nCH3=0\r\nCH4=1\r\nCH5=1\r\nCOD=9\r\nBAI=0.25\r\n";
   WriteFileBytes(dir / "sarumo.ini", ini);
@@ -213,11 +217,16 @@ TEST(MainWindowLayout, ControlsMenusAndDefaultsAreThere) {
     const char* text;
   };
   const Item items[] = {
-      {"MnuFileSFolder", "検索フォルダの指定 (&S)"}, {"MnuFileType0", "全てのファイル(*.*) (&0)"},
-      {"MnuFileType1", "(*.jw?) (&1)"},            {"MnuFileType2", "(*.jww) (&2)"},
-      {"MnuFileType3", "(*.jws) (&3)"},            {"MnuFileSave", "保存先フォルダの指定 (&H)"},
-      {"MnuExit", "終了 (&X)"},                    {"MnuSetJWW", "JW設定 (&1)"},
-      {"MnuSetSave", "現在の設定を保存(&S)..."},   {"MnuSetOpen", "保存した設定を開く(&O)..."},
+      {"MnuFileSFolder", "検索フォルダの指定 (&S)"},
+      {"MnuFileType0", "全てのファイル(*.*) (&0)"},
+      {"MnuFileType1", "(*.jw?) (&1)"},
+      {"MnuFileType2", "(*.jww) (&2)"},
+      {"MnuFileType3", "(*.jws) (&3)"},
+      {"MnuFileSave", "保存先フォルダの指定 (&H)"},
+      {"MnuExit", "終了 (&X)"},
+      {"MnuSetJWW", "JW設定 (&1)"},
+      {"MnuSetSave", "現在の設定を保存(&S)..."},
+      {"MnuSetOpen", "保存した設定を開く(&O)..."},
   };
   for (const Item& item : items) {
     QAction* action = app.Menu(item.name);

@@ -20,10 +20,10 @@ class ScriptedPrompts : public Prompts {
   // Entries look like "beep", "エラー: text", "確認?: text" (a Yes/No
   // question), "folder: title", "save: title", "open: title", "shell: path".
   std::vector<std::string> Log;
-  std::deque<bool> Answers;                      // for AskYesNo
-  std::deque<std::optional<QString>> Choices;    // for the folder and file dialogs
-  std::vector<FileDialogRequest> FileRequests;   // what the file dialogs were given
-  std::vector<QString> FolderStarts;             // initial folders of the folder dialogs
+  std::deque<bool> Answers;                     // for AskYesNo
+  std::deque<std::optional<QString>> Choices;   // for the folder and file dialogs
+  std::vector<FileDialogRequest> FileRequests;  // what the file dialogs were given
+  std::vector<QString> FolderStarts;            // initial folders of the folder dialogs
 
   // The log so far, emptied.
   std::vector<std::string> Take() {

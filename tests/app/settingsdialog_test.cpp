@@ -47,8 +47,8 @@ TEST_F(SettingsDialogTest, ScaleWithinLimitsIsAccepted) {
     const char* text;
     double value;
   };
-  for (const Case& c : {Case{"0.00000001", 1e-8}, Case{"100000000", 1e8}, Case{"1e-8", 1e-8},
-                        Case{" 2.5", 2.5}}) {
+  for (const Case& c :
+       {Case{"0.00000001", 1e-8}, Case{"100000000", 1e8}, Case{"1e-8", 1e-8}, Case{" 2.5", 2.5}}) {
     Open();
     Scale()->setText(QString::fromLatin1(c.text));
     Ok();
