@@ -135,6 +135,12 @@ ConversionResult ConvertJww(const fs::path& source, const fs::path& destination,
     return Failed(ConversionOutcome::kLoadFailed, error.Message());
   }
 
+  if (doc.Header.Version >= 700 && images.ImageTempFolder.empty()) {
+    // The file said otherwise a moment ago: its images were not kept.
+    FreeJwwDocument(doc);
+    return Failed(ConversionOutcome::kLoadFailed, "the file changed while it was read");
+  }
+
   ConversionResult result;
   if (!BackupExisting(destination, context.Backups, &result.Backup)) {
     result = Failed(ConversionOutcome::kSaveFailed, "no free backup name (.BAK, .BK1 to .BK9)");

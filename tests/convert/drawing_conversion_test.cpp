@@ -1,5 +1,7 @@
 #include "convert/drawing_conversion.h"
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +9,8 @@
 
 #include "drawing_fixture.h"
 #include "jws/jws_file.h"
+#include "jww/jww_file.h"
+#include "samples.h"
 
 namespace sarumo {
 namespace {
@@ -99,7 +103,9 @@ const MatrixCase kMatrix[] = {
      "KKKK"},
 };
 
-void PrintTo(const MatrixCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const MatrixCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 ConversionSettings SettingsOf(const MatrixCase& c) {
   ConversionSettings s;
@@ -245,6 +251,40 @@ TEST(DrawingConversion, ImageFilesAreDeletedAfterEachDrawing) {
   }
 }
 
+// Without a folder from the caller, a 7.00 drawing's images are kept in a
+// private folder under the system's temporary folder, gone afterwards;
+// also when loading fails part-way through the images.
+TEST(DrawingConversion, PrivateImageFolderIsRemoved) {
+  test::ScratchDir dir;
+  const fs::path tmp = dir.Sub("tmp");
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+
+  FixtureDrawing d;
+  d.Version = 700;
+  d.Texts = {test::Text(0, 0, "^@BM%temp%a.bmp,1,1")};
+  d.Images = {{"a.bmp", "first image"}, {"b.bmp", "second image"}};
+  const std::string whole = test::FixtureJww(d);
+  test::WriteFileBytes(dir / "ok.jww", whole);
+  test::WriteFileBytes(dir / "cut.jww", whole.substr(0, whole.size() - 3));  // inside b.bmp
+
+  ConversionResult ok = ConvertJwwToReal(dir / "ok.jww", dir.Sub("out") / "ok.jww", {});
+  ConversionResult cut = ConvertJwwToReal(dir / "cut.jww", dir / "out" / "cut.jww", {});
+
+  if (old != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(ok.Outcome, ConversionOutcome::kConverted);
+  EXPECT_EQ(cut.Outcome, ConversionOutcome::kLoadFailed);
+  EXPECT_TRUE(fs::is_empty(tmp));
+  FixtureDrawing want = d;
+  want.Images = {{"a.bmp", "first image"}};  // the one a text refers to
+  EXPECT_EQ(test::ReadFileBytes(dir / "out" / "ok.jww"), test::FixtureJww(want));
+}
+
 TEST(DrawingConversion, ReportsProgressBeforeLoading) {
   test::ScratchDir dir;
   test::WriteFileBytes(dir / "bad.jww", "JwwData.");  // too short to load
@@ -299,6 +339,58 @@ TEST(DrawingConversion, FailedSaveLeavesOnlyTheBackup) {
   EXPECT_EQ(test::ReadFileBytes(out / "plan.BAK"), "previous part");
   EXPECT_EQ(r.Backup, out / "plan.BAK");
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+}
+
+// Real drawings: with markers on, every temporary point (in the entity list
+// and in block definitions) becomes a real "＊" marker of scale 1 at the same
+// place; every other record, and the header but for the two values the
+// writer always resets, reads back as it was.
+TEST(DrawingConversion, RealDrawingsChangeOnlyTheirTemporaryPoints) {
+  auto files = test::SampleJwwFiles();
+  SARUMO_REQUIRE_SAMPLES(files);
+  test::ScratchDir dir;
+  ConversionSettings s;
+  s.MakeMarkers = 1;
+  std::size_t converted = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    const fs::path out = dir / "out.jww";
+    ASSERT_EQ(ConvertJwwToReal(file, out, s).Outcome, ConversionOutcome::kConverted);
+    JwwDocument before, after;
+    BoundImageList images;
+    images.ImageTempFolder = dir.Sub("images") / "";
+    ASSERT_TRUE(LoadJww(file, before, images));
+    ASSERT_TRUE(LoadJww(out, after, images));
+
+    auto check = [&converted](const std::vector<TEntTen>& was, const std::vector<TEntTen>& is) {
+      ASSERT_EQ(was.size(), is.size());
+      for (std::size_t i = 0; i < was.size(); ++i) {
+        if (was[i].Temporary == 0) {
+          EXPECT_EQ(is[i], was[i]);
+          continue;
+        }
+        ++converted;
+        TEntTen want = was[i];
+        want.Attr.PenStyle = 100;
+        want.Temporary = 0;
+        want.MarkerCode = -1;
+        want.MarkerAngle = 0.0;
+        want.MarkerScale = 1.0;
+        EXPECT_EQ(is[i], want);
+      }
+    };
+    check(before.Entities.Points, after.Entities.Points);
+    ASSERT_EQ(before.BlockDefs.size(), after.BlockDefs.size());
+    for (std::size_t b = 0; b < before.BlockDefs.size(); ++b) {
+      check(before.BlockDefs[b].Entities.Points, after.BlockDefs[b].Entities.Points);
+      before.BlockDefs[b].Entities.Points = after.BlockDefs[b].Entities.Points;
+    }
+    before.Entities.Points = after.Entities.Points;
+    for (int n = 3; n <= 16; ++n) before.Header.N[static_cast<std::size_t>(n)] = 0;
+    before.Header.N[22] = 0;
+    EXPECT_TRUE(before == after);
+  }
+  EXPECT_GT(converted, 0u);  // some samples hold temporary points
 }
 
 // Outside a batch (and for a backup the batch did not make) an older
