@@ -178,7 +178,7 @@ TEST(Cli, ConvertsAndReportsEachFile) {
     test::WriteFileBytes(out / "b.jww", "previous");
 
     Outcome r = Cli({"convert", "--jobs", jobs, "--dest", out.string(), (src / "b.jww").string(),
-                 (src / "a.jws").string()});
+                     (src / "a.jws").string()});
 
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "converted: " + (src / "b.jww").string() + " -> " + (out / "b.jww").string() +
