@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,7 +21,13 @@ std::filesystem::path MakeImageFolder() {
   if (!std::filesystem::is_directory(base, ec)) base = std::filesystem::temp_directory_path();
   std::string name = (base / "sarumo-fuzz-XXXXXX").string();
   if (::mkdtemp(name.data()) == nullptr) abort();
-  return std::filesystem::path(name) / "";
+  static std::filesystem::path made;
+  made = name;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(made, ignored);
+  });
+  return made / "";
 }
 
 }  // namespace
