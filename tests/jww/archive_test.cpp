@@ -113,7 +113,8 @@ TEST(ArchiveCount, EncodesBothForms) {
     EXPECT_EQ(ReadArchiveCount(in), c.value);
     EXPECT_TRUE(in.Ok());
   }
-  ByteCursor shortCount(Prefix({0xFF, 0xFF, 0x01}));
+  const std::string truncated = Prefix({0xFF, 0xFF, 0x01});
+  ByteCursor shortCount(truncated);
   ReadArchiveCount(shortCount);
   EXPECT_FALSE(shortCount.Ok());
 }
