@@ -25,6 +25,8 @@ struct FormatError {
 class ByteCursor {
  public:
   explicit ByteCursor(std::string_view data) : data_(data) {}
+  // The cursor only views its buffer: refuse a temporary that would die first.
+  explicit ByteCursor(std::string&&) = delete;
 
   bool Ok() const { return !failed_; }
   const FormatError& Error() const { return error_; }
