@@ -14,7 +14,7 @@ constexpr std::int32_t kFirstVersionWithImages = 700;
 // The list read needs the header only; its strings are short in practice, so
 // a small prefix nearly always holds it. A longer header is read again with
 // a larger prefix.
-constexpr std::size_t kListInfoFirstPrefix = 64 * 1024;
+constexpr std::size_t kListInfoFirstPrefix = 16 * 1024;
 
 void SetError(FormatError* error, FormatError value) {
   if (error != nullptr) *error = std::move(value);
@@ -35,10 +35,12 @@ bool ReadJwwListInfoFromBytes(std::string_view bytes, JwwDocument& doc) {
 }
 
 bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc) {
-  ClearJwwDocument(doc);
   std::string prefix;
   for (std::size_t limit = kListInfoFirstPrefix;; limit *= 2) {
-    if (!ReadFilePrefix(path, limit, prefix)) return false;
+    if (!ReadFilePrefix(path, limit, prefix)) {
+      ClearJwwDocument(doc);
+      return false;
+    }
     if (ReadJwwListInfoFromBytes(prefix, doc)) return true;
     if (prefix.size() < limit) return false;  // the whole file was there: it is too short
   }
