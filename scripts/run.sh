@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Sarumo and runs it: sarumo-cli converts the
-# example drawings into a fresh temporary folder and describes one result.
+# Installs what is missing, builds Sarumo and runs it: the window when a display
+# is present; otherwise sarumo-cli converts the example drawings into a fresh
+# temporary folder and describes one result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/app/sarumo ]; then
+  exec build/app/sarumo
+fi
 
 cli=build/cli/sarumo-cli
 out=$(mktemp -d "${TMPDIR:-/tmp}/sarumo-examples.XXXXXX")
