@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <QApplication>
@@ -144,6 +146,9 @@ void TForm1::CreateControls() {
   for (std::string_view item : kFileTypeFilterItems) {
     ComboBox1->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
   }
+  // The Japanese fallback fonts are wider than the original UI font: let the
+  // box grow to show "全てのファイル(*.*)" whole, short of the button beside it.
+  ComboBox1->setFixedWidth(std::clamp(ComboBox1->sizeHint().width(), 105, 304 - 88 - 8));
   Button1 = Named(new QPushButton(QStringLiteral("JW設定"), Panel4), "Button1");
   Button1->setGeometry(304, 2, 97, 20);
   Label2 = Named(new QLabel(QStringLiteral("保存先フォルダ"), Panel4), "Label2");
