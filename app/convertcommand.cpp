@@ -38,6 +38,8 @@ QString FailureReason(FileOutcome outcome) {
       return QStringLiteral("読み込めませんでした");
     case FileOutcome::kSaveFailed:
       return QStringLiteral("保存できませんでした");
+    case FileOutcome::kVerifyFailed:
+      return QStringLiteral("保存した図面を確認できませんでした");
     case FileOutcome::kConverted:
     case FileOutcome::kNotDrawing:
     case FileOutcome::kCancelled:

@@ -49,7 +49,8 @@ const char* const kConvertHelp =
     "\n"
     "Prints one line per file and a summary; shows progress on stderr when it is a\n"
     "terminal. Exit status: 0 when every drawing was converted, 1 when any was\n"
-    "skipped or failed, 2 for a usage error or a refused batch.\n";
+    "skipped or failed or was written without part of its content (a warning\n"
+    "says what), 2 for a usage error or a refused batch.\n";
 
 namespace {
 
@@ -123,6 +124,7 @@ std::string ResultLine(const FileResult& r) {
                        PrintablePath(r.Destination.string());
     if (!r.Backup.empty())
       line += " (previous file kept as " + PrintablePath(r.Backup.string()) + ")";
+    if (!r.Warning.empty()) line += " (warning: " + PrintablePath(r.Warning) + ")";
     return line;
   }
   std::string line =
@@ -278,7 +280,8 @@ int RunConvert(const std::vector<std::string>& args) {
   std::size_t failures = 0;
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
     const FileOutcome outcome = report.Results[i].Outcome;
-    if (outcome == FileOutcome::kConverted) continue;
+    // A drawing written without part of its content is not a success.
+    if (outcome == FileOutcome::kConverted && report.Results[i].Warning.empty()) continue;
     if (outcome == FileOutcome::kNotDrawing && !named[i]) continue;
     ++failures;
   }

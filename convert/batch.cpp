@@ -1,5 +1,7 @@
 #include "convert/batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -48,7 +50,23 @@ fs::path FolderKey(const fs::path& folder) {
   return key;
 }
 
-FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, BackupLog& backups) {
+FileOutcome OutcomeOf(ConversionOutcome outcome) {
+  switch (outcome) {
+    case ConversionOutcome::kConverted:
+      return FileOutcome::kConverted;
+    case ConversionOutcome::kLoadFailed:
+      return FileOutcome::kLoadFailed;
+    case ConversionOutcome::kSaveFailed:
+      return FileOutcome::kSaveFailed;
+    case ConversionOutcome::kVerifyFailed:
+      return FileOutcome::kVerifyFailed;
+  }
+  return FileOutcome::kSaveFailed;
+}
+
+// `started` is called once the file is known to be a drawing of its format.
+FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, BackupLog& backups,
+                       const std::function<void()>& started) {
   FileResult result;
   result.Source = item.Source;
   result.Destination = BatchDestination(request, item);
@@ -71,6 +89,7 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
     result.Outcome = FileOutcome::kWrongSignature;
     return result;
   }
+  started();
 
   if (!item.Subfolder.empty()) {
     std::error_code ec;
@@ -84,22 +103,44 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
 
   ConversionContext context;
   context.Backups = &backups;
+  if (request.Writer != nullptr) context.Writer = request.Writer;
   ConversionResult converted =
       ConvertDrawing(*format, item.Source, result.Destination, request.Settings, context);
-  switch (converted.Outcome) {
-    case ConversionOutcome::kConverted:
-      result.Outcome = FileOutcome::kConverted;
-      break;
-    case ConversionOutcome::kLoadFailed:
-      result.Outcome = FileOutcome::kLoadFailed;
-      break;
-    case ConversionOutcome::kSaveFailed:
-      result.Outcome = FileOutcome::kSaveFailed;
-      break;
-  }
+  result.Outcome = OutcomeOf(converted.Outcome);
   result.Detail = std::move(converted.Detail);
   result.Backup = std::move(converted.Backup);
+  result.Warning = std::move(converted.Warning);
   return result;
+}
+
+// Flushes what the batch wrote: one flush per file system holding a
+// destination. When a flush fails, each converted file there is flushed on
+// its own, and one that cannot be is reported as failed to save.
+void FlushWritten(std::vector<FileResult>& results) {
+  std::map<dev_t, std::vector<std::size_t>> byDevice;  // converted results per file system
+  std::map<dev_t, fs::path> folders;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const FileOutcome o = results[i].Outcome;
+    // A failed save or check may still have renamed a backup.
+    if (o != FileOutcome::kConverted && o != FileOutcome::kSaveFailed &&
+        o != FileOutcome::kVerifyFailed) {
+      continue;
+    }
+    const fs::path folder = results[i].Destination.parent_path();
+    struct stat st {};
+    if (::stat((folder.empty() ? fs::path(".") : folder).c_str(), &st) != 0) continue;
+    folders.emplace(st.st_dev, folder.empty() ? fs::path(".") : folder);
+    if (o == FileOutcome::kConverted) byDevice[st.st_dev].push_back(i);
+  }
+  for (const auto& [device, folder] : folders) {
+    if (SyncFileSystem(folder)) continue;
+    for (std::size_t i : byDevice[device]) {
+      if (SyncFile(results[i].Destination)) continue;
+      results[i].Outcome = FileOutcome::kSaveFailed;
+      results[i].Detail = "could not be flushed to disk";
+      results[i].Warning.clear();
+    }
+  }
 }
 
 }  // namespace
@@ -194,6 +235,8 @@ std::string FileOutcomeText(FileOutcome outcome) {
       return "failed to load";
     case FileOutcome::kSaveFailed:
       return "failed to save";
+    case FileOutcome::kVerifyFailed:
+      return "failed to verify";
     case FileOutcome::kCancelled:
       return "cancelled";
   }
@@ -232,7 +275,8 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
         result.Destination = BatchDestination(request, item);
         result.Outcome = FileOutcome::kCancelled;
       } else {
-        if (callbacks.Progress) {
+        auto started = [&] {
+          if (!callbacks.Progress) return;
           BatchProgress progress;
           progress.Index = i;
           progress.Total = total;
@@ -240,9 +284,9 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
           progress.Text = ConversionProgressText(item.Source, BatchDestination(request, item));
           std::lock_guard lock(callbackMutex);
           callbacks.Progress(progress);
-        }
+        };
         try {
-          result = ConvertItem(request, item, backups);
+          result = ConvertItem(request, item, backups, started);
         } catch (const std::exception& e) {
           // One file running out of memory (say) must not end the others.
           result.Source = item.Source;
@@ -276,6 +320,7 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
     if (threads.empty()) work();
     for (std::thread& t : threads) t.join();
   }
+  FlushWritten(report.Results);
   return report;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "convert/settings.h"
+#include "util/file_io.h"
 
 namespace sarumo {
 
@@ -36,6 +37,9 @@ struct BatchRequest {
   std::filesystem::path DestinationFolder;
   ConversionSettings Settings;  // copied once; the batch reads only this copy
   int Jobs = 1;                 // files converted at the same time (1 or more)
+  // Writes the converted drawings; null is FileWriter::Default(). A seam for
+  // tests that make writes fail.
+  const FileWriter* Writer = nullptr;
 };
 
 void AddBatchFile(BatchRequest& request, const std::filesystem::path& source,
@@ -73,11 +77,14 @@ enum class FileOutcome {
   kWrongSignature,  // the file does not start with its format's signature
   kLoadFailed,      // the file cannot be opened or read as a drawing
   kSaveFailed,
+  // The converted drawing did not read back with the records meant for it;
+  // nothing of it is left and a previous destination file is back in place.
+  kVerifyFailed,
   kCancelled,  // the batch was cancelled before this file started
 };
 
 // "converted", "not a drawing", "wrong signature", "failed to load",
-// "failed to save", "cancelled".
+// "failed to save", "failed to verify", "cancelled".
 std::string FileOutcomeText(FileOutcome outcome);
 
 struct FileResult {
@@ -86,9 +93,13 @@ struct FileResult {
   FileOutcome Outcome = FileOutcome::kConverted;
   std::string Detail;            // more about a failure (where a load failed), may be empty
   std::filesystem::path Backup;  // where a previous destination file went, if there was one
+  // A converted drawing that lost part of what it held (bound images that
+  // could not be kept) says what here; empty otherwise.
+  std::string Warning;
 };
 
-// Sent before each file starts.
+// Sent before each drawing is converted: for files whose extension and
+// signature passed.
 struct BatchProgress {
   std::size_t Index = 0;  // 0-based position of the item in the request
   std::size_t Total = 0;
@@ -117,7 +128,9 @@ struct BatchReport {
 // conversion of its format and the settings' direction. Files are
 // independent: a failed file never stops the batch, and with Jobs above 1
 // several are converted at the same time, each with documents and a
-// temporary image folder of its own.
+// temporary image folder of its own. Before it returns, everything the batch
+// wrote is flushed to disk (once per file system); a converted file that
+// cannot be flushed is reported as failed to save.
 BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callbacks = {});
 
 }  // namespace sarumo

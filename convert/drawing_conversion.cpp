@@ -3,9 +3,11 @@
 #include <stdlib.h>
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "convert/point_rules.h"
+#include "convert/verify.h"
 #include "jws/jws_file.h"
 #include "jww/document.h"
 #include "jww/images.h"
@@ -54,12 +56,30 @@ class PrivateTempFolder {
 // Bound images exist from version 7.00 on. A drawing that says it is older
 // needs no folder for them (making and removing one for each drawing costs
 // more than the rest of a small conversion).
-bool MayHoldImages(const fs::path& source) {
-  std::string head;
-  if (!ReadFilePrefix(source, 12, head) || head.size() < 12) return true;
-  ByteCursor in(head);
+bool MayHoldImages(std::string_view bytes) {
+  if (bytes.size() < 12) return false;  // the load stops at the version anyway
+  ByteCursor in(bytes);
   in.Skip(8, "signature");
   return in.I32("version") >= 700;
+}
+
+// The images of a loaded drawing that had bytes but got no temporary file,
+// so that the writer cannot put them back: what the user loses, or empty.
+std::string LostImagesWarning(const BoundImageList& images, bool noFolder) {
+  std::size_t lost = 0;
+  for (const TBindImageType& entry : images.BoundImages) {
+    if (entry.Size == 0 || !IsPlainFileName(entry.Name)) continue;
+    std::error_code ec;
+    if (noFolder || !fs::exists(ImageTempPath(images, entry.Name), ec)) ++lost;
+  }
+  if (lost == 0) return {};
+  const std::string count = std::to_string(lost) + (lost == 1 ? " bound image" : " bound images");
+  if (noFolder) {
+    return "no temporary folder for bound images could be made: " + count +
+           " left out of the written drawing";
+  }
+  return count + " could not be kept in temporary files and " + (lost == 1 ? "is" : "are") +
+         " left out of the written drawing";
 }
 
 // Applies the rule of the direction to every point of one entity list, and
@@ -112,48 +132,84 @@ ConversionResult Failed(ConversionOutcome outcome, std::string detail) {
   return result;
 }
 
+// The steps after composing: refuse a drawing that does not read back as
+// meant, back up the destination, write, and check that the file holds what
+// was composed (otherwise it goes and the previous file is put back).
+ConversionResult WriteChecked(const std::string& bytes, const std::string& problem,
+                              const fs::path& destination, const ConversionContext& context) {
+  if (!problem.empty()) return Failed(ConversionOutcome::kVerifyFailed, problem);
+  ConversionResult result;
+  if (!BackupExisting(destination, context.Backups, &result.Backup)) {
+    return Failed(ConversionOutcome::kSaveFailed, "no free backup name (.BAK, .BK1 to .BK9)");
+  }
+  const fs::path backup = result.Backup;
+  if (!WriterOf(context).WriteWhole(destination, bytes)) {
+    // The writer leaves nothing at the destination when it fails.
+    result = Failed(ConversionOutcome::kSaveFailed, "could not write " + destination.string());
+    result.Backup = backup;
+    return result;
+  }
+  if (FileHoldsBytes(destination, bytes)) return result;
+
+  std::error_code ec;
+  fs::remove(destination, ec);
+  result = Failed(ConversionOutcome::kVerifyFailed,
+                  "the written file does not hold the drawing written into it");
+  if (!backup.empty()) {
+    fs::rename(backup, destination, ec);
+    if (ec) {
+      result.Backup = backup;
+      result.Detail += "; the previous file is left as " + backup.string();
+    } else {
+      result.Detail += "; the previous file is back in its place";
+    }
+  }
+  return result;
+}
+
 ConversionResult ConvertJww(const fs::path& source, const fs::path& destination, bool forward,
                             const ConversionSettings& settings, const ConversionContext& context) {
   Report(context, source, destination);
+  std::string bytes;
+  if (!ReadWholeFile(source, bytes)) {
+    return Failed(ConversionOutcome::kLoadFailed, "cannot read the file");
+  }
+
   PrivateTempFolder privateFolder;
   BoundImageList images;
-  if (context.ImageTempFolder.empty() && MayHoldImages(source)) {
-    // Without a folder for its bound images a drawing would be written
-    // without them; better not to convert it at all.
-    if (!privateFolder.Make()) {
-      return Failed(ConversionOutcome::kLoadFailed, "no temporary folder for bound images");
+  images.ImageTempFolder = context.ImageTempFolder;
+  bool noImageFolder = false;
+  if (images.ImageTempFolder.empty() && MayHoldImages(bytes)) {
+    // Without a folder the drawing still converts, without its images.
+    if (privateFolder.Make()) {
+      images.ImageTempFolder = privateFolder.Path() / "";
+    } else {
+      noImageFolder = true;
     }
-    images.ImageTempFolder = privateFolder.Path() / "";
-  } else {
-    images.ImageTempFolder = context.ImageTempFolder;
   }
 
   JwwDocument doc;
   FormatError error;
-  if (!LoadJww(source, doc, images, &error)) {
+  const bool loaded = LoadJwwFromBytes(bytes, doc, images, &error);
+  std::string().swap(bytes);  // the document holds it all now
+  if (!loaded) {
     FreeJwwDocument(doc);
     return Failed(ConversionOutcome::kLoadFailed, error.Message());
   }
+  const std::string lostImages = LostImagesWarning(images, noImageFolder);
 
-  if (doc.Header.Version >= 700 && images.ImageTempFolder.empty()) {
-    // The file said otherwise a moment ago: its images were not kept.
-    FreeJwwDocument(doc);
-    return Failed(ConversionOutcome::kLoadFailed, "the file changed while it was read");
-  }
-
-  ConversionResult result;
-  if (!BackupExisting(destination, context.Backups, &result.Backup)) {
-    result = Failed(ConversionOutcome::kSaveFailed, "no free backup name (.BAK, .BK1 to .BK9)");
-  } else {
-    ConvertPoints(doc.Entities, doc.BlockDefs, doc.Header.Version, forward, settings);
-    if (!SaveJww(destination, doc.Header.Version, doc, images, WriterOf(context))) {
-      fs::path backup = result.Backup;
-      result = Failed(ConversionOutcome::kSaveFailed, "could not write " + destination.string());
-      result.Backup = backup;
-    }
-  }
+  const std::int32_t version = doc.Header.Version;
+  ConvertPoints(doc.Entities, doc.BlockDefs, version, forward, settings);
+  WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, version);
+  const std::string out = SaveJwwToBytes(version, doc, images);
+  AddWrittenImages(want, images);
+  // The images are in `out` now; nothing needs the document or the
+  // temporary files any more, and reading back needs the memory.
   DeleteImageTempFiles(images);
   FreeJwwDocument(doc);
+
+  ConversionResult result = WriteChecked(out, CheckWrittenJww(out, want), destination, context);
+  if (result.Outcome == ConversionOutcome::kConverted) result.Warning = lostImages;
   return result;
 }
 
@@ -167,19 +223,11 @@ ConversionResult ConvertJws(const fs::path& source, const fs::path& destination,
     return Failed(ConversionOutcome::kLoadFailed, error.Message());
   }
 
-  ConversionResult result;
-  if (!BackupExisting(destination, context.Backups, &result.Backup)) {
-    result = Failed(ConversionOutcome::kSaveFailed, "no free backup name (.BAK, .BK1 to .BK9)");
-  } else {
-    ConvertPoints(doc.Entities, doc.BlockDefs, doc.Version, forward, settings);
-    if (!SaveJws(destination, doc.Version, doc, WriterOf(context))) {
-      fs::path backup = result.Backup;
-      result = Failed(ConversionOutcome::kSaveFailed, "could not write " + destination.string());
-      result.Backup = backup;
-    }
-  }
+  ConvertPoints(doc.Entities, doc.BlockDefs, doc.Version, forward, settings);
+  WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, JwsWriteVersion(doc.Version));
+  const std::string out = SaveJwsToBytes(doc.Version, doc);
   FreeJwsDocument(doc);
-  return result;
+  return WriteChecked(out, CheckWrittenJws(out, want), destination, context);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// Converting one drawing file: load it whole, back up what it would replace,
-// apply the point rules the settings ask for, and write it to the destination.
+// Converting one drawing file: load it whole, apply the point rules the
+// settings ask for, check that the composed drawing reads back with the
+// records meant for it, back up what it would replace, write it to the
+// destination and check that the file holds what was composed.
 #pragma once
 
 #include <filesystem>
@@ -56,12 +58,19 @@ enum class ConversionOutcome {
   kConverted,
   kLoadFailed,  // the source could not be read; nothing was written or renamed
   kSaveFailed,  // nothing is left at the destination; a previous file there is its backup
+  // The composed or the written drawing does not hold what was meant to be
+  // written: nothing is left of it, and a previous destination file is back
+  // under its own name.
+  kVerifyFailed,
 };
 
 struct ConversionResult {
   ConversionOutcome Outcome = ConversionOutcome::kConverted;
   std::string Detail;            // what failed, for messages; empty on success
   std::filesystem::path Backup;  // where the previous destination file went, if there was one
+  // Set when the drawing was written without part of what it held (bound
+  // images that could not be kept); says what is missing.
+  std::string Warning;
 };
 
 // What a conversion needs besides the two paths and the settings.
@@ -75,6 +84,7 @@ struct ConversionContext {
   // under the system's temporary folder and removes it afterwards, so that
   // conversions running at the same time never share image files.
   std::filesystem::path ImageTempFolder;
+  // Writes the converted drawing; null is FileWriter::Default().
   const FileWriter* Writer = &FileWriter::Default();
 };
 

@@ -273,14 +273,19 @@ TEST(RunBatch, ParallelGivesTheSameBytesAsSerial) {
   EXPECT_EQ(results[4]["d2.jww"], test::FixtureJww(want));
 }
 
+// The progress text belongs to the conversion: only files that go on to be
+// converted (extension and signature passed) report it.
 TEST(RunBatch, ProgressAndFinishedCallbacks) {
   test::ScratchDir dir;
   test::WriteFileBytes(dir.Sub("src") / "a.jww", test::FixtureJww(OnePoint(1, 1)));
   test::WriteFileBytes(dir / "src" / "b.txt", "text");
+  test::WriteFileBytes(dir / "src" / "c.jws", test::FixtureJww(OnePoint(2, 1)));  // JWW inside
+  test::WriteFileBytes(dir / "src" / "d.jws", test::FixtureJws(OnePoint(3, 1)));
   BatchRequest request;
   request.DestinationFolder = dir.Sub("out");
-  AddBatchFile(request, dir / "src" / "a.jww");
-  AddBatchFile(request, dir / "src" / "b.txt");
+  for (const char* name : {"a.jww", "b.txt", "c.jws", "d.jws"}) {
+    AddBatchFile(request, dir / "src" / name);
+  }
   std::vector<std::string> events;
   BatchCallbacks callbacks;
   callbacks.Progress = [&](const BatchProgress& p) {
@@ -295,8 +300,9 @@ TEST(RunBatch, ProgressAndFinishedCallbacks) {
 
   RunBatch(request, callbacks);
 
-  EXPECT_EQ(events, (std::vector<std::string>{"start 0/2 a.jww", "done 0 converted",
-                                              "start 1/2 b.txt", "done 1 not a drawing"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"start 0/4 a.jww", "done 0 converted",
+                                              "done 1 not a drawing", "done 2 wrong signature",
+                                              "start 3/4 d.jws", "done 3 converted"}));
 }
 
 // Cancelling lets the file in hand finish and reports the rest as cancelled.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drawing_fixture.h"
@@ -339,6 +340,69 @@ TEST(DrawingConversion, FailedSaveLeavesOnlyTheBackup) {
   EXPECT_EQ(test::ReadFileBytes(out / "plan.BAK"), "previous part");
   EXPECT_EQ(r.Backup, out / "plan.BAK");
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+}
+
+// A writer that reports success but leaves other bytes than it was given,
+// as a faulty disk or file system might.
+class AlteringWriter : public FileWriter {
+ public:
+  enum class Change { kFlipByte, kDropLastByte, kAddByte, kNothingWritten };
+  explicit AlteringWriter(Change change) : change_(change) {}
+  bool WriteWhole(const fs::path& path, std::string_view bytes) const override {
+    std::string altered(bytes);
+    switch (change_) {
+      case Change::kFlipByte:
+        altered[altered.size() / 2] = static_cast<char>(altered[altered.size() / 2] ^ 0x01);
+        break;
+      case Change::kDropLastByte:
+        altered.pop_back();
+        break;
+      case Change::kAddByte:
+        altered.push_back('\0');
+        break;
+      case Change::kNothingWritten:
+        altered.clear();
+        break;
+    }
+    return FileWriter::Default().WriteWhole(path, altered);
+  }
+
+ private:
+  Change change_;
+};
+
+// The written file does not hold what was written into it: it is removed,
+// the previous destination file is renamed back, and the result says so.
+TEST(DrawingConversion, WrittenFileThatDiffersIsUndone) {
+  using Change = AlteringWriter::Change;
+  for (Change change :
+       {Change::kFlipByte, Change::kDropLastByte, Change::kAddByte, Change::kNothingWritten}) {
+    for (bool previous : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << "change " << static_cast<int>(change) << (previous ? ", previous file" : ""));
+      test::ScratchDir dir;
+      FixtureDrawing d;
+      d.Points = {Pt(1, 1, 1)};
+      test::WriteFileBytes(dir / "plan.jww", test::FixtureJww(d));
+      const fs::path out = dir.Sub("out");
+      if (previous) test::WriteFileBytes(out / "plan.jww", "previous drawing");
+      const AlteringWriter writer(change);
+      ConversionContext context;
+      context.Writer = &writer;
+
+      ConversionResult r = ConvertJwwToReal(dir / "plan.jww", out / "plan.jww", {}, context);
+
+      EXPECT_EQ(r.Outcome, ConversionOutcome::kVerifyFailed);
+      EXPECT_FALSE(r.Detail.empty());
+      EXPECT_TRUE(r.Backup.empty());
+      if (previous) {
+        EXPECT_EQ(test::ReadFileBytes(out / "plan.jww"), "previous drawing");
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+      } else {
+        EXPECT_TRUE(fs::is_empty(out));
+      }
+    }
+  }
 }
 
 // Real drawings: with markers on, every temporary point (in the entity list
