@@ -102,6 +102,8 @@ bool IsPlainFileName(const ArchiveString& name) {
   // "/" is never the second byte of a Shift-JIS character, and ":" makes any
   // name a drive or stream name: both count wherever they stand.
   if (units.find_first_of(u"/:") != std::u16string::npos) return false;
+  // A zero would end the name at the file system and let two names share a file.
+  if (units.find(u'\0') != std::u16string::npos) return false;
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (units[i] == u'\\') return false;
     // The second byte belongs to a double-byte character (表 is 0x95 0x5C).

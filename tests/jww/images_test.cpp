@@ -54,6 +54,8 @@ TEST(BoundImageNames, PlainFileNames) {
       {WideString(u"."), false},
       {WideString(u".."), false},
       {ArchiveString("", true), false},
+      {ArchiveString(std::string("a\0b", 3)), false},  // the file system would stop at the zero
+      {ArchiveString(std::string("a\0\0\0", 4), true), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsPlainFileName(c.name), c.plain) << testing::PrintToString(c.name.Bytes);
