@@ -1,5 +1,6 @@
 // sarumo-cli list: the rows of the drawing file list as tab-separated lines.
 #include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ int RunList(const std::vector<std::string>& args) {
     ErrorLine("cannot read the folder '" + PrintablePath(folder) + "'");
     return kExitFailed;
   }
+  // Sorted by name, as ls sorts, so that the output does not depend on the
+  // order the file system happens to keep.
+  std::sort(listing.Rows.begin(), listing.Rows.end(),
+            [](const FileListRow& a, const FileListRow& b) { return a.Name < b.Name; });
   std::string out;
   for (const FileListRow& row : listing.Rows) {
     out.clear();

@@ -424,7 +424,9 @@ TEST(Cli, ListPrintsTheSevenColumns) {
     args.push_back(dir.path().string());
     Outcome r = Cli(args);
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(SortedLines(r.Out), k.Lines);
+    std::string want;
+    for (const std::string& line : k.Lines) want += line + "\n";
+    EXPECT_EQ(r.Out, want);  // in name order
   }
 
   Outcome missing = Cli({"list", (dir / "none").string()});
