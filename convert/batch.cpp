@@ -93,6 +93,14 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
 
   if (!item.Subfolder.empty()) {
     std::error_code ec;
+    // Mirrored folders are made below the destination folder, never the
+    // destination folder itself: gone in the middle of a batch (a removed
+    // disk, say), it must not come back as an ordinary folder in its place.
+    if (!fs::is_directory(request.DestinationFolder, ec)) {
+      result.Outcome = FileOutcome::kSaveFailed;
+      result.Detail = "the destination folder is gone";
+      return result;
+    }
     fs::create_directories(result.Destination.parent_path(), ec);
     if (ec) {
       result.Outcome = FileOutcome::kSaveFailed;
