@@ -8,6 +8,7 @@
 //
 //   bench_stress_batch [--files N] [--mb M] [--jobs J] [--only many|large]
 //                      [--cli PATH] [--dir FOLDER]
+//   bench_stress_batch [--mb M] --write-large FILE    only write the large drawing
 //
 // The drawings are composed by the test fixture builders. The peak memory
 // must stay below three times the largest file plus a small constant.
@@ -170,6 +171,7 @@ struct Options {
   std::string Only;
   fs::path Cli;
   fs::path Dir;
+  fs::path WriteLarge;  // only write the large drawing there, for profiling
 };
 
 int Many(const Options& o, const fs::path& work) {
@@ -286,13 +288,19 @@ int main(int argc, char** argv) {
       o.Cli = argv[++i];
     } else if (a == "--dir" && more) {
       o.Dir = argv[++i];
+    } else if (a == "--write-large" && more) {
+      o.WriteLarge = argv[++i];
     } else {
       std::fprintf(stderr,
                    "usage: %s [--files N] [--mb M] [--jobs J] [--only many|large] [--cli PATH] "
-                   "[--dir FOLDER]\n",
+                   "[--dir FOLDER] [--write-large FILE]\n",
                    argv[0]);
       return 2;
     }
+  }
+  if (!o.WriteLarge.empty()) {
+    return sarumo::FileWriter::Default().WriteWhole(o.WriteLarge, LargeDrawing(o.LargeMb, 0)) ? 0
+                                                                                                : 1;
   }
   if (!fs::exists(o.Cli)) {
     std::fprintf(stderr, "sarumo-cli not found at %s (build it, or give --cli)\n", o.Cli.c_str());

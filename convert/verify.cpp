@@ -42,69 +42,89 @@ bool NamesRecord(const EntityList& list, const TEntRef& ref) {
   }
 }
 
-// A point as a reader of the written file sees it: written with the
-// writer's rules and read back.
-class PointNormaliser {
+// A running digest of a sequence of values. Each step mixes the value in
+// completely, so that differences do not cancel out and the order counts.
+class Digest {
  public:
-  explicit PointNormaliser(std::int32_t version) : version_(version) {}
-  void Add(const TEntTen& point) { WritePointRecord(out_, version_, point); }
-  void Take(std::vector<TEntTen>& points, std::size_t count) {
-    const std::string bytes = out_.Take();
-    ByteCursor in(bytes);
-    points.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) points.push_back(ReadPointRecord(in, version_));
+  void Add(std::uint64_t v) {
+    std::uint64_t z = state_ ^ (v + 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    state_ = z ^ (z >> 31);
+  }
+  void AddReal(double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Add(bits);
+  }
+  void AddPoint(const TEntTen& p) {
+    const TEntAttr& a = p.Attr;
+    Add(a.AttrLong);
+    Add((std::uint64_t{a.PenStyle} << 48) | (std::uint64_t{a.PenColor} << 32) |
+        (std::uint64_t{a.PenWidth} << 16) | a.LayerA);
+    Add((std::uint64_t{a.LayerB} << 16) | a.AttrShort);
+    AddReal(p.X);
+    AddReal(p.Y);
+    Add((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.Temporary)) << 32) |
+        static_cast<std::uint32_t>(p.MarkerCode));
+    AddReal(p.MarkerAngle);
+    AddReal(p.MarkerScale);
+  }
+  std::uint64_t Value() const { return state_; }
+
+ private:
+  std::uint64_t state_ = 0;
+};
+
+// Points as a reader of the written file sees them: written with the
+// writer's rules and read back, a batch at a time.
+class NormalisedPoints {
+ public:
+  explicit NormalisedPoints(std::int32_t version) : version_(version) {}
+  void Add(const TEntTen& point) {
+    WritePointRecord(out_, version_, point);
+    if (++pending_ == kBatch) Flush();
+  }
+  std::uint64_t Finish() {
+    Flush();
+    return digest_.Value();
   }
 
  private:
+  static constexpr std::size_t kBatch = 1024;
+  void Flush() {
+    const std::string bytes = out_.Take();
+    out_ = ByteWriter();
+    ByteCursor in(bytes);
+    for (; pending_ > 0; --pending_) digest_.AddPoint(ReadPointRecord(in, version_));
+  }
+
   std::int32_t version_;
   ByteWriter out_;
+  std::size_t pending_ = 0;
+  Digest digest_;
 };
 
 WrittenList ExpectedList(const EntityList& list, std::int32_t version) {
   WrittenList want;
-  want.Order.reserve(list.EntityOrder.size());
-  std::array<std::int32_t, 8> next{};
-  PointNormaliser points(version);
-  PointNormaliser sxf(version);
-  std::size_t pointCount = 0;
-  std::size_t sxfCount = 0;
+  Digest order;
+  NormalisedPoints points(version);
+  NormalisedPoints sxf(version);
   for (const TEntRef& ref : list.EntityOrder) {
     if (!NamesRecord(list, ref)) continue;
-    want.Order.push_back(TEntRef{ref.Kind, next[static_cast<std::size_t>(ref.Kind)]++});
+    ++want.Counts[static_cast<std::size_t>(ref.Kind)];
+    order.Add(static_cast<std::uint64_t>(ref.Kind));
     const auto index = static_cast<std::size_t>(ref.Index);
     if (ref.Kind == kPoint) {
       points.Add(list.Points[index]);
-      ++pointCount;
     } else if (ref.Kind == kDimension && version >= kSxfVersion) {
       for (const TEntTen& p : list.Dimensions[index].SxfPoint) sxf.Add(p);
-      sxfCount += 4;
     }
   }
-  points.Take(want.Points, pointCount);
-  sxf.Take(want.SxfPoints, sxfCount);
+  want.Order = order.Value();
+  want.Points = points.Finish();
+  want.SxfPoints = sxf.Finish();
   return want;
-}
-
-bool SameBits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// Field by field; reals bit for bit, so that a NaN equals itself.
-bool SamePoint(const TEntTen& a, const TEntTen& b) {
-  return a.Attr == b.Attr && SameBits(a.X, b.X) && SameBits(a.Y, b.Y) &&
-         a.Temporary == b.Temporary && a.MarkerCode == b.MarkerCode &&
-         SameBits(a.MarkerAngle, b.MarkerAngle) && SameBits(a.MarkerScale, b.MarkerScale);
-}
-
-std::string ComparePoints(const std::vector<TEntTen>& want, const std::vector<TEntTen>& got,
-                          const std::string& what) {
-  if (want.size() != got.size()) {
-    return what + ": " + std::to_string(got.size()) + " instead of " + std::to_string(want.size());
-  }
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    if (!SamePoint(want[i], got[i])) return what + " " + std::to_string(i) + " differs";
-  }
-  return {};
 }
 
 std::size_t KindCount(const EntityList& list, std::int32_t kind) {
@@ -130,23 +150,29 @@ std::size_t KindCount(const EntityList& list, std::int32_t kind) {
 
 std::string CompareList(const WrittenList& want, const EntityList& got, std::int32_t version,
                         const std::string& where) {
-  std::array<std::size_t, 8> counts{};
-  for (const TEntRef& ref : want.Order) ++counts[static_cast<std::size_t>(ref.Kind)];
   for (std::int32_t kind = kLine; kind <= kBlock; ++kind) {
     const std::size_t have = KindCount(got, kind);
-    if (have != counts[static_cast<std::size_t>(kind)]) {
+    const std::size_t meant = want.Counts[static_cast<std::size_t>(kind)];
+    if (have != meant) {
       return where + ": " + std::to_string(have) + " records of kind " + std::to_string(kind) +
-             " instead of " + std::to_string(counts[static_cast<std::size_t>(kind)]);
+             " instead of " + std::to_string(meant);
     }
   }
-  if (got.EntityOrder != want.Order) return where + ": the objects stand in another order";
-  std::string problem = ComparePoints(want.Points, got.Points, where + ": point");
-  if (!problem.empty() || version < kSxfVersion) return problem;
-  std::vector<TEntTen> sxf;
-  sxf.reserve(got.Dimensions.size() * 4);
-  for (const TEntSunpo& d : got.Dimensions)
-    sxf.insert(sxf.end(), d.SxfPoint.begin(), d.SxfPoint.end());
-  return ComparePoints(want.SxfPoints, sxf, where + ": SXF point");
+  // A reader numbers each kind's records in file order, so the kinds in
+  // order say it all.
+  Digest order;
+  for (const TEntRef& ref : got.EntityOrder) order.Add(static_cast<std::uint64_t>(ref.Kind));
+  if (order.Value() != want.Order) return where + ": the objects stand in another order";
+  Digest points;
+  for (const TEntTen& p : got.Points) points.AddPoint(p);
+  if (points.Value() != want.Points) return where + ": the points differ";
+  if (version < kSxfVersion) return {};
+  Digest sxf;
+  for (const TEntSunpo& d : got.Dimensions) {
+    for (const TEntTen& p : d.SxfPoint) sxf.AddPoint(p);
+  }
+  if (sxf.Value() != want.SxfPoints) return where + ": the SXF points differ";
+  return {};
 }
 
 std::string CompareRecords(const WrittenRecords& want, std::int32_t version, const EntityList& got,

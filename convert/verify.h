@@ -21,16 +21,17 @@
 
 namespace sarumo {
 
-// What a reader must find in one entity list of the written file.
+// What a reader must find in one entity list of the written file. The
+// records themselves are kept as digests (64 bits, every field, reals bit for
+// bit), so that checking a drawing needs next to no memory of its own.
 struct WrittenList {
-  // The order of the objects, with the indexes a reader gives them (an entry
-  // that names no record is not written).
-  std::vector<TEntRef> Order;
+  std::array<std::size_t, 8> Counts{};  // records of each kind (by EntityKind)
+  std::uint64_t Order = 0;              // digest of the kinds in file order
   // Every point, in file order, as the writer stores it (attribute mapping
   // and normalisation applied, PenWidth dropped below 3.51).
-  std::vector<TEntTen> Points;
+  std::uint64_t Points = 0;
   // The four SXF points of every dimension in file order (4.20 and later).
-  std::vector<TEntTen> SxfPoints;
+  std::uint64_t SxfPoints = 0;
 };
 
 // The records a written drawing must hold. Kept apart from the document so

@@ -87,7 +87,7 @@ TEST(WrittenRecords, FixtureDrawingsHoldTheirRecords) {
 }
 
 // Each case changes the drawing in memory or the one in the file; the check
-// names the first difference.
+// says what differs first.
 TEST(WrittenRecords, NamesTheFirstDifference) {
   struct Case {
     const char* Name;
@@ -99,20 +99,30 @@ TEST(WrittenRecords, NamesTheFirstDifference) {
   auto none = [](FixtureDrawing&) {};
   const Case cases[] = {
       {"PointMoved", 600, none, [](FixtureDrawing& d) { d.Points[1].X = 2.5; },
-       "entity list: point 1 differs"},
+       "entity list: the points differ"},
       {"PointStillTemporary", 600, none, [](FixtureDrawing& d) { d.Points[0].Temporary = 0; },
-       "entity list: point 0 differs"},
+       "entity list: the points differ"},
+      // Changes that a weak digest could miss: the same records in another
+      // order, and the same bit changed in two records.
+      {"PointsSwapped", 600, none, [](FixtureDrawing& d) { std::swap(d.Points[0], d.Points[1]); },
+       "entity list: the points differ"},
+      {"TwoSignsFlipped", 600, none,
+       [](FixtureDrawing& d) {
+         d.Points[0].X = -d.Points[0].X;
+         d.Points[1].X = -d.Points[1].X;
+       },
+       "entity list: the points differ"},
       {"PointMissing", 600, none, [](FixtureDrawing& d) { d.Points.pop_back(); },
        "entity list: 1 records of kind 3 instead of 2"},
       {"LineMissing", 600, none, [](FixtureDrawing& d) { d.Lines.clear(); },
        "entity list: 0 records of kind 1 instead of 1"},
       {"SxfPointDiffers", 420, none, [](FixtureDrawing& d) { d.Dimensions[0].SxfPoint[1].Y = 7; },
-       "entity list: SXF point 1 differs"},
+       "entity list: the SXF points differ"},
       {"BlockDefinitionMissing", 600, none, [](FixtureDrawing& d) { d.BlockDefs.clear(); },
        "0 block definitions instead of 1"},
       {"BlockDefinitionPointDiffers", 600, none,
        [](FixtureDrawing& d) { d.BlockDefs[0].Points[0].Temporary = 0; },
-       "block definition 0: point 0 differs"},
+       "block definition 0: the points differ"},
       {"BlockDefinitionSxfPointDiffers", 600,
        [](FixtureDrawing& d) {
          d.BlockDefs[0].Dimensions = {Dim(0, {Pt(1, 0, 1), Pt(2, 0, 1), Pt(3, 0, 1), Pt(4, 0, 1)})};
@@ -120,7 +130,7 @@ TEST(WrittenRecords, NamesTheFirstDifference) {
        [](FixtureDrawing& d) {
          d.BlockDefs[0].Dimensions = {Dim(0, {Pt(1, 0, 1), Pt(2, 0, 1), Pt(3, 0, 1), Pt(4, 0, 0)})};
        },
-       "block definition 0: SXF point 3 differs"},
+       "block definition 0: the SXF points differ"},
       {"Version", 600, [](FixtureDrawing& d) { d.Version = 601; }, none,
        "version 600 instead of 601"},
   };
@@ -165,7 +175,7 @@ TEST(WrittenRecords, ExpectsWhatTheWriterMakesOfAPoint) {
 
   EXPECT_EQ(CheckWrittenJww(test::FixtureJww(file), want), "");
   file.Points[0].Attr.PenStyle = 7;  // as it was in memory: not what the writer writes
-  EXPECT_EQ(CheckWrittenJww(test::FixtureJww(file), want), "entity list: point 0 differs");
+  EXPECT_EQ(CheckWrittenJww(test::FixtureJww(file), want), "entity list: the points differ");
 }
 
 TEST(WrittenRecords, DrawingThatDoesNotLoad) {
