@@ -34,7 +34,8 @@ class Fd {
 
 // Opens a regular file for reading. A pipe put where a file was expected
 // would block an ordinary open until someone writes to it, so the open does
-// not wait, and anything but a regular file is refused.
+// not wait, and anything but a regular file is refused. (Reads of a regular
+// file never wait, so the flag can stay.)
 int OpenRegularForReading(const std::filesystem::path& path, struct stat* st) {
   int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (raw < 0) return -1;
@@ -42,8 +43,6 @@ int OpenRegularForReading(const std::filesystem::path& path, struct stat* st) {
     ::close(raw);
     return -1;
   }
-  const int flags = ::fcntl(raw, F_GETFL);
-  if (flags >= 0) ::fcntl(raw, F_SETFL, flags & ~O_NONBLOCK);
   return raw;
 }
 
@@ -68,6 +67,9 @@ bool ReadUpTo(const std::filesystem::path& path, std::size_t limit, std::string&
   Fd fd(OpenRegularForReading(path, &st));
   if (fd.get() < 0) return false;
   const auto size = static_cast<std::size_t>(st.st_size);
+  // The size found on opening is what is read (a file that says 0, as some
+  // special files do, is read to its end).
+  if (size > 0 && size < limit) limit = size;
   out.reserve(size < limit ? size : limit);
   char buf[1 << 16];
   while (out.size() < limit) {
