@@ -77,16 +77,17 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
     return result;
   }
 
-  std::string head;
-  if (!ReadFilePrefix(item.Source, 8, head)) {
-    result.Outcome = FileOutcome::kLoadFailed;
-    result.Detail = "cannot open the file";
-    return result;
-  }
   const bool signatureOk =
       *format == DrawingFormat::kJww ? IsJwwFile(item.Source) : IsJwsFile(item.Source);
   if (!signatureOk) {
-    result.Outcome = FileOutcome::kWrongSignature;
+    // A file that cannot be read at all is not one with a wrong signature.
+    std::string head;
+    if (ReadFilePrefix(item.Source, 8, head)) {
+      result.Outcome = FileOutcome::kWrongSignature;
+    } else {
+      result.Outcome = FileOutcome::kLoadFailed;
+      result.Detail = "cannot open the file";
+    }
     return result;
   }
   started();

@@ -130,13 +130,14 @@ bool FileHoldsBytes(const std::filesystem::path& path, std::string_view bytes) {
   Fd fd(OpenRegularForReading(path, &st));
   if (fd.get() < 0 || static_cast<std::size_t>(st.st_size) != bytes.size()) return false;
   char buf[1 << 16];
-  for (;;) {
+  while (!bytes.empty()) {
+    const std::size_t want = bytes.size() < sizeof buf ? bytes.size() : sizeof buf;
     std::size_t got = 0;
-    if (!ReadSome(fd.get(), buf, sizeof buf, got)) return false;
-    if (got == 0) return bytes.empty();
-    if (got > bytes.size() || std::memcmp(buf, bytes.data(), got) != 0) return false;
+    if (!ReadSome(fd.get(), buf, want, got) || got != want) return false;
+    if (std::memcmp(buf, bytes.data(), got) != 0) return false;
     bytes.remove_prefix(got);
   }
+  return true;
 }
 
 bool FileWriter::WriteWhole(const std::filesystem::path& path, std::string_view bytes) const {
