@@ -2,10 +2,12 @@
 // the same place below DST the way the conversion handles a drawing, read
 // whole into memory and then written whole, and prints how long it took.
 //
-//   bench_convert_copy [--durable] SRC DST
+//   bench_convert_copy [--writer | --durable] SRC DST
 //
-// --durable writes through FileWriter (temporary file, flush to disk,
-// rename) as the conversion does; without it each file is written plainly.
+// --writer writes through FileWriter as the conversion does (temporary file
+// renamed over the path) and flushes the file system once at the end, as a
+// batch does; --durable flushes every file and its folder instead (what
+// FileWriter::Durable() does); without either each file is written plainly.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,14 +21,19 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  bool durable = false;
+  const sarumo::FileWriter* writer = nullptr;
+  bool syncAtEnd = false;
   int first = 1;
-  if (argc > 1 && std::strcmp(argv[1], "--durable") == 0) {
-    durable = true;
+  if (argc > 1 && std::strcmp(argv[1], "--writer") == 0) {
+    writer = &sarumo::FileWriter::Default();
+    syncAtEnd = true;
+    first = 2;
+  } else if (argc > 1 && std::strcmp(argv[1], "--durable") == 0) {
+    writer = &sarumo::FileWriter::Durable();
     first = 2;
   }
   if (argc - first != 2) {
-    std::fprintf(stderr, "usage: bench_convert_copy [--durable] SRC DST\n");
+    std::fprintf(stderr, "usage: bench_convert_copy [--writer | --durable] SRC DST\n");
     return 2;
   }
   const fs::path src = argv[first];
@@ -47,8 +54,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     bool ok = true;
-    if (durable) {
-      ok = sarumo::FileWriter::Default().WriteWhole(target, data);
+    if (writer != nullptr) {
+      ok = writer->WriteWhole(target, data);
     } else {
       std::ofstream out(target, std::ios::binary | std::ios::trunc);
       out.write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -63,6 +70,10 @@ int main(int argc, char** argv) {
   }
   if (ec) {
     std::fprintf(stderr, "cannot read %s: %s\n", src.c_str(), ec.message().c_str());
+    return 1;
+  }
+  if (syncAtEnd && !sarumo::SyncFileSystem(dst)) {
+    std::fprintf(stderr, "cannot flush %s\n", dst.c_str());
     return 1;
   }
   const double seconds =

@@ -60,7 +60,8 @@ run() {  # run NAME COMMAND...
 }
 
 run "copy (read whole, write whole)" "$copy" "$work/corpus" "$work/out"
-run "copy through FileWriter (fsync)" "$copy" --durable "$work/corpus" "$work/out"
+run "copy through FileWriter, syncfs" "$copy" --writer "$work/corpus" "$work/out"
+run "copy, fsync of every file" "$copy" --durable "$work/corpus" "$work/out"
 run "cp -r" cp -r "$work/corpus/." "$work/out/"
 run "sarumo-cli convert --jobs 1" "$cli" convert --jobs 1 --dest "$work/out" "$work/corpus"
 run "sarumo-cli convert --jobs 2" "$cli" convert --jobs 2 --dest "$work/out" "$work/corpus"
@@ -68,8 +69,8 @@ run "sarumo-cli convert --jobs 2" "$cli" convert --jobs 2 --dest "$work/out" "$w
 ratio() { printf '%-34s %8.2f\n' "$1" "$(echo "${t[$2]} / ${t[$3]}" | bc -l)"; }
 echo
 ratio "convert --jobs 1 / plain copy" "sarumo-cli convert --jobs 1" "copy (read whole, write whole)"
-ratio "convert --jobs 1 / FileWriter copy" "sarumo-cli convert --jobs 1" "copy through FileWriter (fsync)"
-ratio "convert --jobs 2 / FileWriter copy" "sarumo-cli convert --jobs 2" "copy through FileWriter (fsync)"
+ratio "convert --jobs 1 / FileWriter copy" "sarumo-cli convert --jobs 1" "copy through FileWriter, syncfs"
+ratio "convert --jobs 2 / FileWriter copy" "sarumo-cli convert --jobs 2" "copy through FileWriter, syncfs"
 ratio "convert --jobs 1 / cp" "sarumo-cli convert --jobs 1" "cp -r"
 
 # Listing: 10,000 drawings in one folder, hard links to the sample drawings
