@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
   }
   if (!o.WriteLarge.empty()) {
     return sarumo::FileWriter::Default().WriteWhole(o.WriteLarge, LargeDrawing(o.LargeMb, 0)) ? 0
-                                                                                                : 1;
+                                                                                              : 1;
   }
   if (!fs::exists(o.Cli)) {
     std::fprintf(stderr, "sarumo-cli not found at %s (build it, or give --cli)\n", o.Cli.c_str());
