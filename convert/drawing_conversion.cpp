@@ -56,6 +56,20 @@ class PrivateTempFolder {
 // Bound images exist from version 7.00 on. A drawing that says it is older
 // needs no folder for them (making and removing one for each drawing costs
 // more than the rest of a small conversion).
+// About what the written drawing takes: the file it came from, with room for
+// the marker fields (20 bytes) of every point and two more bytes per record
+// for an attribute block that gains its pen width. Reserving it at once keeps
+// the output from holding two copies of itself while it grows.
+std::size_t WrittenSizeHint(std::size_t sourceSize, const EntityList& entities,
+                            const std::vector<TEntBlockDef>& blockDefs) {
+  auto grow = [](const EntityList& e) {
+    return 20 * (e.Points.size() + 4 * e.Dimensions.size()) + 2 * e.EntityOrder.size();
+  };
+  std::size_t size = sourceSize + grow(entities);
+  for (const TEntBlockDef& def : blockDefs) size += grow(def.Entities);
+  return size;
+}
+
 bool MayHoldImages(std::string_view bytes) {
   if (bytes.size() < 12) return false;  // the load stops at the version anyway
   ByteCursor in(bytes);
@@ -190,6 +204,7 @@ ConversionResult ConvertJww(const fs::path& source, const fs::path& destination,
 
   JwwDocument doc;
   FormatError error;
+  const std::size_t sourceSize = bytes.size();
   const bool loaded = LoadJwwFromBytes(bytes, doc, images, &error);
   std::string().swap(bytes);  // the document holds it all now
   if (!loaded) {
@@ -201,7 +216,8 @@ ConversionResult ConvertJww(const fs::path& source, const fs::path& destination,
   const std::int32_t version = doc.Header.Version;
   ConvertPoints(doc.Entities, doc.BlockDefs, version, forward, settings);
   WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, version);
-  const std::string out = SaveJwwToBytes(version, doc, images);
+  const std::string out =
+      SaveJwwToBytes(version, doc, images, WrittenSizeHint(sourceSize, doc.Entities, doc.BlockDefs));
   AddWrittenImages(want, images);
   // The images are in `out` now; nothing needs the document or the
   // temporary files any more, and reading back needs the memory.
@@ -225,7 +241,11 @@ ConversionResult ConvertJws(const fs::path& source, const fs::path& destination,
 
   ConvertPoints(doc.Entities, doc.BlockDefs, doc.Version, forward, settings);
   WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, JwsWriteVersion(doc.Version));
-  const std::string out = SaveJwsToBytes(doc.Version, doc);
+  std::error_code ec;
+  const std::uintmax_t sourceSize = fs::file_size(source, ec);
+  const std::string out = SaveJwsToBytes(
+      doc.Version, doc,
+      WrittenSizeHint(ec ? 0 : static_cast<std::size_t>(sourceSize), doc.Entities, doc.BlockDefs));
   FreeJwsDocument(doc);
   return WriteChecked(out, CheckWrittenJws(out, want), destination, context);
 }

@@ -90,9 +90,10 @@ std::int32_t JwsWriteVersion(std::int32_t version) {
   return version;
 }
 
-std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc) {
+std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc, std::size_t sizeHint) {
   const std::int32_t v = JwsWriteVersion(version);
   ByteWriter out;
+  out.Reserve(sizeHint);
   // A loaded document always holds 7 signature bytes; one never loaded is
   // given the proper signature.
   out.Bytes(doc.Signature.size() == kJwsSignature.size() ? std::string_view(doc.Signature)

@@ -40,6 +40,7 @@ bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* err
 std::int32_t JwsWriteVersion(std::int32_t version);
 bool SaveJws(const std::filesystem::path& path, std::int32_t version, const JwsDocument& doc,
              const FileWriter& writer = FileWriter::Default());
-std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc);
+// `sizeHint`, when known, is reserved for the output at once.
+std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc, std::size_t sizeHint = 0);
 
 }  // namespace sarumo

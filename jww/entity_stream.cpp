@@ -166,11 +166,47 @@ bool ReadListCount(ByteCursor& in, std::size_t minItemSize, const char* what, st
   return in.CanHold(static_cast<std::uint64_t>(count), minItemSize, what);
 }
 
+// Lists at least this long are counted by kind before they are read.
+constexpr std::int32_t kCountKindsFrom = 4096;
+
+// Reads the next `count` objects from a copy of the cursor and the tags, one
+// at a time into a scratch list, and counts them by kind. With the counts the
+// real read sizes each array once; growing them by doubling would, for a
+// moment, hold two copies of the largest array beside the file's bytes.
+std::array<std::size_t, 8> CountKinds(ByteCursor in, std::int32_t version, ClassTagState tags,
+                                      const StreamOptions& options, std::int32_t count) {
+  std::array<std::size_t, 8> kinds{};
+  EntityList scratch;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (!ReadObject(in, version, scratch, tags, options)) break;
+    ++kinds[static_cast<std::size_t>(scratch.EntityOrder.back().Kind)];
+    scratch.EntityOrder.clear();
+    scratch.Lines.clear();
+    scratch.Arcs.clear();
+    scratch.Points.clear();
+    scratch.Texts.clear();
+    scratch.Dimensions.clear();
+    scratch.Solids.clear();
+    scratch.Blocks.clear();
+  }
+  return kinds;
+}
+
 bool ReadObjects(ByteCursor& in, std::int32_t version, EntityList& list, ClassTagState& tags,
                  const StreamOptions& options, const char* what) {
   std::int32_t count = 0;
   if (!ReadListCount(in, MinObjectSize(version), what, count)) return false;
   list.EntityOrder.reserve(static_cast<std::size_t>(count));
+  if (count >= kCountKindsFrom) {
+    const auto kinds = CountKinds(in, version, tags, options, count);
+    list.Lines.reserve(kinds[kLine]);
+    list.Arcs.reserve(kinds[kArc]);
+    list.Points.reserve(kinds[kPoint]);
+    list.Texts.reserve(kinds[kText]);
+    list.Dimensions.reserve(kinds[kDimension]);
+    list.Solids.reserve(kinds[kSolid]);
+    list.Blocks.reserve(kinds[kBlock]);
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     if (!ReadObject(in, version, list, tags, options)) return false;
   }

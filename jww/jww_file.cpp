@@ -88,8 +88,10 @@ bool LoadJww(const std::filesystem::path& path, JwwDocument& doc, BoundImageList
   return LoadJwwFromBytes(bytes, doc, images, error);
 }
 
-std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images) {
+std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images,
+                           std::size_t sizeHint) {
   ByteWriter out;
+  out.Reserve(sizeHint);
   WriteJwwHeader(out, doc, version);
   ClassTagState tags;
   WriteEntityList(out, version, doc.Entities, tags);

@@ -32,6 +32,8 @@ bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& 
 // `path` at the end: on failure nothing is left at `path` from this save.
 bool SaveJww(const std::filesystem::path& path, std::int32_t version, const JwwDocument& doc,
              BoundImageList& images, const FileWriter& writer = FileWriter::Default());
-std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images);
+// `sizeHint`, when known, is reserved for the output at once.
+std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images,
+                           std::size_t sizeHint = 0);
 
 }  // namespace sarumo

@@ -83,23 +83,19 @@ bool ByteCursor::CanHold(std::uint64_t count, std::size_t minRecordSize, const c
   return true;
 }
 
-void ByteWriter::U16(std::uint16_t v) {
-  const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-  buf_.append(b, 2);
+void ByteWriter::PutLong(const char* p, std::size_t n) {
+  Flush();
+  if (n <= kStageSize) {
+    std::memcpy(stage_, p, n);
+    staged_ = n;
+  } else {
+    buf_.append(p, n);
+  }
 }
 
-void ByteWriter::U32(std::uint32_t v) {
-  const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                     static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
-  buf_.append(b, 4);
-}
-
-void ByteWriter::F64(double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  char b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-  buf_.append(b, 8);
+void ByteWriter::Fill(std::size_t n, char c) {
+  Flush();
+  buf_.append(n, c);
 }
 
 }  // namespace sarumo

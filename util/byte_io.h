@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -63,25 +64,62 @@ class ByteCursor {
   FormatError error_;
 };
 
-// A growing little-endian output buffer; never fails.
+// A growing little-endian output buffer; never fails. Writers put millions
+// of small fields, so fields are gathered in a small staging block and
+// appended to the buffer a block at a time.
 class ByteWriter {
  public:
-  void U8(std::uint8_t v) { buf_.push_back(static_cast<char>(v)); }
-  void U16(std::uint16_t v);
+  void U8(std::uint8_t v) { PutLittleEndian(v); }
+  void U16(std::uint16_t v) { PutLittleEndian(v); }
   void I16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
-  void U32(std::uint32_t v);
+  void U32(std::uint32_t v) { PutLittleEndian(v); }
   void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
-  void F64(double v);
-  void Bytes(std::string_view b) { buf_.append(b); }
-  void Fill(std::size_t n, char c) { buf_.append(n, c); }
+  // Bit for bit, as ByteCursor::F64 reads it.
+  void F64(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    PutLittleEndian(bits);
+  }
+  void Bytes(std::string_view b) { Put(b.data(), b.size()); }
+  void Fill(std::size_t n, char c);
 
-  std::size_t Size() const { return buf_.size(); }
-  const std::string& Data() const { return buf_; }
-  std::string Take() { return std::move(buf_); }
+  std::size_t Size() const { return buf_.size() + staged_; }
+  const std::string& Data() const {
+    Flush();
+    return buf_;
+  }
+  std::string Take() {
+    Flush();
+    return std::move(buf_);
+  }
   void Reserve(std::size_t n) { buf_.reserve(n); }
 
  private:
-  std::string buf_;
+  static constexpr std::size_t kStageSize = 4096;
+
+  template <typename T>
+  void PutLittleEndian(T v) {
+    char b[sizeof(T)];
+    for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    Put(b, sizeof(T));
+  }
+  void Put(const char* p, std::size_t n) {
+    if (n <= kStageSize - staged_) {
+      std::memcpy(stage_ + staged_, p, n);
+      staged_ += n;
+    } else {
+      PutLong(p, n);
+    }
+  }
+  void PutLong(const char* p, std::size_t n);
+  void Flush() const {
+    buf_.append(stage_, staged_);
+    staged_ = 0;
+  }
+
+  mutable std::string buf_;
+  mutable char stage_[kStageSize];
+  mutable std::size_t staged_ = 0;
 };
 
 }  // namespace sarumo
