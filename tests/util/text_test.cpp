@@ -71,3 +71,23 @@ TEST(Encoding, DecodesShiftJisAndUtf16ForDisplay) {
 
 }  // namespace
 }  // namespace sarumo
+
+namespace sarumo {
+namespace {
+
+TEST(Encoding, Utf16CoversSurrogatesAndBrokenInput) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {std::string("A\0", 2), "A"},
+      {std::string("\xE9\x00", 2), "é"},
+      {std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},  // U+1F600 as a surrogate pair
+      {std::string("\x3D\xD8" "A\0", 4), "\xEF\xBF\xBD" "A"},    // a high surrogate alone
+      {std::string("\x00\xDE", 2), "\xEF\xBF\xBD"},              // a low surrogate alone
+      {std::string("A\0B", 3), "A\xEF\xBF\xBD"},                 // an odd byte at the end
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf16LeToUtf8(c.in), c.out);
+}
+
+}  // namespace
+}  // namespace sarumo
