@@ -59,8 +59,19 @@ QString FailedFilesText(const BatchReport& report) {
     }
     lines << line;
   }
-  if (lines.isEmpty()) return {};
-  lines.prepend(QStringLiteral("次のファイルは変換できませんでした。"));
+  if (!lines.isEmpty()) lines.prepend(QStringLiteral("次のファイルは変換できませんでした。"));
+
+  // Converted, but something of the drawing could not be kept (bound images).
+  QStringList warned;
+  for (const FileResult& result : report.Results) {
+    if (result.Outcome != FileOutcome::kConverted || result.Warning.empty()) continue;
+    warned << PathText(result.Source.string()) + QStringLiteral("：") +
+                  QString::fromStdString(result.Warning);
+  }
+  if (!warned.isEmpty()) {
+    if (!lines.isEmpty()) lines << QString();
+    lines << QStringLiteral("次のファイルは変換しましたが、一部を保存できませんでした。") << warned;
+  }
   return lines.join(QLatin1Char('\n'));
 }
 

@@ -53,9 +53,6 @@ class PrivateTempFolder {
   fs::path path_;
 };
 
-// Bound images exist from version 7.00 on. A drawing that says it is older
-// needs no folder for them (making and removing one for each drawing costs
-// more than the rest of a small conversion).
 // About what the written drawing takes: the file it came from, with room for
 // the marker fields (20 bytes) of every point and two more bytes per record
 // for an attribute block that gains its pen width. Reserving it at once keeps
@@ -70,6 +67,9 @@ std::size_t WrittenSizeHint(std::size_t sourceSize, const EntityList& entities,
   return size;
 }
 
+// Bound images exist from version 7.00 on. A drawing that says it is older
+// needs no folder for them (making and removing one for each drawing costs
+// more than the rest of a small conversion).
 bool MayHoldImages(std::string_view bytes) {
   if (bytes.size() < 12) return false;  // the load stops at the version anyway
   ByteCursor in(bytes);
