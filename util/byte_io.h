@@ -35,15 +35,25 @@ class ByteCursor {
   std::size_t Remaining() const { return failed_ ? 0 : data_.size() - offset_; }
   std::size_t Size() const { return data_.size(); }
 
-  std::uint8_t U8(const char* what);
-  std::uint16_t U16(const char* what);
+  std::uint8_t U8(const char* what) { return Load<std::uint8_t>(what); }
+  std::uint16_t U16(const char* what) { return Load<std::uint16_t>(what); }
   std::int16_t I16(const char* what) { return static_cast<std::int16_t>(U16(what)); }
-  std::uint32_t U32(const char* what);
+  std::uint32_t U32(const char* what) { return Load<std::uint32_t>(what); }
   std::int32_t I32(const char* what) { return static_cast<std::int32_t>(U32(what)); }
   // Kept bit for bit: the eight bytes are copied, never computed with.
-  double F64(const char* what);
+  double F64(const char* what) {
+    const std::uint64_t bits = Load<std::uint64_t>(what);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
   // A view of the next n bytes; empty on failure.
-  std::string_view Bytes(std::size_t n, const char* what);
+  std::string_view Bytes(std::size_t n, const char* what) {
+    if (!Take(n, what)) return {};
+    std::string_view v = data_.substr(offset_, n);
+    offset_ += n;
+    return v;
+  }
   void Skip(std::size_t n, const char* what) { Bytes(n, what); }
 
   // True when `count` records of at least `minRecordSize` bytes each can
@@ -56,7 +66,23 @@ class ByteCursor {
   void Fail(const char* what);
 
  private:
-  bool Take(std::size_t n, const char* what);
+  bool Take(std::size_t n, const char* what) {
+    if (!failed_ && n <= data_.size() - offset_) return true;
+    FailShort(n, what);
+    return false;
+  }
+  void FailShort(std::size_t n, const char* what);
+
+  // Little-endian, assembled byte by byte (the compiler makes one load of it).
+  template <typename T>
+  T Load(const char* what) {
+    if (!Take(sizeof(T), what)) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(data_.data() + offset_);
+    T v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | (static_cast<T>(p[i]) << (8 * i)));
+    offset_ += sizeof(T);
+    return v;
+  }
 
   std::string_view data_;
   std::size_t offset_ = 0;
