@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "scratch_dir.h"
 #include "util/file_io.h"
 
 namespace sarumo {
@@ -54,16 +55,6 @@ TEST(FormatSettingsFloat, WritesTheGeneralFormat) {
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "sarumo-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    file_ = dir_ / "a.set";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   void Put(const std::string& bytes) {
     ASSERT_TRUE(FileWriter::Default().WriteWhole(file_, bytes));
   }
@@ -73,8 +64,9 @@ class SettingsFileTest : public ::testing::Test {
     return bytes;
   }
 
-  fs::path dir_;
-  fs::path file_;
+  test::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
+  fs::path file_ = dir_ / "a.set";
 };
 
 ConversionSettings NonDefault() {

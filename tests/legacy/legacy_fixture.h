@@ -12,37 +12,23 @@
 #include <string_view>
 
 #include "byte_builder.h"
+#include "scratch_dir.h"
 
 namespace sarumo::test {
 
-// A fresh folder under the system's temporary folder, removed with its
-// contents at the end of the scope.
-class TempFolder {
+// A scratch folder that also writes files into itself.
+class TempFolder : public ScratchDir {
  public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "sarumo-test-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return path(); }
 
   // Writes `bytes` as the file `name` in the folder and returns its path.
   std::filesystem::path Write(std::string_view name, std::string_view bytes) const {
-    std::filesystem::path p = path_ / std::filesystem::path(std::string(name));
+    std::filesystem::path p = path() / std::filesystem::path(std::string(name));
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     EXPECT_TRUE(out.good()) << "could not write " << p;
     return p;
   }
-
- private:
-  std::filesystem::path path_;
 };
 
 // Line 1 of a JWC or JWK header, 200 bytes: characters 1 to 20 (the JWC

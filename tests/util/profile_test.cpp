@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "scratch_dir.h"
 #include "util/file_io.h"
 
 namespace sarumo {
@@ -16,16 +17,6 @@ namespace fs = std::filesystem;
 
 class ProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "sarumo-profile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    file_ = dir_ / "test.ini";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   void Put(const std::string& bytes) {
     ASSERT_TRUE(FileWriter::Default().WriteWhole(file_, bytes));
   }
@@ -35,8 +26,9 @@ class ProfileTest : public ::testing::Test {
     return bytes;
   }
 
-  fs::path dir_;
-  fs::path file_;
+  test::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
+  fs::path file_ = dir_ / "test.ini";
 };
 
 TEST_F(ProfileTest, ReadsValuesTheWayTheWindowsReaderDoes) {
