@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "scratch_dir.h"
+#include "file_test.h"
 #include "util/file_io.h"
 
 namespace sarumo {
@@ -53,20 +53,9 @@ TEST(FormatSettingsFloat, WritesTheGeneralFormat) {
   for (const auto& c : cases) EXPECT_EQ(FormatSettingsFloat(c.value), c.text) << c.text;
 }
 
-class SettingsFileTest : public ::testing::Test {
+class SettingsFileTest : public test::FileTest {
  protected:
-  void Put(const std::string& bytes) {
-    ASSERT_TRUE(FileWriter::Default().WriteWhole(file_, bytes));
-  }
-  std::string Get() const {
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(file_, bytes));
-    return bytes;
-  }
-
-  test::ScratchDir scratch_;
-  fs::path dir_ = scratch_.path();
-  fs::path file_ = dir_ / "a.set";
+  SettingsFileTest() : FileTest("a.set") {}
 };
 
 ConversionSettings NonDefault() {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "scratch_dir.h"
+#include "file_test.h"
 #include "util/file_io.h"
 
 namespace sarumo {
@@ -15,20 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public test::FileTest {
  protected:
-  void Put(const std::string& bytes) {
-    ASSERT_TRUE(FileWriter::Default().WriteWhole(file_, bytes));
-  }
-  std::string Get() const {
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(file_, bytes));
-    return bytes;
-  }
-
-  test::ScratchDir scratch_;
-  fs::path dir_ = scratch_.path();
-  fs::path file_ = dir_ / "test.ini";
+  ProfileTest() : FileTest("test.ini") {}
 };
 
 TEST_F(ProfileTest, ReadsValuesTheWayTheWindowsReaderDoes) {
