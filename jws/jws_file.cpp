@@ -1,12 +1,16 @@
 #include "jws/jws_file.h"
 
+#include <string>
+
 #include "jww/entity_stream.h"
+#include "jww/header.h"
 
 namespace sarumo {
 namespace {
 
 constexpr std::string_view kJwsSignature = "JwsData";
 constexpr std::size_t kUnusedHeaderBytes = 193;  // written as '.'
+constexpr std::size_t kVersionOffset = 7 + kUnusedHeaderBytes;
 constexpr char kUnusedHeaderFill = '.';
 // Signature, unused bytes, Version, R1, R2.
 constexpr std::size_t kListInfoSize = 7 + kUnusedHeaderBytes + 4 + 8 + 8;
@@ -51,13 +55,19 @@ bool ReadJwsListInfo(const std::filesystem::path& path, JwsDocument& doc) {
   return true;
 }
 
-bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error) {
+bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error,
+                      std::size_t* trailingBytes) {
+  if (trailingBytes != nullptr) *trailingBytes = 0;
   ClearJwsDocument(doc);
   ByteCursor in(bytes);
   // The signature is kept, not tested: callers test it first.
   doc.Signature = std::string(in.Bytes(kJwsSignature.size(), "signature"));
   in.Skip(kUnusedHeaderBytes, "header");
   doc.Version = in.I32("version");
+  if (in.Ok() && doc.Version > kNewestKnownVersion) {
+    if (error) *error = FormatError{UnreadableVersionReason(doc.Version), kVersionOffset, 0};
+    return false;
+  }
   doc.R1 = in.F64("header");
   doc.R2 = in.F64("header");
   for (double& g : doc.GroupReal) g = in.F64("layer group");
@@ -69,19 +79,25 @@ bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* err
   if (in.Ok() && ReadEntityList(in, doc.Version, doc.Entities, tags, options)) {
     ReadBlockDefs(in, doc.Version, doc.BlockDefs, tags, options);
   }
-  // Nothing after the block definitions is read.
-  if (!in.Ok() && error) *error = in.Error();
-  return in.Ok();
+  if (!in.Ok()) {
+    if (error) *error = in.Error();
+    return false;
+  }
+  // Nothing after the block definitions is kept; the caller is told how much there was.
+  if (trailingBytes != nullptr) *trailingBytes = in.Remaining();
+  return true;
 }
 
-bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* error) {
+bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* error,
+             std::size_t* trailingBytes) {
+  if (trailingBytes != nullptr) *trailingBytes = 0;
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     ClearJwsDocument(doc);
     if (error) *error = FormatError{"cannot read the file", 0, 0};
     return false;
   }
-  return LoadJwsFromBytes(bytes, doc, error);
+  return LoadJwsFromBytes(bytes, doc, error, trailingBytes);
 }
 
 std::int32_t JwsWriteVersion(std::int32_t version) {
@@ -90,7 +106,8 @@ std::int32_t JwsWriteVersion(std::int32_t version) {
   return version;
 }
 
-std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc, std::size_t sizeHint) {
+std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc, std::size_t sizeHint,
+                           std::string* error) {
   const std::int32_t v = JwsWriteVersion(version);
   ByteWriter out;
   out.Reserve(sizeHint);
@@ -110,12 +127,18 @@ std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc, std::si
   ClassTagState tags;
   WriteEntityList(out, v, doc.Entities, tags, options);
   WriteBlockDefs(out, v, doc.BlockDefs, tags, options);
+  if (!out.Ok()) {
+    if (error) *error = out.Error();
+    return {};
+  }
   return out.Take();
 }
 
 bool SaveJws(const std::filesystem::path& path, std::int32_t version, const JwsDocument& doc,
              const FileWriter& writer) {
-  return writer.WriteWhole(path, SaveJwsToBytes(version, doc));
+  std::string error;
+  const std::string bytes = SaveJwsToBytes(version, doc, 0, &error);
+  return error.empty() && writer.WriteWhole(path, bytes);
 }
 
 }  // namespace sarumo

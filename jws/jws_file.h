@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,15 +33,25 @@ void ClearJwsDocument(JwsDocument& doc);
 void FreeJwsDocument(JwsDocument& doc);
 
 bool IsJwsFile(const std::filesystem::path& path);
-// Tests the signature and reads Version, R1, R2 into `doc` (nothing else changes).
+// Tests the signature and reads Version, R1, R2 into `doc` (nothing else
+// changes). Any version is shown, also one newer than the load accepts.
 bool ReadJwsListInfo(const std::filesystem::path& path, JwsDocument& doc);
-bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* error = nullptr);
-bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error = nullptr);
+// Reads the whole file into `doc`. Every version up to the newest known
+// (7.00) is read, newer ones are refused. Bytes after the block definitions
+// are not kept; `trailingBytes`, when given, receives how many there were (0
+// when none, and after a failed load).
+bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* error = nullptr,
+             std::size_t* trailingBytes = nullptr);
+bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error = nullptr,
+                      std::size_t* trailingBytes = nullptr);
 // 230 or less becomes 230, then 300 becomes 351.
 std::int32_t JwsWriteVersion(std::int32_t version);
 bool SaveJws(const std::filesystem::path& path, std::int32_t version, const JwsDocument& doc,
              const FileWriter& writer = FileWriter::Default());
-// `sizeHint`, when known, is reserved for the output at once.
-std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc, std::size_t sizeHint = 0);
+// The bytes of the saved file. `sizeHint`, when known, is reserved for the
+// output at once. A drawing that cannot be stored (a text too long for any
+// length form) gives an empty string, and `error`, when given, the reason.
+std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc, std::size_t sizeHint = 0,
+                           std::string* error = nullptr);
 
 }  // namespace sarumo

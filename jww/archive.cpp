@@ -1,61 +1,71 @@
 #include "jww/archive.h"
 
+#include <string>
+
 #include "util/encoding.h"
 #include "util/text.h"
 
 namespace sarumo {
 namespace {
 
-constexpr std::uint16_t kWideMarker = 0xFFFE;
+constexpr std::uint8_t kLongerLength = 0xFF;   // a uint16 length or marker follows
+constexpr std::uint16_t kWideMarker = 0xFFFE;  // the wide form follows
+constexpr std::uint16_t kLengthIn32 = 0xFFFF;  // a uint32 length follows
+constexpr std::uint64_t kLongestString = 0xFFFFFFFF;
+
+// The length that follows 0xFF: the uint16 itself, or the uint32 that 0xFFFF
+// announces.
+std::uint64_t ReadLongLength(ByteCursor& in, std::uint16_t first, const char* what) {
+  return first == kLengthIn32 ? in.U32(what) : first;
+}
 
 }  // namespace
 
 ArchiveString ReadArchiveString(ByteCursor& in, const char* what) {
-  std::uint8_t n = in.U8(what);
-  if (n != 0xFF) return ArchiveString(std::string(in.Bytes(n, what)));
-  std::uint16_t len = in.U16(what);
-  if (len != kWideMarker) return ArchiveString(std::string(in.Bytes(len, what)));
+  const std::uint8_t n = in.U8(what);
+  if (n != kLongerLength) return ArchiveString(std::string(in.Bytes(n, what)));
+  const std::uint16_t len = in.U16(what);
+  if (len != kWideMarker) {
+    // Bytes() checks the length against what remains before anything is copied.
+    const std::uint64_t bytes = ReadLongLength(in, len, what);
+    return ArchiveString(std::string(in.Bytes(static_cast<std::size_t>(bytes), what)));
+  }
 
   // Wide form: the length follows again, in characters.
   std::uint64_t chars = in.U8(what);
-  if (chars == 0xFF) {
-    chars = in.U16(what);
-    if (chars == 0xFFFF) chars = in.U32(what);
-  }
+  if (chars == kLongerLength) chars = ReadLongLength(in, in.U16(what), what);
   if (!in.CanHold(chars, 2, what)) return {};
   return ArchiveString(std::string(in.Bytes(static_cast<std::size_t>(chars * 2), what)), true);
 }
 
-void WriteArchiveString(ByteWriter& out, const ArchiveString& s) {
-  if (s.Wide) {
-    std::size_t chars = s.Bytes.size() / 2;
-    if (chars > kMaxArchiveStringBytes) chars = kMaxArchiveStringBytes;
-    out.U8(0xFF);
+bool WriteArchiveLength(ByteWriter& out, std::uint64_t length, bool wide) {
+  if (length > kLongestString) {
+    out.Fail("a text of " + std::to_string(length) + (wide ? " characters" : " bytes") +
+             " is too long to be stored");
+    return false;
+  }
+  if (wide) {
+    out.U8(kLongerLength);
     out.U16(kWideMarker);
-    if (chars < 0xFF) {
-      out.U8(static_cast<std::uint8_t>(chars));
-    } else if (chars < 0xFFFE) {
-      out.U8(0xFF);
-      out.U16(static_cast<std::uint16_t>(chars));
-    } else {
-      out.U8(0xFF);
-      out.U16(0xFFFF);
-      out.U32(static_cast<std::uint32_t>(chars));
-    }
-    out.Bytes(std::string_view(s.Bytes).substr(0, chars * 2));
-    return;
   }
-  std::size_t len = s.Bytes.size();
-  // 0xFF 0xFFFE announces the wide form, so 65,534 bytes cannot be written
-  // as a narrow string; longer strings are cut to the last unambiguous length.
-  if (len >= kWideMarker) len = kWideMarker - 1;
-  if (len <= 254) {
-    out.U8(static_cast<std::uint8_t>(len));
+  if (length < kLongerLength) {
+    out.U8(static_cast<std::uint8_t>(length));
+  } else if (length < kWideMarker) {
+    out.U8(kLongerLength);
+    out.U16(static_cast<std::uint16_t>(length));
   } else {
-    out.U8(0xFF);
-    out.U16(static_cast<std::uint16_t>(len));
+    out.U8(kLongerLength);
+    out.U16(kLengthIn32);
+    out.U32(static_cast<std::uint32_t>(length));
   }
-  out.Bytes(std::string_view(s.Bytes).substr(0, len));
+  return true;
+}
+
+void WriteArchiveString(ByteWriter& out, const ArchiveString& s) {
+  // A wide string holds whole UTF-16 units; reading never gives an odd byte.
+  const std::size_t size = s.Wide ? s.Bytes.size() / 2 * 2 : s.Bytes.size();
+  if (!WriteArchiveLength(out, s.Wide ? size / 2 : size, s.Wide)) return;
+  out.Bytes(std::string_view(s.Bytes).substr(0, size));
 }
 
 std::int32_t ReadArchiveCount(ByteCursor& in, const char* what) {

@@ -26,13 +26,20 @@ struct ArchiveString {
   friend bool operator==(const ArchiveString&, const ArchiveString&) = default;
 };
 
-// Longest string the stream can encode (its length is 16 bits).
-inline constexpr std::size_t kMaxArchiveStringBytes = 65535;
-
+// Reads a narrow or a wide string in any length form; a length claiming more
+// bytes than remain fails `in` before anything is allocated for it.
 ArchiveString ReadArchiveString(ByteCursor& in, const char* what = "string");
-// Strings longer than the encoding can hold are cut to its limit (65,535
-// bytes, or 65,535 characters for wide strings).
+// Writes the string whole, in the shortest length form that holds it. A
+// string too long for any form (more than 2^32 - 1 bytes, or characters when
+// wide) fails `out` with the reason and writes nothing of it.
 void WriteArchiveString(ByteWriter& out, const ArchiveString& s);
+
+// The length that announces a string: one byte up to 254; else 0xFF and a
+// uint16 up to 65,533 (0xFFFE announces the wide form, 0xFFFF a longer
+// length); else 0xFF, 0xFFFF and a uint32. A wide string's length, in
+// characters, follows 0xFF 0xFFFE in the same form. Returns false, having
+// failed `out` and written nothing, when the length does not fit a uint32.
+bool WriteArchiveLength(ByteWriter& out, std::uint64_t length, bool wide);
 
 std::int32_t ReadArchiveCount(ByteCursor& in, const char* what = "count");
 void WriteArchiveCount(ByteWriter& out, std::int32_t value);

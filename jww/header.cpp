@@ -266,7 +266,15 @@ void ReadHeaderStart(ByteCursor& in, JwwDocument& doc) {
 }  // namespace
 
 bool IsReadableJwwVersion(std::int32_t version) {
-  return version == 220 || version == 223 || version == 225 || version == 230 || version >= 300;
+  return version == 220 || version == 223 || version == 225 || version == 230 ||
+         (version >= 300 && version <= kNewestKnownVersion);
+}
+
+std::string UnreadableVersionReason(std::int32_t version) {
+  if (IsReadableJwwVersion(version)) return {};
+  const std::string v = "format version " + std::to_string(version);
+  if (version > kNewestKnownVersion) return v + " is newer than any this program reads";
+  return v + " is not read";
 }
 
 bool ReadJwwHeader(ByteCursor& in, JwwDocument& doc) {

@@ -2,16 +2,26 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "jww/document.h"
 #include "util/byte_io.h"
 
 namespace sarumo {
 
+// The newest format version whose layout is known (7.00). A newer drawing
+// may hold what this program cannot tell apart, so it is refused rather than
+// read with the newest known layout. JWS files follow the same bound.
+inline constexpr std::int32_t kNewestKnownVersion = 700;
+
 // Versions whose header layout is certain: 220, 223, 225, 230 and every
-// version from 300 on. For 221, 222, 224, 226-229 and 231-299 the reading
-// and the writing rules of the format disagree, so such files are refused.
+// version from 300 to the newest known. For 221, 222, 224, 226-229 and
+// 231-299 the reading and the writing rules of the format disagree, so such
+// files are refused, as are newer ones.
 bool IsReadableJwwVersion(std::int32_t version);
+// Why a drawing of `version` is not read ("format version 800 is newer than
+// any this program reads"); empty for a readable version.
+std::string UnreadableVersionReason(std::int32_t version);
 
 // Reads the signature, the version and, for a readable version, the rest of
 // the header into `doc`, whose members hold their initial values. Returns
@@ -23,8 +33,9 @@ bool ReadJwwHeader(ByteCursor& in, JwwDocument& doc);
 
 // Reads the header as far as the file list needs it (through the version
 // block that ends with N45, N46), keeping only Signature, Version and Memo.
-// No version is refused; below 220 the version block is absent. Returns
-// in.Ok().
+// No version is refused, so that the list shows every drawing's version:
+// below 220 the version block is absent, and a version newer than the known
+// ones is read with the newest layout. Returns in.Ok().
 bool ReadJwwHeaderListPart(ByteCursor& in, JwwDocument& doc);
 
 // Writes the header as one of `version`, with the writer's changes: N3 to

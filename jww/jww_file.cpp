@@ -47,14 +47,13 @@ bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc) {
 }
 
 bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& images,
-                      FormatError* error) {
+                      FormatError* error, std::size_t* trailingBytes) {
+  if (trailingBytes != nullptr) *trailingBytes = 0;
   ClearJwwDocument(doc);
   ByteCursor in(bytes);
   if (!ReadJwwHeader(in, doc)) {
     if (in.Ok()) {
-      SetError(error,
-               FormatError{"format version " + std::to_string(doc.Header.Version) + " is not read",
-                           8, 0});
+      SetError(error, FormatError{UnreadableVersionReason(doc.Header.Version), 8, 0});
     } else {
       SetError(error, in.Error());
     }
@@ -74,22 +73,25 @@ bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& 
     SetError(error, in.Error());
     return false;
   }
-  return true;  // bytes after the last section are ignored
+  // Bytes after the last section are not kept; the caller is told how many.
+  if (trailingBytes != nullptr) *trailingBytes = in.Remaining();
+  return true;
 }
 
 bool LoadJww(const std::filesystem::path& path, JwwDocument& doc, BoundImageList& images,
-             FormatError* error) {
+             FormatError* error, std::size_t* trailingBytes) {
+  if (trailingBytes != nullptr) *trailingBytes = 0;
   ClearJwwDocument(doc);
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     SetError(error, FormatError{"cannot read the file", 0, 0});
     return false;
   }
-  return LoadJwwFromBytes(bytes, doc, images, error);
+  return LoadJwwFromBytes(bytes, doc, images, error, trailingBytes);
 }
 
 std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images,
-                           std::size_t sizeHint) {
+                           std::size_t sizeHint, std::string* error) {
   ByteWriter out;
   out.Reserve(sizeHint);
   WriteJwwHeader(out, doc, version);
@@ -97,12 +99,18 @@ std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundIm
   WriteEntityList(out, version, doc.Entities, tags);
   WriteBlockDefs(out, version, doc.BlockDefs, tags);
   if (version >= kFirstVersionWithImages) WriteBoundImages(out, doc, images);
+  if (!out.Ok()) {
+    if (error != nullptr) *error = out.Error();
+    return {};
+  }
   return out.Take();
 }
 
 bool SaveJww(const std::filesystem::path& path, std::int32_t version, const JwwDocument& doc,
              BoundImageList& images, const FileWriter& writer) {
-  return writer.WriteWhole(path, SaveJwwToBytes(version, doc, images));
+  std::string error;
+  const std::string bytes = SaveJwwToBytes(version, doc, images, 0, &error);
+  return error.empty() && writer.WriteWhole(path, bytes);
 }
 
 }  // namespace sarumo

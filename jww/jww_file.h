@@ -1,6 +1,7 @@
 // Signature test, list information, load and save of JWW drawings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,17 +24,22 @@ bool ReadJwwListInfoFromBytes(std::string_view bytes, JwwDocument& doc);
 // Reads the whole file into `doc` (and its bound images into temporary files
 // in images.ImageTempFolder). On failure `error`, when given, says what
 // failed and where; temporary files made by the failed load are deleted.
+// Bytes after the last section (the images from version 700 on, else the
+// block definitions) are not kept; `trailingBytes`, when given, receives how
+// many there were (0 when none, and after a failed load).
 bool LoadJww(const std::filesystem::path& path, JwwDocument& doc, BoundImageList& images,
-             FormatError* error = nullptr);
+             FormatError* error = nullptr, std::size_t* trailingBytes = nullptr);
 bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& images,
-                      FormatError* error = nullptr);
+                      FormatError* error = nullptr, std::size_t* trailingBytes = nullptr);
 
 // Writes `doc` as a file of `version`, through a temporary file renamed over
 // `path` at the end: on failure nothing is left at `path` from this save.
 bool SaveJww(const std::filesystem::path& path, std::int32_t version, const JwwDocument& doc,
              BoundImageList& images, const FileWriter& writer = FileWriter::Default());
-// `sizeHint`, when known, is reserved for the output at once.
+// The bytes of the saved drawing. `sizeHint`, when known, is reserved for the
+// output at once. A drawing that cannot be stored (a text too long for any
+// length form) gives an empty string, and `error`, when given, the reason.
 std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images,
-                           std::size_t sizeHint = 0);
+                           std::size_t sizeHint = 0, std::string* error = nullptr);
 
 }  // namespace sarumo

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace sarumo {
 
@@ -38,6 +39,12 @@ bool ByteCursor::CanHold(std::uint64_t count, std::size_t minRecordSize, const c
     return false;
   }
   return true;
+}
+
+void ByteWriter::Fail(std::string reason) {
+  if (failed_) return;
+  failed_ = true;
+  error_ = std::move(reason);
 }
 
 void ByteWriter::PutLong(const char* p, std::size_t n) {

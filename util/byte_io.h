@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace sarumo {
 
@@ -90,11 +91,17 @@ class ByteCursor {
   FormatError error_;
 };
 
-// A growing little-endian output buffer; never fails. Writers put millions
-// of small fields, so fields are gathered in a small staging block and
-// appended to the buffer a block at a time.
+// A growing little-endian output buffer. Writers put millions of small
+// fields, so fields are gathered in a small staging block and appended to
+// the buffer a block at a time. Writing itself cannot fail; a writer that
+// meets a value the format cannot store marks the output failed with a
+// reason (the first one is kept), and the bytes are then not to be used.
 class ByteWriter {
  public:
+  bool Ok() const { return !failed_; }
+  const std::string& Error() const { return error_; }
+  void Fail(std::string reason);
+
   void U8(std::uint8_t v) { PutLittleEndian(v); }
   void U16(std::uint16_t v) { PutLittleEndian(v); }
   void I16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
@@ -146,6 +153,8 @@ class ByteWriter {
   mutable std::string buf_;
   mutable char stage_[kStageSize];
   mutable std::size_t staged_ = 0;
+  bool failed_ = false;
+  std::string error_;
 };
 
 }  // namespace sarumo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,8 +147,11 @@ TEST(JwsLoad, ReadsTheHeaderAndStreamAndSavesThemBack) {
 
   JwsDocument doc;
   FormatError error;
-  ASSERT_TRUE(LoadJwsFromBytes(h.Build().str() + stream.str() + trailing, doc, &error))
+  std::size_t trailingBytes = 99;
+  ASSERT_TRUE(
+      LoadJwsFromBytes(h.Build().str() + stream.str() + trailing, doc, &error, &trailingBytes))
       << error.Message();
+  EXPECT_EQ(trailingBytes, 4u);  // counted for the caller, not kept
   EXPECT_EQ(doc.Signature, "JwsData");
   EXPECT_EQ(doc.Version, 700);
   EXPECT_EQ(doc.R1, h.R1);
@@ -161,6 +165,40 @@ TEST(JwsLoad, ReadsTheHeaderAndStreamAndSavesThemBack) {
   EXPECT_EQ(doc.BlockDefs[0].Entities.Points.size(), 1u);
 
   EXPECT_EQ(SaveJwsToBytes(doc.Version, doc), Rewritten(h, 700).Build().str() + stream.str());
+}
+
+// Every version up to 7.00 is read, the smallest included; a newer one is
+// refused, as for JWW drawings. The file list still shows it.
+TEST(JwsLoad, VersionsNewerThan700AreRefused) {
+  const struct {
+    std::int32_t version;
+    bool loads;
+  } cases[] = {
+      {INT32_MIN, true}, {0, true},    {230, true},  {699, true},
+      {700, true},       {701, false}, {800, false}, {INT32_MAX, false},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    test::JwsHeader h;
+    h.Version = c.version;
+    const std::string file = h.Build().str() + SmallStream(c.version);
+    JwsDocument doc;
+    FormatError error;
+    EXPECT_EQ(LoadJwsFromBytes(file, doc, &error), c.loads);
+    EXPECT_EQ(doc.Version, c.version);
+    if (!c.loads) {
+      EXPECT_EQ(error.What, "format version " + std::to_string(c.version) +
+                                " is newer than any this program reads");
+      EXPECT_EQ(error.Offset, 200u);
+      EXPECT_TRUE(doc.Entities.Points.empty());
+    }
+    WriteFile(dir / "v.jws", file);
+    EXPECT_EQ(LoadJws(dir / "v.jws", doc), c.loads);
+    JwsDocument listed;
+    ASSERT_TRUE(ReadJwsListInfo(dir / "v.jws", listed));
+    EXPECT_EQ(listed.Version, c.version);
+  }
 }
 
 TEST(JwsSave, VersionRule) {
@@ -216,12 +254,36 @@ TEST(JwsSave, TempFolderIsTakenOutOfTextsButNotOfDimensions) {
   EXPECT_EQ(SaveJwsToBytes(600, doc), Rewritten(h, 600).Build().str() + file(written, written));
 }
 
+// A text of 65,534 bytes or more takes the uint32 length form and is kept
+// whole through a load and a save.
+TEST(JwsSave, LongTextsAreWrittenWhole) {
+  test::Bytes stream;
+  test::EntityBytes e(stream, 600);
+  stream.count(1);
+  e.tag("CDataMoji").text(test::Text(std::string(70000, 'f'), std::string(65534, 't')));
+  stream.count(0);
+  ASSERT_NE(stream.str().find(test::Bytes().u8(0xFF).u16(0xFFFF).u32(65534).raw("ttt").str()),
+            std::string::npos);
+  test::JwsHeader h;
+  JwsDocument doc;
+  ASSERT_TRUE(LoadJwsFromBytes(h.Build().str() + stream.str(), doc));
+  ASSERT_EQ(doc.Entities.Texts.size(), 1u);
+  EXPECT_EQ(doc.Entities.Texts[0].String1.Bytes.size(), 70000u);
+  std::string error;
+  EXPECT_EQ(SaveJwsToBytes(600, doc, 0, &error), Rewritten(h, 600).Build().str() + stream.str());
+  EXPECT_EQ(error, "");
+}
+
 TEST(JwsLoad, FilesShorterThanTheirContentsFail) {
   const std::string header = test::JwsHeader().Build().str();
   ASSERT_EQ(header.size(), 452u);
   JwsDocument doc;
-  EXPECT_FALSE(LoadJwsFromBytes(header + std::string("\x00\x00", 2), doc));
-  EXPECT_TRUE(LoadJwsFromBytes(header + std::string("\x00\x00\x00\x00", 4), doc));
+  std::size_t trailingBytes = 99;
+  EXPECT_FALSE(LoadJwsFromBytes(header + std::string("\x00\x00", 2), doc, nullptr, &trailingBytes));
+  EXPECT_EQ(trailingBytes, 0u);
+  EXPECT_TRUE(
+      LoadJwsFromBytes(header + std::string("\x00\x00\x00\x00", 4), doc, nullptr, &trailingBytes));
+  EXPECT_EQ(trailingBytes, 0u);
   EXPECT_EQ(doc.Entities.EntityCount(), 0);
   EXPECT_EQ(doc.BlockDefCount(), 0);
 

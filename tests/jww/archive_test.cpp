@@ -13,36 +13,107 @@ std::string Prefix(std::initializer_list<int> bytes) {
   return s;
 }
 
-TEST(ArchiveString, EncodesEachLengthForm) {
+std::string Body(std::size_t len) {
+  std::string body(len, '\0');
+  for (std::size_t i = 0; i < len; ++i) body[i] = static_cast<char>(i * 7);
+  return body;
+}
+
+// Narrow lengths in bytes, wide ones in characters; each string is written
+// whole, with the prefix stated, and reads back the same.
+TEST(ArchiveString, EncodesEachLengthFormAndNeverCuts) {
   const struct {
     std::size_t len;
+    bool wide;
     std::string prefix;
   } cases[] = {
-      {0, Prefix({0x00})},
-      {254, Prefix({0xFE})},
-      {255, Prefix({0xFF, 0xFF, 0x00})},
-      {256, Prefix({0xFF, 0x00, 0x01})},
-      {600, Prefix({0xFF, 0x58, 0x02})},
-      {65533, Prefix({0xFF, 0xFD, 0xFF})},
+      {0, false, Prefix({0x00})},
+      {254, false, Prefix({0xFE})},
+      {255, false, Prefix({0xFF, 0xFF, 0x00})},
+      {256, false, Prefix({0xFF, 0x00, 0x01})},
+      {600, false, Prefix({0xFF, 0x58, 0x02})},
+      {65533, false, Prefix({0xFF, 0xFD, 0xFF})},
+      // 0xFFFE announces the wide form, 0xFFFF a uint32 length.
+      {65534, false, Prefix({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})},
+      {65535, false, Prefix({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00})},
+      {70000, false, Prefix({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00})},
+      {254, true, Prefix({0xFF, 0xFE, 0xFF, 0xFE})},
+      {255, true, Prefix({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x00})},
+      {65533, true, Prefix({0xFF, 0xFE, 0xFF, 0xFF, 0xFD, 0xFF})},
+      {65534, true, Prefix({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})},
+      {70000, true, Prefix({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00})},
   };
   for (const auto& c : cases) {
-    std::string body;
-    for (std::size_t i = 0; i < c.len; ++i) body.push_back(static_cast<char>(i * 7));
+    const std::string body = Body(c.wide ? 2 * c.len : c.len);
     ByteWriter out;
-    WriteArchiveString(out, ArchiveString(body));
-    EXPECT_EQ(out.Data(), c.prefix + body) << c.len;
+    WriteArchiveString(out, ArchiveString(body, c.wide));
+    EXPECT_TRUE(out.Ok()) << c.len;
+    EXPECT_EQ(out.Data().size(), c.prefix.size() + body.size()) << c.len << " wide " << c.wide;
+    EXPECT_EQ(out.Data().substr(0, c.prefix.size()), c.prefix) << c.len << " wide " << c.wide;
+    EXPECT_TRUE(out.Data().substr(c.prefix.size()) == body) << c.len << " wide " << c.wide;
     ByteCursor in(out.Data());
-    EXPECT_EQ(ReadArchiveString(in).Bytes, body) << c.len;
+    const ArchiveString back = ReadArchiveString(in);
     EXPECT_TRUE(in.Ok());
     EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(back.Wide, c.wide);
+    EXPECT_TRUE(back.Bytes == body) << c.len << " wide " << c.wide;
   }
 }
 
-TEST(ArchiveString, ReadsTheLongestNarrowForm) {
-  std::string file = Prefix({0xFF, 0xFF, 0xFF}) + std::string(65535, 'a');
+// 0xFF 0xFFFF announces a uint32 length, not a 65,535-byte string.
+TEST(ArchiveString, ReadsTheUint32LengthForm) {
+  const std::string file = Prefix({0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00}) + "abcd";
   ByteCursor in(file);
-  EXPECT_EQ(ReadArchiveString(in).Bytes.size(), 65535u);
+  EXPECT_EQ(ReadArchiveString(in).Bytes, "abc");
   EXPECT_TRUE(in.Ok());
+  EXPECT_EQ(in.Remaining(), 1u);
+}
+
+// A claimed length beyond the data fails at the length, before anything of
+// that size is made.
+TEST(ArchiveString, ALengthPastTheEndFailsTheRead) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t need;
+  } cases[] = {
+      {"narrow, uint32", Prefix({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}) + "abc", 0xFFFFFFFFu},
+      {"narrow, uint16", Prefix({0xFF, 0xFD, 0xFF}) + "abc", 0xFFFDu},
+  };
+  for (const auto& c : cases) {
+    ByteCursor in(c.bytes);
+    EXPECT_TRUE(ReadArchiveString(in).Empty()) << c.what;
+    EXPECT_FALSE(in.Ok()) << c.what;
+    EXPECT_EQ(in.Error().Need, c.need) << c.what;
+  }
+  const std::string wide =
+      Prefix({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x41, 0x00});
+  ByteCursor in(wide);
+  EXPECT_TRUE(ReadArchiveString(in).Empty());
+  EXPECT_FALSE(in.Ok());
+}
+
+// No string of 4 GiB is made here: the length form is tried on its own.
+TEST(ArchiveString, ALengthNoFormHoldsFailsTheOutput) {
+  ByteWriter fits;
+  EXPECT_TRUE(WriteArchiveLength(fits, 0xFFFFFFFFu, false));
+  EXPECT_EQ(fits.Data(), Prefix({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_TRUE(fits.Ok());
+
+  const struct {
+    bool wide;
+    const char* reason;
+  } cases[] = {
+      {false, "a text of 4294967296 bytes is too long to be stored"},
+      {true, "a text of 4294967296 characters is too long to be stored"},
+  };
+  for (const auto& c : cases) {
+    ByteWriter out;
+    EXPECT_FALSE(WriteArchiveLength(out, 0x100000000u, c.wide));
+    EXPECT_FALSE(out.Ok());
+    EXPECT_EQ(out.Error(), c.reason);
+    EXPECT_EQ(out.Size(), 0u);  // nothing of it is written
+  }
 }
 
 TEST(ArchiveString, KeepsZeroBytesAndControlCharacters) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "byte_builder.h"
 #include "jww_builder.h"
@@ -287,14 +289,15 @@ TEST(JwwHeader, WideStringsKeepTheirFormAndWideNamesAreCleaned) {
   EXPECT_EQ(test::ByteDifference(WriteHeader(doc, 700), want.Header()), "");
 }
 
-TEST(JwwHeader, RefusesVersionsWhoseLayoutIsUncertain) {
+TEST(JwwHeader, RefusesVersionsWhoseLayoutIsUncertainOrUnknown) {
   const struct {
     std::int32_t version;
     bool readable;
   } cases[] = {
-      {-1, false},  {0, false},   {219, false}, {220, true},  {221, false}, {222, false},
-      {223, true},  {224, false}, {225, true},  {226, false}, {229, false}, {230, true},
-      {231, false}, {299, false}, {300, true},  {351, true},  {700, true},  {10000, true},
+      {-1, false},  {0, false},   {219, false},   {220, true},        {221, false}, {222, false},
+      {223, true},  {224, false}, {225, true},    {226, false},       {229, false}, {230, true},
+      {231, false}, {299, false}, {300, true},    {351, true},        {699, true},  {700, true},
+      {701, false}, {800, false}, {10000, false}, {INT32_MAX, false},
   };
   for (const auto& c : cases) {
     test::Bytes file;
@@ -308,6 +311,11 @@ TEST(JwwHeader, RefusesVersionsWhoseLayoutIsUncertain) {
       EXPECT_EQ(in.Offset(), 12u) << c.version;  // signature and version only
       EXPECT_TRUE(doc.Header.Memo.Empty());
     }
+    const std::string why = c.version > 700 ? " is newer than any this program reads"
+                            : c.readable    ? ""
+                                            : " is not read";
+    EXPECT_EQ(UnreadableVersionReason(c.version),
+              why.empty() ? "" : "format version " + std::to_string(c.version) + why);
   }
 }
 

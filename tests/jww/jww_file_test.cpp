@@ -91,7 +91,8 @@ TEST_F(JwwFileTest, SignatureTest) {
 }
 
 TEST_F(JwwFileTest, ListInfoReadsVersionAndMemoOfAnyVersion) {
-  for (std::int32_t version : {100, 219, 226, 600, 700}) {
+  // The list shows the version of every drawing, also of one the load refuses.
+  for (std::int32_t version : {100, 219, 226, 600, 700, 701, 800}) {
     JwwBuilder b(version);
     b.Memo("memo of " + std::to_string(version));
     b.Values.Layers[0].Name = "kept out of the document";
@@ -177,6 +178,26 @@ TEST_F(JwwFileTest, LoadAndSaveGiveBackAKeptDrawingByteForByte) {
   }
 }
 
+// Texts of 65,534 bytes and more take the uint32 length form and are kept
+// whole through a load and a save.
+TEST_F(JwwFileTest, LongTextsAreWrittenWhole) {
+  JwwBuilder b(600);
+  b.Memo(std::string(70000, 'm')).Split(15);
+  b.Values.Layers[3].Name = test::WideString(std::u16string(70000, u'n'));
+  b.Body(SmallStream(600, std::string(65534, 't')));
+  const std::string file = b.Build();
+  ASSERT_NE(file.find(test::Bytes().u8(0xFF).u16(0xFFFF).u32(70000).raw("mmm").str()),
+            std::string::npos);
+  FormatError error;
+  ASSERT_TRUE(LoadJwwFromBytes(file, doc_, images_, &error)) << error.Message();
+  EXPECT_EQ(doc_.Header.Memo.Bytes.size(), 70000u);
+  EXPECT_EQ(doc_.Layers[3].Name.Bytes.size(), 140000u);
+  EXPECT_EQ(doc_.Entities.Texts[0].String2.Bytes.size(), 65534u);
+  std::string saveError;
+  EXPECT_EQ(test::ByteDifference(SaveJwwToBytes(600, doc_, images_, 0, &saveError), file), "");
+  EXPECT_EQ(saveError, "");
+}
+
 TEST_F(JwwFileTest, HeaderChangesOfTheWriterShowInTheSavedDrawing) {
   JwwBuilder b(600);
   b.N(3, 7).N(16, 9).N(22, 5).N(23, -150).Split(3).Body(SmallStream(600));
@@ -191,18 +212,43 @@ TEST_F(JwwFileTest, HeaderChangesOfTheWriterShowInTheSavedDrawing) {
 }
 
 TEST_F(JwwFileTest, LoadRefusesVersionsOutsideTheKnownLayouts) {
-  for (std::int32_t version : {0, 219, 221, 222, 224, 226, 229, 231, 250, 299}) {
-    JwwBuilder b(version);
+  const struct {
+    std::int32_t version;
+    const char* reason;  // nullptr: loads
+  } cases[] = {
+      {0, "is not read"},
+      {219, "is not read"},
+      {220, nullptr},
+      {221, "is not read"},
+      {222, "is not read"},
+      {223, nullptr},
+      {224, "is not read"},
+      {225, nullptr},
+      {226, "is not read"},
+      {229, "is not read"},
+      {230, nullptr},
+      {231, "is not read"},
+      {250, "is not read"},
+      {299, "is not read"},
+      {300, nullptr},
+      {699, nullptr},
+      {700, nullptr},
+      {701, "is newer than any this program reads"},
+      {800, "is newer than any this program reads"},
+      {100000, "is newer than any this program reads"},
+  };
+  for (const auto& c : cases) {
+    JwwBuilder b(c.version);
     b.EmptyBody();
+    if (c.version >= 700) b.Body(test::Bytes().i32(0).str());  // no images
     FormatError error;
-    EXPECT_FALSE(LoadJww(File("v.jww", b.Build()), doc_, images_, &error)) << version;
-    EXPECT_EQ(doc_.Header.Version, version);
-    EXPECT_NE(error.What.find("version"), std::string::npos) << error.Message();
-  }
-  for (std::int32_t version : {220, 223, 225, 230, 300}) {
-    JwwBuilder b(version);
-    b.EmptyBody();
-    EXPECT_TRUE(LoadJww(File("v.jww", b.Build()), doc_, images_)) << version;
+    const bool loaded = LoadJww(File("v.jww", b.Build()), doc_, images_, &error);
+    EXPECT_EQ(loaded, c.reason == nullptr) << c.version << ": " << error.Message();
+    EXPECT_EQ(doc_.Header.Version, c.version);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(error.What, "format version " + std::to_string(c.version) + " " + c.reason);
+      EXPECT_EQ(error.Offset, 8u);
+    }
   }
 }
 
@@ -222,19 +268,38 @@ TEST_F(JwwFileTest, LoadFailsOnAFileCutShort) {
   EXPECT_FALSE(LoadJww(scratch_ / "missing.jww", doc_, images_));
 }
 
-TEST_F(JwwFileTest, BytesAfterTheLastSectionAreIgnoredAndDropped) {
+// Bytes after the last section are not kept, but counted for the caller:
+// after the block definitions before 7.00, after the images from 7.00 on.
+TEST_F(JwwFileTest, BytesAfterTheLastSectionAreCountedAndDropped) {
   for (std::int32_t version : {600, 700}) {
     const std::string file = KeptDrawing(version);
-    ASSERT_TRUE(LoadJwwFromBytes(file + "trailing bytes", doc_, images_)) << version;
-    EXPECT_EQ(test::ByteDifference(SaveJwwToBytes(version, doc_, images_), file), "") << version;
+    for (const std::string& after : {std::string(), std::string("trailing bytes")}) {
+      std::size_t trailing = 99;
+      ASSERT_TRUE(LoadJwwFromBytes(file + after, doc_, images_, nullptr, &trailing)) << version;
+      EXPECT_EQ(trailing, after.size()) << version;
+      EXPECT_EQ(test::ByteDifference(SaveJwwToBytes(version, doc_, images_), file), "") << version;
+      trailing = 99;
+      ASSERT_TRUE(LoadJww(File("t.jww", file + after), doc_, images_, nullptr, &trailing));
+      EXPECT_EQ(trailing, after.size()) << version;
+    }
   }
+  std::size_t trailing = 99;
+  EXPECT_FALSE(
+      LoadJwwFromBytes(KeptDrawing(600).substr(0, 5000), doc_, images_, nullptr, &trailing));
+  EXPECT_EQ(trailing, 0u);
+  trailing = 99;
+  EXPECT_FALSE(LoadJww(scratch_ / "missing.jww", doc_, images_, nullptr, &trailing));
+  EXPECT_EQ(trailing, 0u);
 }
 
 // A version-600 drawing has no image section: bytes that would make one are
 // not read, and the image list is left as it was.
 TEST_F(JwwFileTest, ImagesOnlyFromVersion700) {
   test::WriteFileBytes(images_.ImageTempFolder / "x.bmp", "X");
-  images_.BoundImages = {{"x.bmp", 1, false}};
+  TBindImageType kept;
+  kept.Name = "x.bmp";
+  kept.Size = 1;
+  images_.BoundImages = {kept};
   const std::string section = test::Bytes().i32(1).str("y.bmp").i32(1).raw("Y").str();
   JwwBuilder b(600);
   b.Split(15).Body(SmallStream(600, "^@BM%temp%x.bmp,1")).Body(section);

@@ -97,7 +97,8 @@ const std::vector<std::string> kCountMax = {
     std::string("\xFF\xFF\x00\x00\x00\x80", 6),  // long count -2^31
 };
 const std::vector<std::string> kLengthMax = {
-    std::string("\xFF\xFF\xFF", 3),                               // narrow, 65,535 bytes
+    std::string("\xFF\xFD\xFF", 3),                               // narrow, 65,533 bytes
+    std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7),               // narrow, 2^32 - 1 bytes
     std::string("\xFF\xFE\xFF\xFF\xFE\xFF", 6),                   // wide, 65,534 characters
     std::string("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 10),  // wide, 2^32 - 1 characters
 };

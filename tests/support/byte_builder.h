@@ -27,23 +27,18 @@ class Bytes {
   }
   Bytes& raw(std::string_view b) { s_.append(b); return *this; }
   Bytes& fill(std::size_t n, char c) { s_.append(n, c); return *this; }
-  // Narrow length-prefixed string: one length byte up to 254, else 0xFF + uint16.
-  Bytes& str(std::string_view b) {
-    if (b.size() <= 254) {
-      u8(static_cast<std::uint8_t>(b.size()));
-    } else {
-      u8(0xFF).u16(static_cast<std::uint16_t>(b.size()));
-    }
-    return raw(b);
+  // A string length: one byte up to 254, 0xFF + uint16 up to 65,533, else
+  // 0xFF 0xFFFF + uint32.
+  Bytes& length(std::size_t n) {
+    if (n <= 254) return u8(static_cast<std::uint8_t>(n));
+    if (n <= 65533) return u8(0xFF).u16(static_cast<std::uint16_t>(n));
+    return u8(0xFF).u16(0xFFFF).u32(static_cast<std::uint32_t>(n));
   }
+  // Narrow length-prefixed string.
+  Bytes& str(std::string_view b) { return length(b.size()).raw(b); }
   // Wide string: 0xFF 0xFFFE, then the length in characters, then UTF-16LE.
   Bytes& wstr(std::u16string_view w) {
-    u8(0xFF).u16(0xFFFE);
-    if (w.size() < 0xFF) {
-      u8(static_cast<std::uint8_t>(w.size()));
-    } else {
-      u8(0xFF).u16(static_cast<std::uint16_t>(w.size()));
-    }
+    u8(0xFF).u16(0xFFFE).length(w.size());
     for (char16_t c : w) u16(static_cast<std::uint16_t>(c));
     return *this;
   }

@@ -13,20 +13,14 @@
 
 namespace sarumo::test {
 
-// Appends a stored string: narrow (length byte or 0xFF + uint16) or wide
+// Appends a stored string: narrow (its length, then the bytes) or wide
 // (0xFF, 0xFFFE, length in characters, UTF-16LE bytes).
 inline void AppendStoredString(Bytes& b, const ArchiveString& s) {
   if (!s.Wide) {
     b.str(s.Bytes);
     return;
   }
-  const std::size_t chars = s.Bytes.size() / 2;
-  b.u8(0xFF).u16(0xFFFE);
-  if (chars < 0xFF) {
-    b.u8(static_cast<std::uint8_t>(chars));
-  } else {
-    b.u8(0xFF).u16(static_cast<std::uint16_t>(chars));
-  }
+  b.u8(0xFF).u16(0xFFFE).length(s.Bytes.size() / 2);
   b.raw(s.Bytes);
 }
 

@@ -63,5 +63,16 @@ TEST(ByteWriter, WritesFloatsBitForBit) {
   EXPECT_EQ(backBits, nanBits);
 }
 
+TEST(ByteWriter, KeepsTheFirstFailure) {
+  ByteWriter out;
+  EXPECT_TRUE(out.Ok());
+  EXPECT_EQ(out.Error(), "");
+  out.U8(1);
+  out.Fail("first reason");
+  out.Fail("second reason");
+  EXPECT_FALSE(out.Ok());
+  EXPECT_EQ(out.Error(), "first reason");
+}
+
 }  // namespace
 }  // namespace sarumo
