@@ -1,6 +1,7 @@
 #include "jww/entity_stream.h"
 
 #include <string_view>
+#include <type_traits>
 
 #include "jww/archive.h"
 #include "jww/attr.h"
@@ -77,53 +78,46 @@ std::int32_t KindOfClassIndex(const ClassTagState& tags, std::uint32_t index) {
   return kind;
 }
 
-template <typename Record>
-void Append(std::vector<Record>& records, Record&& r, std::int32_t kind, EntityList& list) {
-  records.push_back(std::move(r));
-  list.EntityOrder.push_back(TEntRef{kind, static_cast<std::int32_t>(records.size() - 1)});
+// The record reader and writer of each kind, picked by the record's type.
+void ReadInto(ByteCursor& in, std::int32_t v, TEntSen& r) { r = ReadLineRecord(in, v); }
+void ReadInto(ByteCursor& in, std::int32_t v, TEntEnko& r) { r = ReadArcRecord(in, v); }
+void ReadInto(ByteCursor& in, std::int32_t v, TEntTen& r) { r = ReadPointRecord(in, v); }
+void ReadInto(ByteCursor& in, std::int32_t v, TEntMoji& r) { r = ReadTextRecord(in, v); }
+void ReadInto(ByteCursor& in, std::int32_t v, TEntSunpo& r) { r = ReadDimensionRecord(in, v); }
+void ReadInto(ByteCursor& in, std::int32_t v, TEntSolid& r) { r = ReadSolidRecord(in, v); }
+void ReadInto(ByteCursor& in, std::int32_t v, TEntBlock& r) { r = ReadBlockRecord(in, v); }
+
+void WriteFrom(ByteWriter& out, std::int32_t v, const TEntSen& r, const TextWriteRules&) {
+  WriteLineRecord(out, v, r);
+}
+void WriteFrom(ByteWriter& out, std::int32_t v, const TEntEnko& r, const TextWriteRules&) {
+  WriteArcRecord(out, v, r);
+}
+void WriteFrom(ByteWriter& out, std::int32_t v, const TEntTen& r, const TextWriteRules&) {
+  WritePointRecord(out, v, r);
+}
+void WriteFrom(ByteWriter& out, std::int32_t v, const TEntMoji& r, const TextWriteRules& rules) {
+  WriteTextRecord(out, v, r, rules);
+}
+void WriteFrom(ByteWriter& out, std::int32_t v, const TEntSunpo& r, const TextWriteRules&) {
+  WriteDimensionRecord(out, v, r);
+}
+void WriteFrom(ByteWriter& out, std::int32_t v, const TEntSolid& r, const TextWriteRules&) {
+  WriteSolidRecord(out, v, r);
+}
+void WriteFrom(ByteWriter& out, std::int32_t v, const TEntBlock& r, const TextWriteRules&) {
+  WriteBlockRecord(out, v, r);
 }
 
 // Reads the record of `kind` and appends it when it was read whole.
 void ReadRecord(ByteCursor& in, std::int32_t version, std::int32_t kind, EntityList& list) {
-  switch (kind) {
-    case kLine: {
-      TEntSen r = ReadLineRecord(in, version);
-      if (in.Ok()) Append(list.Lines, std::move(r), kind, list);
-      break;
-    }
-    case kArc: {
-      TEntEnko r = ReadArcRecord(in, version);
-      if (in.Ok()) Append(list.Arcs, std::move(r), kind, list);
-      break;
-    }
-    case kPoint: {
-      TEntTen r = ReadPointRecord(in, version);
-      if (in.Ok()) Append(list.Points, std::move(r), kind, list);
-      break;
-    }
-    case kText: {
-      TEntMoji r = ReadTextRecord(in, version);
-      if (in.Ok()) Append(list.Texts, std::move(r), kind, list);
-      break;
-    }
-    case kDimension: {
-      TEntSunpo r = ReadDimensionRecord(in, version);
-      if (in.Ok()) Append(list.Dimensions, std::move(r), kind, list);
-      break;
-    }
-    case kSolid: {
-      TEntSolid r = ReadSolidRecord(in, version);
-      if (in.Ok()) Append(list.Solids, std::move(r), kind, list);
-      break;
-    }
-    case kBlock: {
-      TEntBlock r = ReadBlockRecord(in, version);
-      if (in.Ok()) Append(list.Blocks, std::move(r), kind, list);
-      break;
-    }
-    default:
-      break;
-  }
+  WithRecordsOf(list, kind, [&](auto& records) {
+    typename std::decay_t<decltype(records)>::value_type r;
+    ReadInto(in, version, r);
+    if (!in.Ok()) return;
+    records.push_back(std::move(r));
+    list.EntityOrder.push_back(TEntRef{kind, static_cast<std::int32_t>(records.size() - 1)});
+  });
 }
 
 // One tagged entity object. Nothing tells the length of an object of
@@ -181,13 +175,7 @@ std::array<std::size_t, 8> CountKinds(ByteCursor in, std::int32_t version, Class
     if (!ReadObject(in, version, scratch, tags, options)) break;
     ++kinds[static_cast<std::size_t>(scratch.EntityOrder.back().Kind)];
     scratch.EntityOrder.clear();
-    scratch.Lines.clear();
-    scratch.Arcs.clear();
-    scratch.Points.clear();
-    scratch.Texts.clear();
-    scratch.Dimensions.clear();
-    scratch.Solids.clear();
-    scratch.Blocks.clear();
+    ForEachKind(scratch, [](std::int32_t, auto& records) { records.clear(); });
   }
   return kinds;
 }
@@ -199,13 +187,9 @@ bool ReadObjects(ByteCursor& in, std::int32_t version, EntityList& list, ClassTa
   list.EntityOrder.reserve(static_cast<std::size_t>(count));
   if (count >= kCountKindsFrom) {
     const auto kinds = CountKinds(in, version, tags, options, count);
-    list.Lines.reserve(kinds[kLine]);
-    list.Arcs.reserve(kinds[kArc]);
-    list.Points.reserve(kinds[kPoint]);
-    list.Texts.reserve(kinds[kText]);
-    list.Dimensions.reserve(kinds[kDimension]);
-    list.Solids.reserve(kinds[kSolid]);
-    list.Blocks.reserve(kinds[kBlock]);
+    ForEachKind(list, [&](std::int32_t kind, auto& records) {
+      records.reserve(kinds[static_cast<std::size_t>(kind)]);
+    });
   }
   for (std::int32_t i = 0; i < count; ++i) {
     if (!ReadObject(in, version, list, tags, options)) return false;
@@ -230,69 +214,16 @@ void WriteClassTag(ByteWriter& out, std::int32_t version, std::int32_t kind, Cla
   }
 }
 
-template <typename Record>
-const Record* At(const std::vector<Record>& records, std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= records.size()) return nullptr;
-  return &records[static_cast<std::size_t>(index)];
-}
-
-// One tagged entity object. An entry that names no record writes nothing.
+// One tagged entity object. An entry that names no record writes nothing
+// (and is not counted: see WrittenEntityCount).
 void WriteObject(ByteWriter& out, std::int32_t version, const TEntRef& ref, const EntityList& list,
                  ClassTagState& tags, const StreamOptions& options) {
+  if (!NamesRecord(list, ref)) return;
   const TextWriteRules textRules{options.StripTempFromText};
-  switch (ref.Kind) {
-    case kLine:
-      if (const auto* r = At(list.Lines, ref.Index)) {
-        WriteClassTag(out, version, ref.Kind, tags);
-        WriteLineRecord(out, version, *r);
-        break;
-      }
-      return;
-    case kArc:
-      if (const auto* r = At(list.Arcs, ref.Index)) {
-        WriteClassTag(out, version, ref.Kind, tags);
-        WriteArcRecord(out, version, *r);
-        break;
-      }
-      return;
-    case kPoint:
-      if (const auto* r = At(list.Points, ref.Index)) {
-        WriteClassTag(out, version, ref.Kind, tags);
-        WritePointRecord(out, version, *r);
-        break;
-      }
-      return;
-    case kText:
-      if (const auto* r = At(list.Texts, ref.Index)) {
-        WriteClassTag(out, version, ref.Kind, tags);
-        WriteTextRecord(out, version, *r, textRules);
-        break;
-      }
-      return;
-    case kDimension:
-      if (const auto* r = At(list.Dimensions, ref.Index)) {
-        WriteClassTag(out, version, ref.Kind, tags);
-        WriteDimensionRecord(out, version, *r);
-        break;
-      }
-      return;
-    case kSolid:
-      if (const auto* r = At(list.Solids, ref.Index)) {
-        WriteClassTag(out, version, ref.Kind, tags);
-        WriteSolidRecord(out, version, *r);
-        break;
-      }
-      return;
-    case kBlock:
-      if (const auto* r = At(list.Blocks, ref.Index)) {
-        WriteClassTag(out, version, ref.Kind, tags);
-        WriteBlockRecord(out, version, *r);
-        break;
-      }
-      return;
-    default:
-      return;
-  }
+  WithRecordsOf(list, ref.Kind, [&](const auto& records) {
+    WriteClassTag(out, version, ref.Kind, tags);
+    WriteFrom(out, version, records[static_cast<std::size_t>(ref.Index)], textRules);
+  });
   ++tags.ObjectIndex;
 }
 
@@ -308,7 +239,7 @@ bool ReadEntityList(ByteCursor& in, std::int32_t version, EntityList& list, Clas
 void WriteEntityList(ByteWriter& out, std::int32_t version, const EntityList& list,
                      ClassTagState& tags, const StreamOptions& options) {
   tags = ClassTagState{};
-  WriteArchiveCount(out, list.EntityCount());
+  WriteArchiveCount(out, WrittenEntityCount(list));
   for (const TEntRef& ref : list.EntityOrder) WriteObject(out, version, ref, list, tags, options);
 }
 
@@ -361,7 +292,7 @@ void WriteBlockDefs(ByteWriter& out, std::int32_t version, const std::vector<TEn
     out.I32(def.N2);
     out.U32(def.N3);
     WriteArchiveString(out, CleanStoredText(def.Name));
-    WriteArchiveCount(out, def.Entities.EntityCount());
+    WriteArchiveCount(out, WrittenEntityCount(def.Entities));
     ++tags.ObjectIndex;  // the definition object itself, before its entities
     for (const TEntRef& ref : def.Entities.EntityOrder) {
       WriteObject(out, version, ref, def.Entities, tags, options);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -123,6 +124,66 @@ struct EntityList {
   void Clear() { *this = EntityList{}; }
   friend bool operator==(const EntityList&, const EntityList&) = default;
 };
+
+// The one place that maps an entity kind to its records: calls `f` with the
+// array of `kind` (1 to 7) and returns true, or returns false for any other
+// kind. `List` is EntityList or const EntityList.
+template <typename List, typename F>
+bool WithRecordsOf(List& list, std::int32_t kind, F&& f) {
+  switch (kind) {
+    case kLine:
+      f(list.Lines);
+      return true;
+    case kArc:
+      f(list.Arcs);
+      return true;
+    case kPoint:
+      f(list.Points);
+      return true;
+    case kText:
+      f(list.Texts);
+      return true;
+    case kDimension:
+      f(list.Dimensions);
+      return true;
+    case kSolid:
+      f(list.Solids);
+      return true;
+    case kBlock:
+      f(list.Blocks);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Calls `f(kind, records)` for each of the seven kinds in turn.
+template <typename List, typename F>
+void ForEachKind(List& list, F&& f) {
+  for (std::int32_t kind = kLine; kind <= kBlock; ++kind) {
+    WithRecordsOf(list, kind, [&](auto& records) { f(kind, records); });
+  }
+}
+
+// The number of records of `kind` (0 for a kind outside the seven).
+inline std::size_t RecordCount(const EntityList& list, std::int32_t kind) {
+  std::size_t n = 0;
+  WithRecordsOf(list, kind, [&](const auto& records) { n = records.size(); });
+  return n;
+}
+
+// True when `ref` names a record of `list`: a kind of the seven and an index
+// inside its array. Entries that name none are not written.
+inline bool NamesRecord(const EntityList& list, const TEntRef& ref) {
+  return ref.Index >= 0 && static_cast<std::size_t>(ref.Index) < RecordCount(list, ref.Kind);
+}
+
+// The entries of the order list that the writer writes.
+inline std::int32_t WrittenEntityCount(const EntityList& list) {
+  std::int32_t n = 0;
+  for (const TEntRef& ref : list.EntityOrder) n += NamesRecord(list, ref) ? 1 : 0;
+  return n;
+}
 
 // Block definition (class CDataList) with its own entity list.
 struct TEntBlockDef {

@@ -292,16 +292,35 @@ TEST(EntityStream, TempFolderRuleTakesOutPercentTempOfEntityTexts) {
   }
 }
 
+// Entries naming no record write nothing and are not counted either: a
+// count of objects that are not there would make the file unreadable.
 TEST(EntityStream, EntriesNamingNoRecordWriteNothing) {
   EntityList list;
   list.EntityOrder.push_back({9, 0});
   list.EntityOrder.push_back({kLine, 5});
+  list.EntityOrder.push_back({kPoint, -1});
   Add(list, list.Points, kPoint, Point(1.0));
 
   test::Bytes want;
-  want.count(3);
+  want.count(1);
   test::EntityBytes(want, 600).tag("CDataTen").point(Point(1.0));
   EXPECT_EQ(Write(600, list), want.str());
+
+  // The same in a block definition.
+  TEntBlockDef def;
+  def.Entities = list;
+  std::vector<TEntBlockDef> defs{def};
+  ByteWriter out;
+  ClassTagState tags;
+  WriteBlockDefs(out, 600, defs, tags);
+  const std::string written = out.Take();
+  ByteCursor in(written);
+  std::vector<TEntBlockDef> read;
+  ClassTagState readTags;
+  ASSERT_TRUE(ReadBlockDefs(in, 600, read, readTags)) << in.Error().Message();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].Entities.Points, list.Points);
+  EXPECT_EQ(in.Remaining(), 0u);
 }
 
 TEST(EntityStream, UnreadableObjectsFailTheRead) {
