@@ -1,46 +1,21 @@
 #include "convert/verify.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+#include <type_traits>
 
 #include "jws/jws_file.h"
 #include "jww/attr.h"
+#include "jww/attr_tables.h"
+#include "jww/dimension.h"
 #include "jww/document.h"
+#include "jww/entity_records.h"
+#include "jww/header.h"
 #include "jww/jww_file.h"
-#include "util/byte_io.h"
 
 namespace sarumo {
 namespace {
 
-constexpr std::int32_t kSxfVersion = 420;
 constexpr std::int32_t kImageVersion = 700;
-
-template <typename Record>
-bool Names(const std::vector<Record>& records, std::int32_t index) {
-  return index >= 0 && static_cast<std::size_t>(index) < records.size();
-}
-
-bool NamesRecord(const EntityList& list, const TEntRef& ref) {
-  switch (ref.Kind) {
-    case kLine:
-      return Names(list.Lines, ref.Index);
-    case kArc:
-      return Names(list.Arcs, ref.Index);
-    case kPoint:
-      return Names(list.Points, ref.Index);
-    case kText:
-      return Names(list.Texts, ref.Index);
-    case kDimension:
-      return Names(list.Dimensions, ref.Index);
-    case kSolid:
-      return Names(list.Solids, ref.Index);
-    case kBlock:
-      return Names(list.Blocks, ref.Index);
-    default:
-      return false;
-  }
-}
 
 // A running digest of a sequence of values. Each step mixes the value in
 // completely, so that differences do not cancel out and the order counts.
@@ -52,158 +27,316 @@ class Digest {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     state_ = z ^ (z >> 31);
   }
-  void AddReal(double v) {
+  void Add(double v) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     Add(bits);
   }
-  void AddPoint(const TEntTen& p) {
-    const TEntAttr& a = p.Attr;
-    Add(a.AttrLong);
-    Add((std::uint64_t{a.PenStyle} << 48) | (std::uint64_t{a.PenColor} << 32) |
-        (std::uint64_t{a.PenWidth} << 16) | a.LayerA);
-    Add((std::uint64_t{a.LayerB} << 16) | a.AttrShort);
-    AddReal(p.X);
-    AddReal(p.Y);
-    Add((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.Temporary)) << 32) |
-        static_cast<std::uint32_t>(p.MarkerCode));
-    AddReal(p.MarkerAngle);
-    AddReal(p.MarkerScale);
+  // The length first, so that where one string ends and the next begins counts.
+  void Add(std::string_view bytes) {
+    Add(static_cast<std::uint64_t>(bytes.size()));
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + i, 8);
+      Add(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+    Add(tail);
   }
+  void Add(const ArchiveString& s) {
+    Add(std::uint64_t{s.Wide});
+    Add(std::string_view(s.Bytes));
+  }
+  template <typename T, std::size_t N>
+  void Add(const std::array<T, N>& values) {
+    for (const T& v : values) Add(v);
+  }
+  void Add(std::int32_t v) { Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))); }
+  void Add(std::uint32_t v) { Add(std::uint64_t{v}); }
+  void Add(std::int16_t v) { Add(static_cast<std::uint64_t>(static_cast<std::uint16_t>(v))); }
+  void Add(std::uint16_t v) { Add(std::uint64_t{v}); }
+  void Add(std::uint8_t v) { Add(std::uint64_t{v}); }
+
   std::uint64_t Value() const { return state_; }
 
  private:
   std::uint64_t state_ = 0;
 };
 
-// Points as a reader of the written file sees them: written with the
-// writer's rules and read back, a batch at a time.
-class NormalisedPoints {
+// Every field of each record, in declaration order.
+void AddFields(Digest& d, const TEntAttr& a) {
+  d.Add(a.AttrLong);
+  d.Add(a.PenStyle);
+  d.Add(a.PenColor);
+  d.Add(a.PenWidth);
+  d.Add(a.LayerA);
+  d.Add(a.LayerB);
+  d.Add(a.AttrShort);
+}
+void AddFields(Digest& d, const TEntSen& r) {
+  AddFields(d, r.Attr);
+  d.Add(r.StartX);
+  d.Add(r.StartY);
+  d.Add(r.EndX);
+  d.Add(r.EndY);
+}
+void AddFields(Digest& d, const TEntEnko& r) {
+  AddFields(d, r.Attr);
+  d.Add(r.R);
+  d.Add(r.N1);
+}
+void AddFields(Digest& d, const TEntTen& r) {
+  AddFields(d, r.Attr);
+  d.Add(r.X);
+  d.Add(r.Y);
+  d.Add(r.Temporary);
+  d.Add(r.MarkerCode);
+  d.Add(r.MarkerAngle);
+  d.Add(r.MarkerScale);
+}
+void AddFields(Digest& d, const TEntMoji& r) {
+  AddFields(d, r.Attr);
+  d.Add(r.R);
+  d.Add(r.N1);
+  d.Add(r.String1);
+  d.Add(r.String2);
+}
+void AddFields(Digest& d, const TEntSolid& r) {
+  AddFields(d, r.Attr);
+  d.Add(r.R);
+  d.Add(r.SolidColor);
+}
+void AddFields(Digest& d, const TEntBlock& r) {
+  AddFields(d, r.Attr);
+  d.Add(r.R);
+  d.Add(r.N1);
+}
+void AddFields(Digest& d, const TEntSunpo& r) {
+  AddFields(d, r.Attr);
+  AddFields(d, r.DimLine);
+  AddFields(d, r.DimText);
+  d.Add(r.SxfMode);
+  AddFields(d, r.SxfLine1);
+  AddFields(d, r.SxfLine2);
+  for (const TEntTen& p : r.SxfPoint) AddFields(d, p);
+}
+
+// What a reader finds of a record after the writer stored it in a file of
+// `version`: the writer's normalisations, and 0 in every field the file has
+// no room for.
+struct WrittenForm {
+  std::int32_t Version;
+  ExpectedTextRules Texts;
+
+  TEntAttr Attr(std::int32_t kind, const TEntAttr& a) const {
+    return NormalisedEntityAttr(Version, kind, a);
+  }
+  TEntSen operator()(TEntSen r) const {
+    r.Attr = Attr(kLine, r.Attr);
+    return r;
+  }
+  TEntEnko operator()(TEntEnko r) const {
+    r.Attr = Attr(kArc, r.Attr);
+    return r;
+  }
+  TEntTen operator()(TEntTen r) const {
+    r.Attr = Attr(kPoint, r.Attr);
+    if (r.Attr.PenStyle != kMarkerPenStyle) {
+      r.MarkerCode = 0;
+      r.MarkerAngle = 0.0;
+      r.MarkerScale = 0.0;
+    }
+    return r;
+  }
+  TEntMoji Text(TEntMoji r, bool strip) const {
+    r.Attr = Attr(kText, r.Attr);
+    r.String1 = CleanStoredText(r.String1);
+    r.String2 = CleanStoredText(r.String2);
+    if (strip) r.String2 = StripTempFolder(r.String2);
+    return r;
+  }
+  TEntMoji operator()(const TEntMoji& r) const { return Text(r, Texts.StripTempFromText); }
+  TEntSolid operator()(TEntSolid r) const {
+    r.Attr = Attr(kSolid, r.Attr);
+    if (r.Attr.PenColor != attr_tables::kCustomPenColor) r.SolidColor = 0;
+    return r;
+  }
+  TEntBlock operator()(TEntBlock r) const {
+    r.Attr = Attr(kBlock, r.Attr);
+    return r;
+  }
+  TEntSunpo operator()(TEntSunpo r) const {
+    r.Attr = Attr(kDimension, r.Attr);
+    r.DimLine = (*this)(r.DimLine);
+    r.DimText = Text(r.DimText, false);  // a dimension's text keeps "%temp%"
+    if (Version < kSxfDimensionVersion) {
+      r.SxfMode = 0;
+      r.SxfLine1 = TEntSen{};
+      r.SxfLine2 = TEntSen{};
+      r.SxfPoint = {};
+      return r;
+    }
+    r.SxfLine1 = (*this)(r.SxfLine1);
+    r.SxfLine2 = (*this)(r.SxfLine2);
+    for (TEntTen& p : r.SxfPoint) p = (*this)(p);
+    return r;
+  }
+};
+
+// One list's records, digested as they are (`form` null) or as the writer
+// stores them.
+WrittenList DigestList(const EntityList& list, const WrittenForm* form) {
+  WrittenList out;
+  Digest order;
+  std::array<Digest, 8> kinds;
+  for (const TEntRef& ref : list.EntityOrder) {
+    if (!NamesRecord(list, ref)) continue;  // the writer leaves it out
+    const auto kind = static_cast<std::size_t>(ref.Kind);
+    ++out.Counts[kind];
+    order.Add(static_cast<std::uint64_t>(kind));
+    WithRecordsOf(list, ref.Kind, [&](const auto& records) {
+      const auto& record = records[static_cast<std::size_t>(ref.Index)];
+      if (form != nullptr) {
+        AddFields(kinds[kind], (*form)(record));
+      } else {
+        AddFields(kinds[kind], record);
+      }
+    });
+  }
+  out.Order = order.Value();
+  for (std::size_t k = 0; k < kinds.size(); ++k) out.Kinds[k] = kinds[k].Value();
+  return out;
+}
+
+std::uint64_t DigestBlockDef(const TEntBlockDef& def, const WrittenForm* form) {
+  Digest d;
+  AddFields(d, form != nullptr ? NormalisedEntityAttr(form->Version, kBlockDef, def.Attr) : def.Attr);
+  d.Add(def.N1);
+  d.Add(def.N2);
+  d.Add(def.N3);
+  d.Add(form != nullptr ? CleanStoredText(def.Name) : def.Name);
+  return d.Value();
+}
+
+WrittenRecords DigestRecords(const EntityList& entities, const std::vector<TEntBlockDef>& defs,
+                             std::int32_t version, const WrittenForm* form) {
+  WrittenRecords out;
+  out.Version = version;
+  out.Entities = DigestList(entities, form);
+  out.BlockDefFields.reserve(defs.size());
+  out.BlockDefs.reserve(defs.size());
+  for (const TEntBlockDef& def : defs) {
+    out.BlockDefFields.push_back(DigestBlockDef(def, form));
+    out.BlockDefs.push_back(DigestList(def.Entities, form));
+  }
+  return out;
+}
+
+class DigestSink : public HeaderFieldSink {
  public:
-  explicit NormalisedPoints(std::int32_t version) : version_(version) {}
-  void Add(const TEntTen& point) {
-    WritePointRecord(out_, version_, point);
-    if (++pending_ == kBatch) Flush();
-  }
-  std::uint64_t Finish() {
-    Flush();
-    return digest_.Value();
-  }
+  void Int(std::int32_t v) override { digest_.Add(v); }
+  void Real(double v) override { digest_.Add(v); }
+  void Text(const ArchiveString& s) override { digest_.Add(s); }
+  std::uint64_t Value() const { return digest_.Value(); }
 
  private:
-  static constexpr std::size_t kBatch = 1024;
-  void Flush() {
-    const std::string bytes = out_.Take();
-    out_ = ByteWriter();
-    ByteCursor in(bytes);
-    for (; pending_ > 0; --pending_) digest_.AddPoint(ReadPointRecord(in, version_));
-  }
-
-  std::int32_t version_;
-  ByteWriter out_;
-  std::size_t pending_ = 0;
   Digest digest_;
 };
 
-WrittenList ExpectedList(const EntityList& list, std::int32_t version) {
-  WrittenList want;
-  Digest order;
-  NormalisedPoints points(version);
-  NormalisedPoints sxf(version);
-  for (const TEntRef& ref : list.EntityOrder) {
-    if (!NamesRecord(list, ref)) continue;
-    ++want.Counts[static_cast<std::size_t>(ref.Kind)];
-    order.Add(static_cast<std::uint64_t>(ref.Kind));
-    const auto index = static_cast<std::size_t>(ref.Index);
-    if (ref.Kind == kPoint) {
-      points.Add(list.Points[index]);
-    } else if (ref.Kind == kDimension && version >= kSxfVersion) {
-      for (const TEntTen& p : list.Dimensions[index].SxfPoint) sxf.Add(p);
-    }
-  }
-  want.Order = order.Value();
-  want.Points = points.Finish();
-  want.SxfPoints = sxf.Finish();
-  return want;
+std::uint64_t JwwHeaderDigest(const JwwDocument& doc, std::int32_t version, bool asWritten) {
+  DigestSink sink;
+  VisitJwwHeaderFields(doc, version, asWritten, sink);
+  // Never 0, which stands for a header not compared.
+  return sink.Value() | 1;
 }
 
-std::size_t KindCount(const EntityList& list, std::int32_t kind) {
-  switch (kind) {
-    case kLine:
-      return list.Lines.size();
-    case kArc:
-      return list.Arcs.size();
-    case kPoint:
-      return list.Points.size();
-    case kText:
-      return list.Texts.size();
-    case kDimension:
-      return list.Dimensions.size();
-    case kSolid:
-      return list.Solids.size();
-    case kBlock:
-      return list.Blocks.size();
-    default:
-      return 0;
-  }
+std::uint64_t DigestJwsHeader(const JwsDocument& doc, bool asWritten) {
+  Digest d;
+  // A document never loaded is written with the proper signature.
+  d.Add(std::string_view(asWritten && doc.Signature.size() != 7 ? "JwsData" : doc.Signature));
+  d.Add(doc.R1);
+  d.Add(doc.R2);
+  d.Add(doc.GroupReal);
+  d.Add(doc.N);
+  d.Add(doc.R);
+  return d.Value() | 1;
 }
 
-std::string CompareList(const WrittenList& want, const EntityList& got, std::int32_t version,
-                        const std::string& where) {
-  for (std::int32_t kind = kLine; kind <= kBlock; ++kind) {
-    const std::size_t have = KindCount(got, kind);
-    const std::size_t meant = want.Counts[static_cast<std::size_t>(kind)];
-    if (have != meant) {
-      return where + ": " + std::to_string(have) + " records of kind " + std::to_string(kind) +
-             " instead of " + std::to_string(meant);
+// Plural names of the kinds, for messages.
+const char* KindName(std::size_t kind) {
+  static constexpr const char* kNames[] = {"",      "lines",      "arcs",   "points",
+                                           "texts", "dimensions", "solids", "block insertions"};
+  return kind < std::size(kNames) ? kNames[kind] : "";
+}
+
+std::string CompareList(const WrittenList& want, const WrittenList& got, const std::string& where) {
+  for (std::size_t kind = kLine; kind <= kBlock; ++kind) {
+    if (got.Counts[kind] != want.Counts[kind]) {
+      return where + ": " + std::to_string(got.Counts[kind]) + " records of kind " +
+             std::to_string(kind) + " instead of " + std::to_string(want.Counts[kind]);
     }
   }
-  // A reader numbers each kind's records in file order, so the kinds in
-  // order say it all.
-  Digest order;
-  for (const TEntRef& ref : got.EntityOrder) order.Add(static_cast<std::uint64_t>(ref.Kind));
-  if (order.Value() != want.Order) return where + ": the objects stand in another order";
-  Digest points;
-  for (const TEntTen& p : got.Points) points.AddPoint(p);
-  if (points.Value() != want.Points) return where + ": the points differ";
-  if (version < kSxfVersion) return {};
-  Digest sxf;
-  for (const TEntSunpo& d : got.Dimensions) {
-    for (const TEntTen& p : d.SxfPoint) sxf.AddPoint(p);
+  if (got.Order != want.Order) return where + ": the objects stand in another order";
+  for (std::size_t kind = kLine; kind <= kBlock; ++kind) {
+    if (got.Kinds[kind] != want.Kinds[kind]) return where + ": the " + KindName(kind) + " differ";
   }
-  if (sxf.Value() != want.SxfPoints) return where + ": the SXF points differ";
   return {};
 }
 
-std::string CompareRecords(const WrittenRecords& want, std::int32_t version, const EntityList& got,
-                           const std::vector<TEntBlockDef>& gotDefs) {
-  if (version != want.Version) {
-    return "version " + std::to_string(version) + " instead of " + std::to_string(want.Version);
+std::string Compare(const WrittenRecords& want, const WrittenRecords& got) {
+  if (got.Version != want.Version) {
+    return "version " + std::to_string(got.Version) + " instead of " + std::to_string(want.Version);
   }
-  std::string problem = CompareList(want.Entities, got, version, "entity list");
+  if (want.Header != 0 && got.Header != want.Header) return "the header differs";
+  std::string problem = CompareList(want.Entities, got.Entities, "entity list");
   if (!problem.empty()) return problem;
-  if (gotDefs.size() != want.BlockDefs.size()) {
-    return std::to_string(gotDefs.size()) + " block definitions instead of " +
+  if (got.BlockDefs.size() != want.BlockDefs.size()) {
+    return std::to_string(got.BlockDefs.size()) + " block definitions instead of " +
            std::to_string(want.BlockDefs.size());
   }
-  for (std::size_t i = 0; i < gotDefs.size(); ++i) {
-    problem = CompareList(want.BlockDefs[i], gotDefs[i].Entities, version,
-                          "block definition " + std::to_string(i));
+  for (std::size_t i = 0; i < got.BlockDefs.size(); ++i) {
+    const std::string where = "block definition " + std::to_string(i);
+    if (got.BlockDefFields[i] != want.BlockDefFields[i]) return where + " differs";
+    problem = CompareList(want.BlockDefs[i], got.BlockDefs[i], where);
     if (!problem.empty()) return problem;
   }
+  if (got.Images.size() != want.Images.size()) {
+    return std::to_string(got.Images.size()) + " bound images instead of " +
+           std::to_string(want.Images.size());
+  }
+  for (std::size_t i = 0; i < got.Images.size(); ++i) {
+    if (!(got.Images[i] == want.Images[i])) return "bound image " + std::to_string(i) + " differs";
+  }
   return {};
+}
+
+WrittenRecords::Image ImageRecord(const TBindImageType& entry) {
+  Digest d;
+  d.Add(std::string_view(entry.Bytes));
+  return {entry.Name, entry.Size, d.Value()};
 }
 
 }  // namespace
 
 WrittenRecords ExpectedRecords(const EntityList& entities,
-                               const std::vector<TEntBlockDef>& blockDefs, std::int32_t version) {
-  WrittenRecords want;
-  want.Version = version;
-  want.Entities = ExpectedList(entities, version);
-  want.BlockDefs.reserve(blockDefs.size());
-  for (const TEntBlockDef& def : blockDefs)
-    want.BlockDefs.push_back(ExpectedList(def.Entities, version));
+                               const std::vector<TEntBlockDef>& blockDefs, std::int32_t version,
+                               const ExpectedTextRules& rules) {
+  const WrittenForm form{version, rules};
+  return DigestRecords(entities, blockDefs, version, &form);
+}
+
+WrittenRecords ExpectedJww(const JwwDocument& doc, std::int32_t version) {
+  WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, version);
+  want.Header = JwwHeaderDigest(doc, version, true);
+  return want;
+}
+
+WrittenRecords ExpectedJws(const JwsDocument& doc) {
+  WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, JwsWriteVersion(doc.Version),
+                                        ExpectedTextRules{true});
+  want.Header = DigestJwsHeader(doc, true);
   return want;
 }
 
@@ -211,34 +344,24 @@ void AddWrittenImages(WrittenRecords& records, const BoundImageList& images) {
   records.Images.clear();
   for (const TBindImageType& entry : images.BoundImages) {
     if (!entry.Referenced) continue;
-    struct stat st {};
-    const std::int32_t size = ::stat(ImageTempPath(images, entry.Name).c_str(), &st) == 0
-                                  ? static_cast<std::int32_t>(st.st_size)
-                                  : -1;  // gone since it was written: no size can match
-    records.Images.emplace_back(entry.Name, size);
+    WrittenRecords::Image image = ImageRecord(entry);
+    image.Size = static_cast<std::int32_t>(entry.Bytes.size());
+    records.Images.push_back(std::move(image));
   }
 }
 
 std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& records) {
   JwwDocument doc;
-  BoundImageList images;  // no folder: the images are read, not kept
+  BoundImageList images;
   FormatError error;
   if (!LoadJwwFromBytes(bytes, doc, images, &error)) {
     return "the written drawing does not load: " + error.Message();
   }
-  std::string problem = CompareRecords(records, doc.Header.Version, doc.Entities, doc.BlockDefs);
-  if (!problem.empty() || records.Version < kImageVersion) return problem;
-  if (images.BoundImages.size() != records.Images.size()) {
-    return std::to_string(images.BoundImages.size()) + " bound images instead of " +
-           std::to_string(records.Images.size());
-  }
-  for (std::size_t i = 0; i < records.Images.size(); ++i) {
-    const TBindImageType& got = images.BoundImages[i];
-    if (!(got.Name == records.Images[i].first) || got.Size != records.Images[i].second) {
-      return "bound image " + std::to_string(i) + " differs";
-    }
-  }
-  return {};
+  WrittenRecords got = DigestRecords(doc.Entities, doc.BlockDefs, doc.Header.Version, nullptr);
+  if (records.Header != 0) got.Header = JwwHeaderDigest(doc, doc.Header.Version, false);
+  for (const TBindImageType& entry : images.BoundImages) got.Images.push_back(ImageRecord(entry));
+  if (records.Version < kImageVersion) got.Images.clear();
+  return Compare(records, got);
 }
 
 std::string CheckWrittenJws(std::string_view bytes, const WrittenRecords& records) {
@@ -247,7 +370,9 @@ std::string CheckWrittenJws(std::string_view bytes, const WrittenRecords& record
   if (!LoadJwsFromBytes(bytes, doc, &error)) {
     return "the written drawing does not load: " + error.Message();
   }
-  return CompareRecords(records, doc.Version, doc.Entities, doc.BlockDefs);
+  WrittenRecords got = DigestRecords(doc.Entities, doc.BlockDefs, doc.Version, nullptr);
+  if (records.Header != 0) got.Header = DigestJwsHeader(doc, false);
+  return Compare(records, got);
 }
 
 }  // namespace sarumo

@@ -1,10 +1,11 @@
 // Checking a composed drawing before it replaces anything: read back with a
-// fresh document, it must hold the records that were meant to be written.
+// fresh document, it must hold every field of every record that was meant to
+// be written, after the writer's documented normalisations.
 //
-//   WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, version);
-//   AddWrittenImages(want, images);            // JWW 7.00 and later
+//   WrittenRecords want = ExpectedJww(doc, version);
 //   std::string bytes = SaveJwwToBytes(version, doc, images);
-//   std::string problem = CheckWrittenJww(bytes, want);   // empty: it holds them
+//   AddWrittenImages(want, images);                      // JWW 7.00 and later
+//   std::string problem = CheckWrittenJww(bytes, want);  // empty: it holds them
 #pragma once
 
 #include <array>
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "jww/archive.h"
@@ -21,41 +21,62 @@
 
 namespace sarumo {
 
+struct JwwDocument;
+struct JwsDocument;
+
 // What a reader must find in one entity list of the written file. The
-// records themselves are kept as digests (64 bits, every field, reals bit for
-// bit), so that checking a drawing needs next to no memory of its own.
+// records are kept as digests (64 bits each, every field, reals bit for bit,
+// strings byte for byte), so that checking a drawing needs next to no memory
+// of its own.
 struct WrittenList {
-  std::array<std::size_t, 8> Counts{};  // records of each kind (by EntityKind)
-  std::uint64_t Order = 0;              // digest of the kinds in file order
-  // Every point, in file order, as the writer stores it (attribute mapping
-  // and normalisation applied, PenWidth dropped below 3.51).
-  std::uint64_t Points = 0;
-  // The four SXF points of every dimension in file order (4.20 and later).
-  std::uint64_t SxfPoints = 0;
+  std::array<std::size_t, 8> Counts{};   // records of each kind (by EntityKind)
+  std::uint64_t Order = 0;               // the kinds in file order
+  std::array<std::uint64_t, 8> Kinds{};  // every record of each kind, in file order
 };
 
 // The records a written drawing must hold. Kept apart from the document so
 // that the document can be released before the written bytes are read back.
 struct WrittenRecords {
   std::int32_t Version = 0;  // the version written
+  std::uint64_t Header = 0;  // every header field the file holds
   WrittenList Entities;
+  // Each definition's own fields, and its entity list.
+  std::vector<std::uint64_t> BlockDefFields;
   std::vector<WrittenList> BlockDefs;
-  // Name and size of each bound image written, in order (JWW 7.00 and later).
-  std::vector<std::pair<ArchiveString, std::int32_t>> Images;
+  // Name, size and contents of each bound image written, in order (JWW 7.00
+  // and later).
+  struct Image {
+    ArchiveString Name;
+    std::int32_t Size = 0;
+    std::uint64_t Bytes = 0;
+    friend bool operator==(const Image&, const Image&) = default;
+  };
+  std::vector<Image> Images;
 };
 
-// The records of a document written as `version` (the version that goes
-// into the file: for JWS after its version rule).
+// How the writer stores the strings of a list's texts.
+struct ExpectedTextRules {
+  // JWS: "^@BM%temp%..." in a text's String2 loses "%temp%" (not in dimensions).
+  bool StripTempFromText = false;
+};
+
+// The records of an entity list and its block definitions written as
+// `version` (the version that goes into the file: for JWS after its version
+// rule). The header is left 0; ExpectedJww and ExpectedJws add it.
 WrittenRecords ExpectedRecords(const EntityList& entities,
-                               const std::vector<TEntBlockDef>& blockDefs, std::int32_t version);
+                               const std::vector<TEntBlockDef>& blockDefs, std::int32_t version,
+                               const ExpectedTextRules& rules = {});
+// A whole document, its header included.
+WrittenRecords ExpectedJww(const JwwDocument& doc, std::int32_t version);
+WrittenRecords ExpectedJws(const JwsDocument& doc);
 
 // After the drawing was composed: the images its writer kept (those still
-// marked referenced), each with the size of its temporary file.
+// marked referenced), with their bytes.
 void AddWrittenImages(WrittenRecords& records, const BoundImageList& images);
 
 // Empty when `bytes`, read as a JWW (or JWS) file with a fresh document,
-// load and hold `records`; otherwise what differs, for messages. Makes no
-// temporary image files.
+// load and hold `records`; otherwise what differs first, for messages. A
+// records' Header of 0 is not compared (lists built without a document).
 std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& records);
 std::string CheckWrittenJws(std::string_view bytes, const WrittenRecords& records);
 

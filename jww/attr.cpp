@@ -62,16 +62,20 @@ TEntAttr ReadEntityAttr(ByteCursor& in, std::int32_t version) {
   return a;
 }
 
-void WriteEntityAttr(ByteWriter& out, std::int32_t version, std::int32_t kind,
-                     const TEntAttr& attr) {
+TEntAttr NormalisedEntityAttr(std::int32_t version, std::int32_t kind, const TEntAttr& attr) {
   TEntAttr a = attr;
   if (version < kExtendedValuesVersion) MapForOldVersion(kind, a);
   if (!KeepsPenStyle(kind, a.PenStyle)) a.PenStyle = kDefaultPenStyle;
   if (!KeepsPenColor(kind, a.PenColor)) a.PenColor = kDefaultPenColor;
   if (a.LayerA > kMaxLayer) a.LayerA = 0;
   if (a.LayerB > kMaxLayer) a.LayerB = 0;
-  if (a.PenWidth > kMaxPenWidth) a.PenWidth = 0;
+  if (a.PenWidth > kMaxPenWidth || version < kPenWidthVersion) a.PenWidth = 0;
+  return a;
+}
 
+void WriteEntityAttr(ByteWriter& out, std::int32_t version, std::int32_t kind,
+                     const TEntAttr& attr) {
+  const TEntAttr a = NormalisedEntityAttr(version, kind, attr);
   out.U32(a.AttrLong);
   out.U8(a.PenStyle);
   out.U16(a.PenColor);

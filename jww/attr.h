@@ -17,8 +17,11 @@ constexpr std::size_t EntityAttrSize(std::int32_t version) {
 
 // Reads the 15-byte block (13 bytes below version 351, without PenWidth).
 TEntAttr ReadEntityAttr(ByteCursor& in, std::int32_t version);
-// Writes a copy of `attr` after the version mapping (below 420), the
-// normalisation for `kind` and the clamps; `attr` itself is never changed.
+// The attribute block as a file of `version` holds it once written: the
+// version mapping (below 4.20), the normalisation for `kind` and the clamps;
+// PenWidth is 0 below 3.51, where the file has no room for it.
+TEntAttr NormalisedEntityAttr(std::int32_t version, std::int32_t kind, const TEntAttr& attr);
+// Writes NormalisedEntityAttr of `attr`; `attr` itself is never changed.
 void WriteEntityAttr(ByteWriter& out, std::int32_t version, std::int32_t kind,
                      const TEntAttr& attr);
 

@@ -257,6 +257,36 @@ class HeaderWriter {
   ByteWriter& out_;
 };
 
+// Hands every field to a HeaderFieldSink, as held or as a reader of the
+// written file finds it.
+class HeaderVisitor {
+ public:
+  HeaderVisitor(HeaderFieldSink& sink, bool asWritten) : sink_(sink), asWritten_(asWritten) {}
+  void At(const char*) {}
+  void Int(std::int32_t v) { sink_.Int(v); }
+  void Real(double v) { sink_.Real(v); }
+  void Name(const ArchiveString& s) { sink_.Text(asWritten_ ? CleanStoredText(s) : s); }
+  void Cleared(std::int32_t v) { Int(asWritten_ ? 0 : v); }
+  void N23(std::int32_t n23, std::int32_t version) {
+    Int(asWritten_ && version <= 420 && n23 < -101 ? -101 : n23);
+  }
+  void Split(std::int32_t tens, std::int32_t units, std::int32_t version) {
+    if (asWritten_) {
+      ByteWriter out;
+      HeaderWriter(out).Split(tens, units, version);
+      const std::string bytes = out.Take();
+      ByteCursor in(bytes);
+      HeaderReader(in).Split(tens, units, version);
+    }
+    Int(tens);
+    Int(units);
+  }
+
+ private:
+  HeaderFieldSink& sink_;
+  bool asWritten_;
+};
+
 // Signature, Version and Memo: the first three items.
 void ReadHeaderStart(ByteCursor& in, JwwDocument& doc) {
   doc.Header.Signature = std::string(in.Bytes(kSignatureBytes, "signature"));
@@ -303,6 +333,20 @@ void WriteJwwHeader(ByteWriter& out, const JwwDocument& doc, std::int32_t versio
   WriteArchiveString(out, doc.Header.Memo);
   HeaderWriter writer(out);
   WalkHeader(writer, doc, version, true, false);
+}
+
+void VisitJwwHeaderFields(const JwwDocument& doc, std::int32_t version, bool asWritten,
+                          HeaderFieldSink& sink) {
+  std::string signature = doc.Header.Signature;
+  if (asWritten) {
+    signature = signature.substr(0, kSignatureBytes);
+    signature.resize(kSignatureBytes, '\0');
+  }
+  sink.Text(ArchiveString(signature));
+  sink.Int(version);
+  sink.Text(doc.Header.Memo);
+  HeaderVisitor visitor(sink, asWritten);
+  WalkHeader(visitor, doc, version, true, false);
 }
 
 }  // namespace sarumo

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "jww/archive.h"
 #include "jww/document.h"
 #include "util/byte_io.h"
 
@@ -46,5 +47,21 @@ bool ReadJwwHeaderListPart(ByteCursor& in, JwwDocument& doc);
 // that are not readable the layout follows the writer's thresholds (R12,
 // R13 from 300 on; the version block growing at 223, 225 and 230).
 void WriteJwwHeader(ByteWriter& out, const JwwDocument& doc, std::int32_t version);
+
+// Receives the fields of a header one by one (see VisitJwwHeaderFields).
+class HeaderFieldSink {
+ public:
+  virtual ~HeaderFieldSink() = default;
+  virtual void Int(std::int32_t v) = 0;
+  virtual void Real(double v) = 0;
+  virtual void Text(const ArchiveString& s) = 0;
+};
+
+// Hands `sink` every field a header of `version` holds, in file order
+// (signature, version and memo first; SplitValue as its tens and units).
+// With `asWritten` the values are those a reader finds after
+// WriteJwwHeader wrote `doc` as `version`; otherwise the values as held.
+void VisitJwwHeaderFields(const JwwDocument& doc, std::int32_t version, bool asWritten,
+                          HeaderFieldSink& sink);
 
 }  // namespace sarumo

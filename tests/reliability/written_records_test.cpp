@@ -9,6 +9,8 @@
 
 #include "convert/verify.h"
 #include "drawing_fixture.h"
+#include "jws/jws_file.h"
+#include "jww/jww_file.h"
 
 namespace sarumo {
 namespace {
@@ -117,7 +119,20 @@ TEST(WrittenRecords, NamesTheFirstDifference) {
       {"LineMissing", 600, none, [](FixtureDrawing& d) { d.Lines.clear(); },
        "entity list: 0 records of kind 1 instead of 1"},
       {"SxfPointDiffers", 420, none, [](FixtureDrawing& d) { d.Dimensions[0].SxfPoint[1].Y = 7; },
-       "entity list: the SXF points differ"},
+       "entity list: the dimensions differ"},
+      // Every field counts, not only the points: a text cut short, a line's
+      // end, a dimension's text, a block definition's name.
+      {"TextCut", 600, [](FixtureDrawing& d) { d.Texts[0].String2 = std::string(300, 'x'); },
+       [](FixtureDrawing& d) { d.Texts[0].String2 = std::string(255, 'x'); },
+       "entity list: the texts differ"},
+      {"TextFirstString", 230, none, [](FixtureDrawing& d) { d.Texts[0].String1 = "1"; },
+       "entity list: the texts differ"},
+      {"LineEnd", 600, none, [](FixtureDrawing& d) { d.Lines[0].EndY = 1.5; },
+       "entity list: the lines differ"},
+      {"DimensionText", 351, none, [](FixtureDrawing& d) { d.Dimensions[0].DimText.String2 = "9"; },
+       "entity list: the dimensions differ"},
+      {"BlockDefinitionName", 600, none, [](FixtureDrawing& d) { d.BlockDefs[0].Name = "C"; },
+       "block definition 0 differs"},
       {"BlockDefinitionMissing", 600, none, [](FixtureDrawing& d) { d.BlockDefs.clear(); },
        "0 block definitions instead of 1"},
       {"BlockDefinitionPointDiffers", 600, none,
@@ -130,7 +145,7 @@ TEST(WrittenRecords, NamesTheFirstDifference) {
        [](FixtureDrawing& d) {
          d.BlockDefs[0].Dimensions = {Dim(0, {Pt(1, 0, 1), Pt(2, 0, 1), Pt(3, 0, 1), Pt(4, 0, 0)})};
        },
-       "block definition 0: the SXF points differ"},
+       "block definition 0: the dimensions differ"},
       {"Version", 600, [](FixtureDrawing& d) { d.Version = 601; }, none,
        "version 600 instead of 601"},
   };
@@ -187,42 +202,82 @@ TEST(WrittenRecords, DrawingThatDoesNotLoad) {
   EXPECT_NE(CheckWrittenJws(jws.substr(0, jws.size() - 1), Expect(d)), "");
 }
 
+// The texts are expected as the writer cleans them (and, in a JWS part,
+// without "%temp%"), whatever their length.
+TEST(WrittenRecords, ExpectsWhatTheWriterMakesOfATextWholeAtAnyLength) {
+  FixtureDrawing memory = Sample(600);
+  FixtureDrawing file = memory;
+  memory.Texts[0].String1 = "a\x01^mb";
+  file.Texts[0].String1 = "ab";
+  memory.Texts[0].String2 = "^@BM%temp%x.bmp," + std::string(70000, 'y');
+  file.Texts[0].String2 = memory.Texts[0].String2;
+  EXPECT_EQ(CheckWrittenJww(test::FixtureJww(file), Expect(memory)), "");
+
+  const Memory m = MemoryOf(memory);
+  const WrittenRecords part = ExpectedRecords(m.Entities, m.BlockDefs, 600, {true});
+  file.Texts[0].String2 = "^@BMx.bmp," + std::string(70000, 'y');
+  EXPECT_EQ(CheckWrittenJws(test::FixtureJws(file), part), "");
+  file.Texts[0].String2.Bytes.pop_back();
+  EXPECT_EQ(CheckWrittenJws(test::FixtureJws(file), part), "entity list: the texts differ");
+}
+
+// The header's fields count too: expected from a document as the writer
+// stores it, and compared with what the file holds.
+TEST(WrittenRecords, TheHeader) {
+  FixtureDrawing d = Sample(600);
+  d.Memo = "memo";
+  JwwDocument jww;
+  BoundImageList images;
+  ASSERT_TRUE(LoadJwwFromBytes(test::FixtureJww(d), jww, images));
+  JwsDocument jws;
+  ASSERT_TRUE(LoadJwsFromBytes(test::FixtureJws(d), jws));
+  const WrittenRecords wantJww = ExpectedJww(jww, 600);
+  const WrittenRecords wantJws = ExpectedJws(jws);
+  EXPECT_EQ(CheckWrittenJww(test::FixtureJww(d), wantJww), "");
+  EXPECT_EQ(CheckWrittenJws(test::FixtureJws(d), wantJws), "");
+
+  FixtureDrawing other = d;
+  other.Memo = "memO";
+  EXPECT_EQ(CheckWrittenJww(test::FixtureJww(other), wantJww), "the header differs");
+  std::string part = test::FixtureJws(d);
+  part[7 + 193 + 4] ^= 1;  // a bit of R1
+  EXPECT_EQ(CheckWrittenJws(part, wantJws), "the header differs");
+
+  // What the writer changes is expected: N3 to N16 are written as zeros.
+  jww.Header.N[5] = 77;
+  EXPECT_EQ(CheckWrittenJww(test::FixtureJww(d), ExpectedJww(jww, 600)), "");
+}
+
+// The images written are those still marked after the write, each with its
+// name, size and bytes.
 TEST(WrittenRecords, BoundImages) {
   FixtureDrawing d = Sample(700);
   d.Images = {{"a.bmp", "12345"}, {"b.bmp", "xy"}};
   const std::string file = test::FixtureJww(d);
   struct Case {
     const char* Name;
-    std::vector<std::pair<ArchiveString, std::int32_t>> Images;
+    std::vector<TBindImageType> Images;
     const char* Want;
   };
   const Case cases[] = {
-      {"Same", {{"a.bmp", 5}, {"b.bmp", 2}}, ""},
-      {"OneMore", {{"a.bmp", 5}}, "2 bound images instead of 1"},
-      {"OtherSize", {{"a.bmp", 5}, {"b.bmp", 3}}, "bound image 1 differs"},
-      {"OtherName", {{"A.bmp", 5}, {"b.bmp", 2}}, "bound image 0 differs"},
-      {"OtherOrder", {{"b.bmp", 2}, {"a.bmp", 5}}, "bound image 0 differs"},
+      {"Same", {{"a.bmp", 5, true, "12345"}, {"b.bmp", 2, true, "xy"}}, ""},
+      {"NotWritten", {{"a.bmp", 5, true, "12345"}, {"b.bmp", 2, false, "xy"}},
+       "2 bound images instead of 1"},
+      {"OtherBytes", {{"a.bmp", 5, true, "12345"}, {"b.bmp", 2, true, "xz"}},
+       "bound image 1 differs"},
+      {"OtherName", {{"A.bmp", 5, true, "12345"}, {"b.bmp", 2, true, "xy"}},
+       "bound image 0 differs"},
+      {"OtherOrder", {{"b.bmp", 2, true, "xy"}, {"a.bmp", 5, true, "12345"}},
+       "bound image 0 differs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     WrittenRecords want = Expect(d);
-    want.Images = c.Images;
+    BoundImageList images;
+    images.BoundImages = c.Images;
+    AddWrittenImages(want, images);
     EXPECT_EQ(CheckWrittenJww(file, want), c.Want);
   }
-}
-
-// The images written are those still marked after the write, each with the
-// size of its temporary file.
-TEST(WrittenRecords, WrittenImagesComeFromTheTemporaryFiles) {
-  test::ScratchDir dir;
-  BoundImageList images;
-  images.ImageTempFolder = dir.Sub("TEMP") / "";
-  test::WriteFileBytes(images.ImageTempFolder / "a.bmp", "1234567");
-  images.BoundImages = {{"a.bmp", 3, true}, {"b.bmp", 4, false}, {"gone.bmp", 5, true}};
-  WrittenRecords want;
-  AddWrittenImages(want, images);
-  EXPECT_EQ(want.Images,
-            (std::vector<std::pair<ArchiveString, std::int32_t>>{{"a.bmp", 7}, {"gone.bmp", -1}}));
 }
 
 }  // namespace
