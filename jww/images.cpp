@@ -1,14 +1,11 @@
 #include "jww/images.h"
 
 #include <cstddef>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "util/encoding.h"
-#include "util/file_io.h"
 #include "util/text.h"
 
 namespace sarumo {
@@ -88,12 +85,6 @@ void MarkReferencedImages(const EntityList& list, BoundImageList& images) {
   }
 }
 
-// The temporary file's name: the stored bytes of a narrow name, the UTF-8
-// form of a wide one.
-std::string TempFileName(const ArchiveString& name) {
-  return name.Wide ? Utf16LeToUtf8(name.Bytes) : name.Bytes;
-}
-
 }  // namespace
 
 bool IsPlainFileName(const ArchiveString& name) {
@@ -112,21 +103,8 @@ bool IsPlainFileName(const ArchiveString& name) {
   return true;
 }
 
-std::filesystem::path ImageTempPath(const BoundImageList& images, const ArchiveString& name) {
-  return images.ImageTempFolder / std::filesystem::path(TempFileName(name));
-}
-
 void ClearBoundImages(BoundImageList& images) {
   images.BoundImages.clear();
-}
-
-void DeleteImageTempFiles(const BoundImageList& images) {
-  if (images.ImageTempFolder.empty()) return;
-  for (const TBindImageType& entry : images.BoundImages) {
-    if (!IsPlainFileName(entry.Name)) continue;
-    std::error_code ec;
-    std::filesystem::remove(ImageTempPath(images, entry.Name), ec);  // a failure is ignored
-  }
 }
 
 bool ReadBoundImages(ByteCursor& in, BoundImageList& images) {
@@ -145,19 +123,11 @@ bool ReadBoundImages(ByteCursor& in, BoundImageList& images) {
     images.BoundImages.push_back(entry);
     if (entry.Name.Empty() || entry.Size == 0) continue;
 
-    // A negative size has no bytes in the drawing (its temporary file is empty).
-    std::string_view bytes;
-    if (entry.Size > 0) {
-      bytes = in.Bytes(static_cast<std::size_t>(entry.Size), "image bytes");
-      if (!in.Ok()) return false;  // cut off inside the image: the file is truncated
-    }
-    if (!IsPlainFileName(entry.Name) || images.ImageTempFolder.empty()) continue;
-    const std::filesystem::path path = ImageTempPath(images, entry.Name);
-    if (!FileWriter::Default().WriteWhole(path, bytes)) {
-      // Not fatal: the image just has no temporary file, so it is not written back.
-      std::error_code ec;
-      std::filesystem::remove(path, ec);
-    }
+    // A negative size has no bytes in the drawing.
+    if (entry.Size < 0) continue;
+    const std::string_view bytes = in.Bytes(static_cast<std::size_t>(entry.Size), "image bytes");
+    if (!in.Ok()) return false;  // cut off inside the image: the file is truncated
+    if (IsPlainFileName(entry.Name)) images.BoundImages.back().Bytes.assign(bytes);
   }
   return in.Ok();
 }
@@ -167,31 +137,34 @@ void WriteBoundImages(ByteWriter& out, const JwwDocument& doc, BoundImageList& i
   MarkReferencedImages(doc.Entities, images);
   for (const TEntBlockDef& def : doc.BlockDefs) MarkReferencedImages(def.Entities, images);
 
-  // Every marked temporary file is read before the count is written, so that
-  // an image whose file is missing or unreadable is dropped from the count too.
-  struct Kept {
-    const TBindImageType* Entry;
-    std::string Bytes;
-  };
-  std::vector<Kept> kept;
+  std::int32_t count = 0;
   for (TBindImageType& entry : images.BoundImages) {
+    // Only an entry with bytes of its own and a plain name can be written back.
+    if (entry.Bytes.empty() || !IsPlainFileName(entry.Name)) entry.Referenced = false;
+    if (entry.Referenced) ++count;
+  }
+  out.I32(count);
+  for (const TBindImageType& entry : images.BoundImages) {
     if (!entry.Referenced) continue;
-    std::string bytes;
-    if (!IsPlainFileName(entry.Name) || images.ImageTempFolder.empty() ||
-        !ReadWholeFile(ImageTempPath(images, entry.Name), bytes) ||
-        bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-      entry.Referenced = false;
-      continue;
-    }
-    kept.push_back(Kept{&entry, std::move(bytes)});
+    WriteArchiveString(out, entry.Name);
+    out.I32(static_cast<std::int32_t>(entry.Bytes.size()));
+    out.Bytes(entry.Bytes);
   }
+}
 
-  out.I32(static_cast<std::int32_t>(kept.size()));
-  for (const Kept& k : kept) {
-    WriteArchiveString(out, k.Entry->Name);
-    out.I32(static_cast<std::int32_t>(k.Bytes.size()));
-    out.Bytes(k.Bytes);
+std::size_t ReferencedImagesLeftOut(const JwwDocument& doc, const BoundImageList& images) {
+  BoundImageList marks;
+  marks.BoundImages.reserve(images.BoundImages.size());
+  for (const TBindImageType& entry : images.BoundImages) {
+    marks.BoundImages.push_back(TBindImageType{entry.Name, entry.Size, false, {}});
   }
+  MarkReferencedImages(doc.Entities, marks);
+  for (const TEntBlockDef& def : doc.BlockDefs) MarkReferencedImages(def.Entities, marks);
+  std::size_t lost = 0;
+  for (const TBindImageType& entry : marks.BoundImages) {
+    if (entry.Referenced && entry.Size > 0 && !IsPlainFileName(entry.Name)) ++lost;
+  }
+  return lost;
 }
 
 }  // namespace sarumo

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,17 +12,7 @@
 namespace sarumo {
 namespace {
 
-namespace fs = std::filesystem;
 using test::WideString;
-
-std::vector<std::string> FilesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(BoundImageNames, PlainFileNames) {
   const struct {
@@ -64,26 +52,20 @@ TEST(BoundImageNames, PlainFileNames) {
 
 class BoundImagesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(scratch_.path().empty());
-    images_.ImageTempFolder = scratch_.Sub("TEMP") / "";
-  }
-
-  fs::path Temp(const std::string& name) const { return images_.ImageTempFolder / name; }
-
-  test::ScratchDir scratch_;
   BoundImageList images_;
 };
 
-TEST_F(BoundImagesTest, ReadingMakesATemporaryFileForEachImageWithBytes) {
+// Each entry keeps its own bytes, even when another has the same name; only
+// entries that can be written back (plain name, size above 0) keep any.
+TEST_F(BoundImagesTest, ReadingKeepsEachImagesOwnBytes) {
   test::Bytes b;
   b.i32(8);
   b.str("a.bmp").i32(3).raw("AAA");
-  b.str("zero.bmp").i32(0);               // no bytes, no file
+  b.str("zero.bmp").i32(0);               // no bytes
   b.str("").i32(5);                       // empty name: none of its bytes are read
-  b.str("..\\up.bmp").i32(2).raw("UU");   // not plain: bytes skipped, no file
-  b.str("neg.bmp").i32(-4);               // no bytes; an empty file
-  b.str("a.bmp").i32(2).raw("BB");        // same name: the later bytes win
+  b.str("..\\up.bmp").i32(2).raw("UU");   // not plain: bytes skipped
+  b.str("neg.bmp").i32(-4);               // no bytes
+  b.str("a.bmp").i32(2).raw("BB");        // same name, bytes of its own
   b.str("\x95\x5C.bmp").i32(1).raw("C");  // 表.bmp
   AppendStoredString(b, WideString(u"画像.png"));
   b.i32(2).raw("DD");
@@ -96,19 +78,14 @@ TEST_F(BoundImagesTest, ReadingMakesATemporaryFileForEachImageWithBytes) {
   EXPECT_EQ(images_.BoundImages[2].Size, 5);
   EXPECT_EQ(images_.BoundImages[4].Size, -4);
   EXPECT_TRUE(images_.BoundImages[7].Name.Wide);
-
-  EXPECT_EQ(FilesIn(images_.ImageTempFolder),
-            (std::vector<std::string>{"a.bmp", "neg.bmp", "\x95\x5C.bmp", "画像.png"}));
-  EXPECT_EQ(test::ReadFileBytes(Temp("a.bmp")), "BB");
-  EXPECT_EQ(test::ReadFileBytes(Temp("neg.bmp")), "");
-  EXPECT_EQ(test::ReadFileBytes(Temp("\x95\x5C.bmp")), "C");
-  EXPECT_EQ(test::ReadFileBytes(Temp("画像.png")), "DD");
-  EXPECT_EQ(FilesIn(scratch_.path()), (std::vector<std::string>{"TEMP"}));
+  std::vector<std::string> bytes;
+  for (const TBindImageType& e : images_.BoundImages) bytes.push_back(e.Bytes);
+  EXPECT_EQ(bytes, (std::vector<std::string>{"AAA", "", "", "", "", "BB", "C", "DD"}));
 }
 
 TEST_F(BoundImagesTest, ACountOfZeroOrLessHasNoEntries) {
   for (std::int32_t count : {0, -1, -2147483647 - 1}) {
-    images_.BoundImages.push_back({"old.bmp", 1, false});
+    images_.BoundImages.push_back({"old.bmp", 1, false, "o"});
     test::Bytes b;
     b.i32(count).str("x.bmp").i32(1).raw("X");
     ByteCursor in(b);
@@ -116,7 +93,6 @@ TEST_F(BoundImagesTest, ACountOfZeroOrLessHasNoEntries) {
     EXPECT_EQ(in.Offset(), 4u);
     EXPECT_EQ(images_.BoundImageCount(), 0) << count;
   }
-  EXPECT_TRUE(FilesIn(images_.ImageTempFolder).empty());
 }
 
 TEST_F(BoundImagesTest, ATruncatedSectionFails) {
@@ -136,32 +112,6 @@ TEST_F(BoundImagesTest, ATruncatedSectionFails) {
     EXPECT_FALSE(ReadBoundImages(in, images_)) << c.what;
     EXPECT_FALSE(in.Ok()) << c.what;
   }
-  EXPECT_TRUE(FilesIn(images_.ImageTempFolder).empty());
-}
-
-TEST_F(BoundImagesTest, AFolderThatCannotTakeFilesDoesNotFailTheRead) {
-  images_.ImageTempFolder = scratch_.path() / "missing" / "";
-  test::Bytes b;
-  b.i32(2).str("a.bmp").i32(2).raw("AA").str("b.bmp").i32(1).raw("B");
-  ByteCursor in(b);
-  EXPECT_TRUE(ReadBoundImages(in, images_));
-  EXPECT_EQ(in.Remaining(), 0u);
-  EXPECT_EQ(images_.BoundImageCount(), 2);
-  EXPECT_FALSE(fs::exists(scratch_.path() / "missing"));
-}
-
-TEST_F(BoundImagesTest, DeletingRemovesOnlyTheEntriesTemporaryFiles) {
-  test::WriteFileBytes(Temp("a.bmp"), "A");
-  test::WriteFileBytes(Temp("other.bmp"), "O");
-  test::WriteFileBytes(scratch_.path() / "outside.bmp", "X");
-  images_.BoundImages = {
-      {"a.bmp", 1, false}, {"missing.bmp", 1, false}, {"../outside.bmp", 1, false}};
-  DeleteImageTempFiles(images_);
-  EXPECT_EQ(FilesIn(images_.ImageTempFolder), (std::vector<std::string>{"other.bmp"}));
-  EXPECT_TRUE(fs::exists(scratch_.path() / "outside.bmp"));
-  EXPECT_EQ(images_.BoundImageCount(), 3);  // the list stays
-  ClearBoundImages(images_);
-  EXPECT_EQ(images_.BoundImageCount(), 0);
 }
 
 // A document whose entity list holds one text per given String2.
@@ -178,15 +128,13 @@ JwwDocument DocWithTexts(const std::vector<ArchiveString>& texts) {
 
 class WriteBoundImagesTest : public BoundImagesTest {
  protected:
-  // Entries with temporary files holding their own name as bytes.
+  // Entries as the reader makes them, each holding "bytes of NAME".
   void Images(const std::vector<ArchiveString>& names) {
     images_.BoundImages.clear();
     for (const ArchiveString& name : names) {
-      images_.BoundImages.push_back({name, 1, false});
-      if (IsPlainFileName(name)) {
-        const std::string file = name.Wide ? ArchiveStringToUtf8(name) : name.Bytes;
-        test::WriteFileBytes(Temp(file), "bytes of " + file);
-      }
+      const std::string file = name.Wide ? ArchiveStringToUtf8(name) : name.Bytes;
+      images_.BoundImages.push_back(
+          {name, 1, false, IsPlainFileName(name) ? "bytes of " + file : std::string()});
     }
   }
   std::string Write(const JwwDocument& doc) {
@@ -194,12 +142,17 @@ class WriteBoundImagesTest : public BoundImagesTest {
     WriteBoundImages(out, doc, images_);
     return out.Take();
   }
-  // The section holding the given entries, each with its temporary file's bytes.
-  static std::string Section(const std::vector<ArchiveString>& names) {
+  // The section holding the given entries, each with "bytes of NAME" or
+  // the given bytes.
+  static std::string Section(const std::vector<ArchiveString>& names,
+                             const std::vector<std::string>& contents = {}) {
     test::Bytes b;
     b.i32(static_cast<std::int32_t>(names.size()));
-    for (const ArchiveString& name : names) {
-      const std::string bytes = "bytes of " + (name.Wide ? ArchiveStringToUtf8(name) : name.Bytes);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const ArchiveString& name = names[i];
+      const std::string bytes = i < contents.size()
+                                    ? contents[i]
+                                    : "bytes of " + (name.Wide ? ArchiveStringToUtf8(name) : name.Bytes);
       test::AppendStoredString(b, name);
       b.i32(static_cast<std::int32_t>(bytes.size())).raw(bytes);
     }
@@ -252,7 +205,6 @@ TEST_F(WriteBoundImagesTest, WritesOnlyTheImagesTextsReferTo) {
       for (const ArchiveString& w : c.written) written = written || w == e.Name;
       EXPECT_EQ(e.Referenced, written) << c.what;
     }
-    for (const auto& f : FilesIn(images_.ImageTempFolder)) fs::remove(Temp(f));
   }
 }
 
@@ -270,22 +222,34 @@ TEST_F(WriteBoundImagesTest, TextsInBlockDefinitionsCountAndDimensionTextsDoNot)
   EXPECT_EQ(test::ByteDifference(Write(doc), Section({"inblock.bmp"})), "");
 }
 
-TEST_F(WriteBoundImagesTest, ImagesWithoutAReadableTemporaryFileAreLeftOutOfTheCount) {
-  Images({"gone.bmp", "dir.bmp", "kept.bmp"});
-  fs::remove(Temp("gone.bmp"));
-  fs::remove(Temp("dir.bmp"));
-  fs::create_directory(Temp("dir.bmp"));  // exists, but cannot be read as a file
-  const JwwDocument doc =
-      DocWithTexts({"^@BM%temp%gone.bmp,", "^@BM%temp%dir.bmp,", "^@BM%temp%kept.bmp,"});
-  EXPECT_EQ(test::ByteDifference(Write(doc), Section({"kept.bmp"})), "");
-  EXPECT_FALSE(images_.BoundImages[0].Referenced);
-  EXPECT_FALSE(images_.BoundImages[1].Referenced);
-  EXPECT_TRUE(images_.BoundImages[2].Referenced);
+// Two entries with one name: the first, which the text refers to, is
+// written with its own bytes, not with those of the second.
+TEST_F(WriteBoundImagesTest, AnEntryIsWrittenWithItsOwnBytes) {
+  test::Bytes section;
+  section.i32(2).str("a.bmp").i32(5).raw("first").str("A.BMP").i32(6).raw("second");
+  ByteCursor in(section);
+  ASSERT_TRUE(ReadBoundImages(in, images_));
+  test::Bytes want;
+  want.i32(1).str("a.bmp").i32(5).raw("first");
+  EXPECT_EQ(test::ByteDifference(Write(DocWithTexts({"^@BM%temp%A.bmp,1"})), want), "");
 }
 
-TEST_F(WriteBoundImagesTest, NamesAreWrittenAsStoredAndSizesFromTheFile) {
-  images_.BoundImages = {{"ctl\x01.bmp", 999, false}};
-  test::WriteFileBytes(Temp("ctl\x01.bmp"), std::string(5000, 'z'));
+// Written back only with a plain name and bytes; a text that refers to an
+// image left out for its name is counted, so that the loss can be reported.
+TEST_F(WriteBoundImagesTest, ImagesThatCannotBeWrittenBack) {
+  images_.BoundImages = {{"a/b.bmp", 3, false, ""},
+                         {"empty.bmp", 0, false, ""},
+                         {"neg.bmp", -1, false, ""},
+                         {"kept.bmp", 1, false, "K"},
+                         {"c:d.bmp", 2, false, ""}};
+  const JwwDocument doc = DocWithTexts({"^@BM%temp%a/b.bmp,", "^@BM%temp%empty.bmp,",
+                                        "^@BM%temp%neg.bmp,", "^@BM%temp%kept.bmp,"});
+  EXPECT_EQ(test::ByteDifference(Write(doc), Section({"kept.bmp"}, {"K"})), "");
+  EXPECT_EQ(ReferencedImagesLeftOut(doc, images_), 1u);  // a/b.bmp; c:d.bmp is not referred to
+}
+
+TEST_F(WriteBoundImagesTest, NamesAreWrittenAsStoredAndSizesFromTheBytes) {
+  images_.BoundImages = {{"ctl\x01.bmp", 999, false, std::string(5000, 'z')}};
   const std::string out = Write(DocWithTexts({"^@BM%temp%ctl\x01.bmp,"}));
   test::Bytes want;
   want.i32(1).str("ctl\x01.bmp").i32(5000).fill(5000, 'z');

@@ -43,9 +43,7 @@ std::string PredictedSave(const std::string& file, std::int32_t version) {
 TEST(SampleDrawings, SaveChangesOnlyWhatTheWriterRulesSay) {
   const auto files = test::SampleJwwFiles();
   SARUMO_REQUIRE_SAMPLES(files);
-  test::ScratchDir scratch;
   BoundImageList images;
-  images.ImageTempFolder = scratch.Sub("TEMP") / "";
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
     const std::string file = test::ReadFileBytes(path);
@@ -74,8 +72,6 @@ TEST(SampleDrawings, SaveChangesOnlyWhatTheWriterRulesSay) {
     ASSERT_TRUE(ReadJwwListInfo(path, listed));
     EXPECT_EQ(listed.Header.Version, version);
     EXPECT_TRUE(listed.Header.Memo == doc.Header.Memo);
-
-    DeleteImageTempFiles(images);
   }
 }
 
@@ -85,9 +81,7 @@ TEST(SampleDrawings, SaveChangesOnlyWhatTheWriterRulesSay) {
 TEST(SampleDrawings, HoldWhatTheirReadmeDescribes) {
   const auto files = test::SampleJwwFiles();
   SARUMO_REQUIRE_SAMPLES(files);
-  test::ScratchDir scratch;
   BoundImageList images;
-  images.ImageTempFolder = scratch.Sub("TEMP") / "";
   int withBlocks = 0, withTemporaryPoints = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
