@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   JwsDocument doc;
   const bool loaded = LoadJwsFromBytes(bytes, doc);
-  const std::string saved = SaveJwsToBytes(doc.Version, doc);
+  std::string saveError;
+  const std::string saved = SaveJwsToBytes(doc.Version, doc, 0, &saveError);
+  if (!saveError.empty()) std::abort();  // every string read fits a length form
   if (loaded) {
     JwsDocument again;
     if (!LoadJwsFromBytes(saved, again)) std::abort();

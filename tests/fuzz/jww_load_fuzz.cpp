@@ -41,8 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   images.ImageTempFolder = folder;
   JwwDocument doc;
   if (LoadJwwFromBytes(bytes, doc, images)) {
-    const std::string saved = SaveJwwToBytes(doc.Header.Version, doc, images);
+    std::string saveError;
+    const std::string saved = SaveJwwToBytes(doc.Header.Version, doc, images, 0, &saveError);
     DeleteImageTempFiles(images);
+    if (!saveError.empty()) {
+      __builtin_trap();  // every string of a loaded drawing fits a length form
+    }
 
     BoundImageList imagesAgain;
     imagesAgain.ImageTempFolder = folder;
