@@ -67,9 +67,6 @@ bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& 
     return false;
   }
   if (version >= kFirstVersionWithImages && !ReadBoundImages(in, images)) {
-    // Leave no temporary image behind: a later drawing naming an image
-    // without bytes of its own would otherwise be written with this one's.
-    DeleteImageTempFiles(images);
     SetError(error, in.Error());
     return false;
   }

@@ -21,9 +21,8 @@ bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc);
 // The same list read on the bytes of a file (or a prefix of them).
 bool ReadJwwListInfoFromBytes(std::string_view bytes, JwwDocument& doc);
 
-// Reads the whole file into `doc` (and its bound images into temporary files
-// in images.ImageTempFolder). On failure `error`, when given, says what
-// failed and where; temporary files made by the failed load are deleted.
+// Reads the whole file into `doc`, and from version 7.00 on its bound images
+// into `images`. On failure `error`, when given, says what failed and where.
 // Bytes after the last section (the images from version 700 on, else the
 // block definitions) are not kept; `trailingBytes`, when given, receives how
 // many there were (0 when none, and after a failed load).

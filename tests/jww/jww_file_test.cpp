@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "byte_builder.h"
 #include "drawing_fixture.h"
@@ -48,22 +49,18 @@ std::string KeptDrawing(std::int32_t version) {
 
 class JwwFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(scratch_.path().empty());
-    images_.ImageTempFolder = scratch_.Sub("TEMP") / "";
-  }
+  void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
   fs::path File(const std::string& name, const std::string& bytes) const {
     const fs::path path = scratch_ / name;
     test::WriteFileBytes(path, bytes);
     return path;
   }
-  std::vector<std::string> TempFiles() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(images_.ImageTempFolder)) {
-      names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+  // Name and bytes of each image held.
+  std::vector<std::string> Images() const {
+    std::vector<std::string> held;
+    for (const auto& image : images_.BoundImages)
+      held.push_back(image.Name.Bytes + "=" + image.Bytes);
+    return held;
   }
 
   test::ScratchDir scratch_;
@@ -295,17 +292,16 @@ TEST_F(JwwFileTest, BytesAfterTheLastSectionAreCountedAndDropped) {
 // A version-600 drawing has no image section: bytes that would make one are
 // not read, and the image list is left as it was.
 TEST_F(JwwFileTest, ImagesOnlyFromVersion700) {
-  test::WriteFileBytes(images_.ImageTempFolder / "x.bmp", "X");
   TBindImageType kept;
   kept.Name = "x.bmp";
   kept.Size = 1;
+  kept.Bytes = "X";
   images_.BoundImages = {kept};
   const std::string section = test::Bytes().i32(1).str("y.bmp").i32(1).raw("Y").str();
   JwwBuilder b(600);
   b.Split(15).Body(SmallStream(600, "^@BM%temp%x.bmp,1")).Body(section);
   ASSERT_TRUE(LoadJwwFromBytes(b.Build(), doc_, images_));
-  EXPECT_EQ(images_.BoundImageCount(), 1);
-  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"x.bmp"}));
+  EXPECT_EQ(Images(), (std::vector<std::string>{"x.bmp=X"}));
   const std::string file = b.Build();
   EXPECT_EQ(test::ByteDifference(SaveJwwToBytes(600, doc_, images_),
                                  file.substr(0, file.size() - section.size())),
@@ -326,21 +322,18 @@ TEST_F(JwwFileTest, Version700KeepsTheImagesItsTextsReferTo) {
                                               .raw("UU")
                                               .str();
   ASSERT_TRUE(LoadJwwFromBytes(withImages, doc_, images_));
-  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"pic.bmp", "unused.bmp"}));
+  EXPECT_EQ(Images(), (std::vector<std::string>{"pic.bmp=PIC", "unused.bmp=UU"}));
   const std::string want = stream + test::Bytes().i32(1).str("pic.bmp").i32(3).raw("PIC").str();
   EXPECT_EQ(test::ByteDifference(SaveJwwToBytes(700, doc_, images_), want), "");
-  DeleteImageTempFiles(images_);
-  EXPECT_TRUE(TempFiles().empty());
 }
 
-TEST_F(JwwFileTest, AFailedLoadDeletesTheTemporaryImagesItMade) {
+TEST_F(JwwFileTest, ALoadEndingInsideAnImageFails) {
   JwwBuilder b(700);
   b.Body(SmallStream(700, "^@BM%temp%a.bmp,"));
   b.Body(test::Bytes().i32(2).str("a.bmp").i32(3).raw("AAA").str("b.bmp").i32(10).raw("BB").str());
   FormatError error;
   EXPECT_FALSE(LoadJww(File("cut.jww", b.Build()), doc_, images_, &error));
   EXPECT_EQ(error.What, "image bytes");
-  EXPECT_TRUE(TempFiles().empty());
 }
 
 TEST_F(JwwFileTest, SaveReplacesAFileAndFailsWithoutLeavingOne) {
