@@ -247,7 +247,7 @@ class DamagedInput : public testing::TestWithParam<std::int32_t> {
     if (specimen_.Format == DrawingFormat::kJww) {
       JwwDocument doc;
       ReadJwwListInfoFromBytes(bytes, doc);
-      BoundImageList images;  // no folder: images are read, not kept
+      BoundImageList images;
       loaded = LoadJwwFromBytes(bytes, doc, images);
       if (loaded && convert) {
         const std::int32_t version = doc.Header.Version;
