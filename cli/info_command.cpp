@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -139,6 +141,43 @@ class ScratchFolder {
   fs::path path_;
 };
 
+// Loads and prints one drawing; false (after a message) when it cannot.
+bool ShowDrawing(const std::string& path) {
+  FormatError error;
+  if (IsJwwFile(path)) {
+    ScratchFolder scratch;
+    if (scratch.Path().empty()) {
+      ErrorLine("cannot make a temporary folder for the bound images");
+      return false;
+    }
+    JwwDocument doc;
+    BoundImageList images;
+    images.ImageTempFolder = scratch.Path() / "";
+    if (!LoadJww(path, doc, images, &error)) {
+      ErrorLine(PrintablePath(path) + ": cannot read the drawing: " + error.Message());
+      return false;
+    }
+    DrawingView view{"JWW",         doc.Header.Version, true,   doc.Header.Memo,
+                     &doc.Entities, &doc.BlockDefs,     &images};
+    Print(path, view);
+    DeleteImageTempFiles(images);
+  } else if (IsJwsFile(path)) {
+    JwsDocument doc;
+    if (!LoadJws(path, doc, &error)) {
+      ErrorLine(PrintablePath(path) + ": cannot read the drawing: " + error.Message());
+      return false;
+    }
+    DrawingView view{"JWS", doc.Version, false, {}, &doc.Entities, &doc.BlockDefs, nullptr};
+    Print(path, view);
+  } else {
+    std::error_code ec;
+    ErrorLine(PrintablePath(path) +
+              (fs::exists(path, ec) ? ": not a JWW or JWS drawing" : ": no such file"));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
@@ -151,38 +190,17 @@ int RunInfo(const std::vector<std::string>& args) {
   if (parsed.Operands.size() != 1) return UsageError("info takes exactly one file");
   const std::string& path = parsed.Operands[0];
 
-  FormatError error;
-  if (IsJwwFile(path)) {
-    ScratchFolder scratch;
-    if (scratch.Path().empty()) {
-      ErrorLine("cannot make a temporary folder for the bound images");
-      return kExitFailed;
-    }
-    JwwDocument doc;
-    BoundImageList images;
-    images.ImageTempFolder = scratch.Path() / "";
-    if (!LoadJww(path, doc, images, &error)) {
-      ErrorLine(PrintablePath(path) + ": cannot read the drawing: " + error.Message());
-      return kExitFailed;
-    }
-    DrawingView view{"JWW",         doc.Header.Version, true,   doc.Header.Memo,
-                     &doc.Entities, &doc.BlockDefs,     &images};
-    Print(path, view);
-    DeleteImageTempFiles(images);
-  } else if (IsJwsFile(path)) {
-    JwsDocument doc;
-    if (!LoadJws(path, doc, &error)) {
-      ErrorLine(PrintablePath(path) + ": cannot read the drawing: " + error.Message());
-      return kExitFailed;
-    }
-    DrawingView view{"JWS", doc.Version, false, {}, &doc.Entities, &doc.BlockDefs, nullptr};
-    Print(path, view);
-  } else {
-    std::error_code ec;
-    ErrorLine(PrintablePath(path) +
-              (fs::exists(path, ec) ? ": not a JWW or JWS drawing" : ": no such file"));
-    return kExitFailed;
+  // A drawing too large for the memory there is fails like any other that
+  // cannot be read.
+  bool shown = false;
+  try {
+    shown = ShowDrawing(path);
+  } catch (const std::bad_alloc&) {
+    ErrorLine(PrintablePath(path) + ": not enough memory");
+  } catch (const std::length_error&) {
+    ErrorLine(PrintablePath(path) + ": not enough memory");
   }
+  if (!shown) return kExitFailed;
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 

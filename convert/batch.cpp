@@ -1,12 +1,15 @@
 #include "convert/batch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "jws/jws_file.h"
 #include "jww/jww_file.h"
 #include "util/file_io.h"
+#include "util/system_memory.h"
 
 namespace sarumo {
 namespace fs = std::filesystem;
@@ -64,9 +68,78 @@ FileOutcome OutcomeOf(ConversionOutcome outcome) {
   return FileOutcome::kSaveFailed;
 }
 
+// Keeps the memory of the drawings converted at the same time under a
+// budget. Files take their turn in the order they ask, so that a large one
+// is not passed over for ever; a file waits while others hold memory and it
+// would not fit, and one larger than the whole budget runs alone.
+class MemoryGate {
+ public:
+  explicit MemoryGate(std::uint64_t budget) : budget_(budget) {}
+
+  // Waits for `bytes` (at most the whole budget) and takes them.
+  std::uint64_t Take(std::uint64_t bytes) {
+    if (bytes > budget_) bytes = budget_;
+    std::unique_lock lock(mutex_);
+    const std::uint64_t ticket = nextTicket_++;
+    changed_.wait(lock, [&] {
+      return ticket == serving_ && (held_ == 0 || bytes <= budget_ - held_);
+    });
+    ++serving_;
+    held_ += bytes;
+    changed_.notify_all();
+    return bytes;
+  }
+
+  void Give(std::uint64_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      held_ -= bytes;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  const std::uint64_t budget_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t held_ = 0;
+  std::uint64_t nextTicket_ = 0;
+  std::uint64_t serving_ = 0;
+};
+
+// The memory a file of `source` takes while it is converted, held for as
+// long as the object lives.
+class MemoryHold {
+ public:
+  MemoryHold(MemoryGate& gate, const fs::path& source) : gate_(gate) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(source, ec);
+    std::uint64_t need = std::numeric_limits<std::uint64_t>::max();
+    if (ec) {
+      need = 0;  // the load fails at once
+    } else if (size <= need / kMemoryPerFileByte) {
+      need = size * kMemoryPerFileByte;
+    }
+    held_ = gate_.Take(need);
+  }
+  ~MemoryHold() { gate_.Give(held_); }
+  MemoryHold(const MemoryHold&) = delete;
+  MemoryHold& operator=(const MemoryHold&) = delete;
+
+ private:
+  MemoryGate& gate_;
+  std::uint64_t held_ = 0;
+};
+
+std::uint64_t BudgetOf(const BatchRequest& request) {
+  if (request.MemoryBudget != 0) return request.MemoryBudget;
+  const std::uint64_t physical = PhysicalMemoryBytes();
+  return physical != 0 ? physical / 4 : std::numeric_limits<std::uint64_t>::max();
+}
+
 // `started` is called once the file is known to be a drawing of its format.
 FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, BackupLog& backups,
-                       const std::function<void()>& started) {
+                       MemoryGate& memory, const std::function<void()>& started) {
   FileResult result;
   result.Source = item.Source;
   result.Destination = BatchDestination(request, item);
@@ -113,6 +186,7 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
   ConversionContext context;
   context.Backups = &backups;
   if (request.Writer != nullptr) context.Writer = request.Writer;
+  MemoryHold hold(memory, item.Source);
   ConversionResult converted =
       ConvertDrawing(*format, item.Source, result.Destination, request.Settings, context);
   result.Outcome = OutcomeOf(converted.Outcome);
@@ -122,32 +196,64 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
   return result;
 }
 
+// Marks a converted file whose data or name may not be on disk yet.
+void NotDurable(FileResult& result, const std::string& why) {
+  result.Outcome = FileOutcome::kSaveFailed;
+  result.Detail = "the file was written but is not known to be safely on disk (" + why + ")";
+  result.Warning.clear();
+}
+
 // Flushes what the batch wrote: one flush per file system holding a
 // destination. When a flush fails, each converted file there is flushed on
-// its own, and one that cannot be is reported as failed to save.
-void FlushWritten(std::vector<FileResult>& results) {
-  std::map<dev_t, std::vector<std::size_t>> byDevice;  // converted results per file system
-  std::map<dev_t, fs::path> folders;
+// its own with the folder that holds its name. A converted file that cannot
+// be known to be on disk by either way is reported as failed to save.
+void FlushWritten(std::vector<FileResult>& results, const DiskSync& sync) {
+  struct Device {
+    fs::path Folder;                    // one folder on it, to flush it by
+    std::vector<std::size_t> Converted;  // results written there
+  };
+  std::map<std::uint64_t, Device> devices;
   for (std::size_t i = 0; i < results.size(); ++i) {
-    const FileOutcome o = results[i].Outcome;
-    // A failed save or check may still have renamed a backup.
-    if (o != FileOutcome::kConverted && o != FileOutcome::kSaveFailed &&
-        o != FileOutcome::kVerifyFailed) {
+    FileResult& r = results[i];
+    const bool converted = r.Outcome == FileOutcome::kConverted;
+    // A failed file may still have moved a previous file to its backup.
+    if (!converted && r.Backup.empty()) continue;
+    fs::path folder = r.Destination.parent_path();
+    if (folder.empty()) folder = ".";
+    std::uint64_t id = 0;
+    std::string why;
+    if (!sync.FileSystemOf(folder, id, why)) {
+      if (converted) NotDurable(r, "cannot examine its folder: " + why);
       continue;
     }
-    const fs::path folder = results[i].Destination.parent_path();
-    struct stat st {};
-    if (::stat((folder.empty() ? fs::path(".") : folder).c_str(), &st) != 0) continue;
-    folders.emplace(st.st_dev, folder.empty() ? fs::path(".") : folder);
-    if (o == FileOutcome::kConverted) byDevice[st.st_dev].push_back(i);
+    Device& device = devices[id];
+    if (device.Folder.empty()) device.Folder = folder;
+    if (converted) device.Converted.push_back(i);
   }
-  for (const auto& [device, folder] : folders) {
-    if (SyncFileSystem(folder)) continue;
-    for (std::size_t i : byDevice[device]) {
-      if (SyncFile(results[i].Destination)) continue;
-      results[i].Outcome = FileOutcome::kSaveFailed;
-      results[i].Detail = "could not be flushed to disk";
-      results[i].Warning.clear();
+  for (const auto& [id, device] : devices) {
+    std::string whole;
+    if (sync.FileSystem(device.Folder, whole)) continue;
+    std::map<fs::path, std::string> folderErrors;  // each folder flushed once; "" when it was
+    for (std::size_t i : device.Converted) {
+      FileResult& r = results[i];
+      std::string why;
+      if (!sync.File(r.Destination, why)) {
+        NotDurable(r, "the file system could not be flushed: " + whole +
+                          "; nor the file itself: " + why);
+        continue;
+      }
+      fs::path folder = r.Destination.parent_path();
+      if (folder.empty()) folder = ".";
+      auto it = folderErrors.find(folder);
+      if (it == folderErrors.end()) {
+        std::string folderWhy;
+        if (!sync.Folder(folder, folderWhy) && folderWhy.empty()) folderWhy = "failed";
+        it = folderErrors.emplace(folder, folderWhy).first;
+      }
+      if (!it->second.empty()) {
+        NotDurable(r, "the file system could not be flushed: " + whole +
+                          "; nor the folder that holds the file: " + it->second);
+      }
     }
   }
 }
@@ -270,6 +376,7 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
   const std::size_t total = request.Items.size();
   report.Results.resize(total);
   BackupLog backups;
+  MemoryGate memory(BudgetOf(request));
   std::mutex callbackMutex;
   std::atomic<std::size_t> next{0};
 
@@ -294,14 +401,22 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
           std::lock_guard lock(callbackMutex);
           callbacks.Progress(progress);
         };
-        try {
-          result = ConvertItem(request, item, backups, started);
-        } catch (const std::exception& e) {
-          // One file running out of memory (say) must not end the others.
+        // One file running out of memory (say) must not end the others.
+        auto failed = [&](const char* detail) {
+          result = FileResult();
           result.Source = item.Source;
           result.Destination = BatchDestination(request, item);
           result.Outcome = FileOutcome::kLoadFailed;
-          result.Detail = e.what();
+          result.Detail = detail;
+        };
+        try {
+          result = ConvertItem(request, item, backups, memory, started);
+        } catch (const std::bad_alloc&) {
+          failed("not enough memory");
+        } catch (const std::length_error&) {
+          failed("not enough memory");
+        } catch (const std::exception& e) {
+          failed(e.what());
         }
       }
       if (callbacks.Finished) {
@@ -329,7 +444,7 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
     if (threads.empty()) work();
     for (std::thread& t : threads) t.join();
   }
-  FlushWritten(report.Results);
+  FlushWritten(report.Results, request.Sync != nullptr ? *request.Sync : DiskSync::Default());
   return report;
 }
 

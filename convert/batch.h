@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -40,7 +41,19 @@ struct BatchRequest {
   // Writes the converted drawings; null is FileWriter::Default(). A seam for
   // tests that make writes fail.
   const FileWriter* Writer = nullptr;
+  // Flushes what the batch wrote to disk at its end; null is
+  // DiskSync::Default(). A seam for tests that make flushes fail.
+  const DiskSync* Sync = nullptr;
+  // Bytes of memory the drawings converted at the same time may take
+  // together (a drawing takes about kMemoryPerFileByte times its file size);
+  // 0 is a quarter of the machine's physical memory. A file that would go
+  // over it waits until the files in hand are done; one larger than the
+  // whole budget is converted alone.
+  std::uint64_t MemoryBudget = 0;
 };
+
+// About how many bytes of memory a conversion takes per byte of its file.
+inline constexpr std::uint64_t kMemoryPerFileByte = 3;
 
 void AddBatchFile(BatchRequest& request, const std::filesystem::path& source,
                   const std::filesystem::path& subfolder = {});
@@ -128,9 +141,11 @@ struct BatchReport {
 // conversion of its format and the settings' direction. Files are
 // independent: a failed file never stops the batch, and with Jobs above 1
 // several are converted at the same time, each with documents and a
-// temporary image folder of its own. Before it returns, everything the batch
-// wrote is flushed to disk (once per file system); a converted file that
-// cannot be flushed is reported as failed to save.
+// temporary image folder of its own, as far as the memory budget allows. A
+// file that runs out of memory fails ("not enough memory") and the batch goes
+// on. Before it returns, everything the batch wrote is flushed to disk (once
+// per file system); a converted file that cannot be known to be on disk is
+// reported as failed to save.
 BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callbacks = {});
 
 }  // namespace sarumo

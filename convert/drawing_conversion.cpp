@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -146,39 +148,70 @@ ConversionResult Failed(ConversionOutcome outcome, std::string detail) {
   return result;
 }
 
-// The steps after composing: refuse a drawing that does not read back as
-// meant, back up the destination, write, and check that the file holds what
-// was composed (otherwise it goes and the previous file is put back).
-ConversionResult WriteChecked(const std::string& bytes, const std::string& problem,
-                              const fs::path& destination, const ConversionContext& context) {
-  if (!problem.empty()) return Failed(ConversionOutcome::kVerifyFailed, problem);
-  ConversionResult result;
-  if (!BackupExisting(destination, context.Backups, &result.Backup)) {
-    return Failed(ConversionOutcome::kSaveFailed, "no free backup name (.BAK, .BK1 to .BK9)");
-  }
-  const fs::path backup = result.Backup;
-  if (!WriterOf(context).WriteWhole(destination, bytes)) {
-    // The writer leaves nothing at the destination when it fails.
-    result = Failed(ConversionOutcome::kSaveFailed, "could not write " + destination.string());
-    result.Backup = backup;
-    return result;
-  }
-  if (FileHoldsBytes(destination, bytes)) return result;
+constexpr const char* kNotEnoughMemory = "not enough memory";
 
-  std::error_code ec;
-  fs::remove(destination, ec);
-  result = Failed(ConversionOutcome::kVerifyFailed,
-                  "the written file does not hold the drawing written into it");
-  if (!backup.empty()) {
-    fs::rename(backup, destination, ec);
+// Writes the composed drawing into a staged file beside the destination and
+// checks it, moves a previous destination file to its backup, and only then
+// renames the new file into place; when that last step fails the previous
+// file is put back. Until the rename the destination is never touched.
+ConversionResult WriteInPlace(const std::string& bytes, const fs::path& destination,
+                              const ConversionContext& context) {
+  StagedFile staged = WriterOf(context).Stage(destination, bytes);
+  if (!staged.Ok()) {
+    return Failed(ConversionOutcome::kSaveFailed,
+                  "could not write " + destination.string() + ": " + staged.Error());
+  }
+  if (!FileHoldsBytes(staged.Path(), bytes)) {
+    return Failed(ConversionOutcome::kVerifyFailed,
+                  "the written file does not hold the drawing written into it; the destination "
+                  "was left as it was");
+  }
+
+  ConversionResult result;
+  std::string why;
+  if (!BackupExisting(destination, context.Backups, &result.Backup, &why)) {
+    return Failed(ConversionOutcome::kSaveFailed, why);
+  }
+  switch (staged.CommitInPlace()) {
+    case StagedFile::Commit::kDone:
+      return result;
+    case StagedFile::Commit::kNotDurable:
+      result.Outcome = ConversionOutcome::kSaveFailed;
+      result.Detail = "the file was written but is not known to be safely on disk (" +
+                      staged.Error() + ")";
+      return result;
+    case StagedFile::Commit::kFailed:
+      break;
+  }
+  result.Outcome = ConversionOutcome::kSaveFailed;
+  result.Detail = "could not put the new file in place as " + destination.string() + ": " +
+                  staged.Error();
+  if (!result.Backup.empty()) {
+    std::error_code ec;
+    fs::rename(result.Backup, destination, ec);
     if (ec) {
-      result.Backup = backup;
-      result.Detail += "; the previous file is left as " + backup.string();
+      result.Detail += "; the previous file is left as " + result.Backup.string();
     } else {
+      result.Backup.clear();
       result.Detail += "; the previous file is back in its place";
     }
   }
   return result;
+}
+
+// The steps after composing: refuse a drawing that does not read back as
+// meant, then write it in place with its backup. Running out of memory here
+// fails the save and leaves the destination as it was.
+ConversionResult WriteChecked(const std::string& bytes, const std::string& problem,
+                              const fs::path& destination, const ConversionContext& context) {
+  if (!problem.empty()) return Failed(ConversionOutcome::kVerifyFailed, problem);
+  try {
+    return WriteInPlace(bytes, destination, context);
+  } catch (const std::bad_alloc&) {
+    return Failed(ConversionOutcome::kSaveFailed, kNotEnoughMemory);
+  } catch (const std::length_error&) {
+    return Failed(ConversionOutcome::kSaveFailed, kNotEnoughMemory);
+  }
 }
 
 ConversionResult ConvertJww(const fs::path& source, const fs::path& destination, bool forward,
@@ -272,13 +305,22 @@ fs::path BackupPath(const fs::path& destination) {
   return backup;
 }
 
-bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made) {
+bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
+                    std::string* error) {
   if (made != nullptr) made->clear();
+  if (error != nullptr) error->clear();
+  auto fail = [error](std::string why) {
+    if (error != nullptr) *error = std::move(why);
+    return false;
+  };
   std::unique_lock<std::mutex> lock;
   if (log != nullptr) lock = std::unique_lock(log->mutex_);
 
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(destination, ec);
+  if (ec && status.type() != fs::file_type::not_found) {
+    return fail("cannot tell whether " + destination.string() + " exists: " + ec.message());
+  }
   if (!fs::exists(status) || fs::is_directory(status)) return true;
 
   fs::path backup = BackupPath(destination);
@@ -290,16 +332,21 @@ bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made)
       candidate.replace_extension(".BK" + std::to_string(n));
       if (!Exists(candidate)) free = candidate;
     }
-    if (free.empty()) return false;
+    if (free.empty()) return fail("no free backup name (.BAK, .BK1 to .BK9)");
     backup = free;
-  } else {
-    fs::remove(backup, ec);
   }
-  fs::rename(destination, backup, ec);
-  if (ec) return true;
-  if (log != nullptr) log->made_.insert(backup);
+  // Recorded before the rename, so that nothing after it can fail.
+  std::string why = "cannot keep the previous file as " + backup.string() + ": ";
   if (made != nullptr) *made = backup;
-  return true;
+  bool recorded = false;
+  if (log != nullptr) recorded = log->made_.insert(backup).second;
+  // The rename replaces an older backup in one step, and fails, leaving both
+  // files as they are, when that backup cannot be replaced (a folder, say).
+  fs::rename(destination, backup, ec);
+  if (!ec) return true;
+  if (made != nullptr) made->clear();
+  if (recorded) log->made_.erase(backup);
+  return fail(why + ec.message());
 }
 
 void ConvertDrawingPoints(EntityList& entities, std::vector<TEntBlockDef>& blockDefs,

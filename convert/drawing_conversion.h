@@ -35,21 +35,22 @@ class BackupLog {
 
  private:
   friend bool BackupExisting(const std::filesystem::path& destination, BackupLog* log,
-                             std::filesystem::path* backup);
+                             std::filesystem::path* backup, std::string* error);
   mutable std::mutex mutex_;
   std::set<std::filesystem::path> made_;
 };
 
 // If a file exists at `destination`, renames it to the same name with the
-// extension ".BAK" (a.jww becomes a.BAK), replacing an older ".BAK". When
-// `log` holds that ".BAK" as made earlier in its batch, the first of ".BK1" to
-// ".BK9" that does not exist is used instead. Returns false only when no
-// backup name is free for it (nothing is then renamed); the outcome of the
-// delete and the rename themselves is not looked at. `log` may be null.
-// `backup`, when given, receives the name the file was moved to (empty when
-// there was nothing to move or the move failed).
+// extension ".BAK" (a.jww becomes a.BAK), replacing an older ".BAK" in the
+// same step. When `log` holds that ".BAK" as made earlier in its batch, the
+// first of ".BK1" to ".BK9" that does not exist is used instead. Returns false
+// when the file could not be moved aside (no backup name free, or the rename
+// failed, as when a folder has the backup's name); nothing is then changed
+// and `error`, when given, says why. `log` may be null. `backup`, when given,
+// receives the name the file was moved to (empty when there was nothing to
+// move or the move failed).
 bool BackupExisting(const std::filesystem::path& destination, BackupLog* log = nullptr,
-                    std::filesystem::path* backup = nullptr);
+                    std::filesystem::path* backup = nullptr, std::string* error = nullptr);
 
 // The backup path BackupExisting uses for `destination` without a log.
 std::filesystem::path BackupPath(const std::filesystem::path& destination);
@@ -57,7 +58,10 @@ std::filesystem::path BackupPath(const std::filesystem::path& destination);
 enum class ConversionOutcome {
   kConverted,
   kLoadFailed,  // the source could not be read; nothing was written or renamed
-  kSaveFailed,  // nothing is left at the destination; a previous file there is its backup
+  // The destination could not be written, or a previous file there could not
+  // be moved to its backup: the destination is as it was (or, when only the
+  // final flush failed, holds the new file with the previous one as backup).
+  kSaveFailed,
   // The composed or the written drawing does not hold what was meant to be
   // written: nothing is left of it, and a previous destination file is back
   // under its own name.

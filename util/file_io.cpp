@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <utility>
 
 namespace sarumo {
 namespace {
@@ -39,8 +40,15 @@ class Fd {
 int OpenRegularForReading(const std::filesystem::path& path, struct stat* st) {
   int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (raw < 0) return -1;
-  if (::fstat(raw, st) != 0 || !S_ISREG(st->st_mode)) {
+  int error = 0;
+  if (::fstat(raw, st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st->st_mode)) {
+    error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+  }
+  if (error != 0) {
     ::close(raw);
+    errno = error;  // for the caller's message
     return -1;
   }
   return raw;
@@ -115,6 +123,20 @@ mode_t ProcessUmask() {
   return mask;
 }
 
+// The text of the last system error, e.g. "No space left on device".
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+const DiskSync& SyncOf(const DiskSync* sync) {
+  return sync != nullptr ? *sync : DiskSync::Default();
+}
+
 }  // namespace
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
@@ -140,32 +162,100 @@ bool FileHoldsBytes(const std::filesystem::path& path, std::string_view bytes) {
   return true;
 }
 
-bool FileWriter::WriteWhole(const std::filesystem::path& path, std::string_view bytes) const {
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : temp_(std::move(other.temp_)),
+      destination_(std::move(other.destination_)),
+      syncEach_(other.syncEach_),
+      error_(std::move(other.error_)) {
+  other.temp_.clear();
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+  if (this != &other) {
+    Abandon();
+    temp_ = std::move(other.temp_);
+    destination_ = std::move(other.destination_);
+    syncEach_ = other.syncEach_;
+    error_ = std::move(other.error_);
+    other.temp_.clear();
+  }
+  return *this;
+}
+
+StagedFile StagedFile::Written(std::filesystem::path temp, std::filesystem::path destination,
+                               const DiskSync* syncEach) {
+  StagedFile staged;
+  staged.temp_ = std::move(temp);
+  staged.destination_ = std::move(destination);
+  staged.syncEach_ = syncEach;
+  return staged;
+}
+
+StagedFile StagedFile::Failed(std::filesystem::path destination, std::string error) {
+  StagedFile staged;
+  staged.destination_ = std::move(destination);
+  staged.error_ = std::move(error);
+  return staged;
+}
+
+StagedFile::Commit StagedFile::CommitInPlace() {
+  if (temp_.empty()) {
+    if (error_.empty()) error_ = "nothing was written";
+    return Commit::kFailed;
+  }
+  if (::rename(temp_.c_str(), destination_.c_str()) != 0) {
+    error_ = ErrnoText();
+    Abandon();
+    return Commit::kFailed;
+  }
+  temp_.clear();
+  if (syncEach_ == nullptr) return Commit::kDone;
+  // Make the rename itself durable.
+  std::string why;
+  if (!syncEach_->Folder(FolderOf(destination_), why)) {
+    error_ = "the folder could not be flushed to disk: " + why;
+    return Commit::kNotDurable;
+  }
+  return Commit::kDone;
+}
+
+void StagedFile::Abandon() {
+  if (temp_.empty()) return;
+  ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view bytes) const {
+  const std::filesystem::path folder = FolderOf(path);
   std::string tmpl = (folder / ("." + path.filename().string() + ".sarumo-XXXXXX")).string();
   int raw = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (raw < 0) return false;
+  if (raw < 0) return StagedFile::Failed(path, ErrnoText());
+  // From here on the staged file removes the temporary file unless it is
+  // committed.
+  StagedFile staged = StagedFile::Written(tmpl, path, syncEachFile_ ? &SyncOf(sync_) : nullptr);
   Fd fd(raw);
   // Keep the permissions an ordinary new file would get.
   ::fchmod(fd.get(), 0666 & ~ProcessUmask());
 
   const std::size_t allowed = failAfterBytes_ < bytes.size() ? failAfterBytes_ : bytes.size();
-  bool ok = WriteAll(fd.get(), bytes.substr(0, allowed));
-  if (ok && allowed < bytes.size()) ok = false;  // injected failure: disk full
-  if (ok && syncEachFile_) ok = ::fsync(fd.get()) == 0;
-  if (!fd.Close()) ok = false;
-  if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmpl.c_str());
-    return false;
+  std::string error;
+  if (!WriteAll(fd.get(), bytes.substr(0, allowed))) {
+    error = ErrnoText();
+  } else if (allowed < bytes.size()) {
+    error = std::strerror(ENOSPC);  // injected failure: disk full
   }
-  if (syncEachFile_) {
-    // Make the rename itself durable.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+  if (!fd.Close() && error.empty()) error = ErrnoText();
+  if (error.empty() && syncEachFile_) {
+    std::string why;
+    if (!SyncOf(sync_).File(tmpl, why)) error = "could not be flushed to disk: " + why;
   }
-  return true;
+  if (!error.empty()) return StagedFile::Failed(path, std::move(error));
+  return staged;
+}
+
+bool FileWriter::WriteWhole(const std::filesystem::path& path, std::string_view bytes) const {
+  StagedFile staged = Stage(path, bytes);
+  return staged.Ok() && staged.CommitInPlace() == StagedFile::Commit::kDone;
 }
 
 const FileWriter& FileWriter::Default() {
@@ -178,6 +268,40 @@ const FileWriter& FileWriter::Durable() {
   return writer;
 }
 
+bool DiskSync::FileSystem(const std::filesystem::path& path, std::string& why) const {
+  if (SyncFileSystem(path)) return true;
+  why = ErrnoText();
+  return false;
+}
+
+bool DiskSync::File(const std::filesystem::path& path, std::string& why) const {
+  if (SyncFile(path)) return true;
+  why = ErrnoText();
+  return false;
+}
+
+bool DiskSync::Folder(const std::filesystem::path& folder, std::string& why) const {
+  if (SyncFolder(folder)) return true;
+  why = ErrnoText();
+  return false;
+}
+
+bool DiskSync::FileSystemOf(const std::filesystem::path& path, std::uint64_t& id,
+                            std::string& why) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    why = ErrnoText();
+    return false;
+  }
+  id = static_cast<std::uint64_t>(st.st_dev);
+  return true;
+}
+
+const DiskSync& DiskSync::Default() {
+  static const DiskSync sync;
+  return sync;
+}
+
 bool SyncFileSystem(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   return fd.get() >= 0 && ::syncfs(fd.get()) == 0;
@@ -186,6 +310,12 @@ bool SyncFileSystem(const std::filesystem::path& path) {
 bool SyncFile(const std::filesystem::path& path) {
   struct stat st {};
   Fd fd(OpenRegularForReading(path, &st));
+  return fd.get() >= 0 && ::fsync(fd.get()) == 0;
+}
+
+bool SyncFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : folder;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return fd.get() >= 0 && ::fsync(fd.get()) == 0;
 }
 

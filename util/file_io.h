@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -22,27 +23,99 @@ bool ReadFilePrefix(const std::filesystem::path& path, std::size_t limit, std::s
 // back piece by piece, so it never holds a second copy of it.
 bool FileHoldsBytes(const std::filesystem::path& path, std::string_view bytes);
 
+// Makes written data durable. The batch and the durable writer flush
+// through this, so that tests can make a flush fail. Each method returns
+// false on failure and then says why in `why`.
+class DiskSync {
+ public:
+  virtual ~DiskSync() = default;
+  // Everything written to the file system that holds `path`.
+  virtual bool FileSystem(const std::filesystem::path& path, std::string& why) const;
+  // One regular file's data.
+  virtual bool File(const std::filesystem::path& path, std::string& why) const;
+  // One folder's entries: makes a rename or a new name in it durable.
+  virtual bool Folder(const std::filesystem::path& folder, std::string& why) const;
+  // Which file system holds `path`, as a number that tells file systems apart.
+  virtual bool FileSystemOf(const std::filesystem::path& path, std::uint64_t& id,
+                            std::string& why) const;
+
+  static const DiskSync& Default();
+};
+
+// A file written under a hidden temporary name in its destination folder,
+// not yet in place. Commit renames it over the destination; Abandon (or the
+// destructor) removes it. Made by FileWriter::Stage.
+class StagedFile {
+ public:
+  enum class Commit {
+    kDone,        // the destination holds the new file
+    kFailed,      // the rename failed: the destination is untouched, the staged file gone
+    kNotDurable,  // in place, but it or its folder could not be flushed to disk
+  };
+
+  StagedFile() = default;
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&& other) noexcept;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile() { Abandon(); }
+
+  // True when the whole file was written; otherwise Error() says why.
+  bool Ok() const { return !temp_.empty(); }
+  const std::string& Error() const { return error_; }
+  // The temporary file that holds the bytes while staged.
+  const std::filesystem::path& Path() const { return temp_; }
+  const std::filesystem::path& Destination() const { return destination_; }
+
+  // After a failure, Error() says why.
+  Commit CommitInPlace();
+  void Abandon();
+
+  // For writers: a staged file, or one that failed with `error`.
+  static StagedFile Written(std::filesystem::path temp, std::filesystem::path destination,
+                            const DiskSync* syncEach);
+  static StagedFile Failed(std::filesystem::path destination, std::string error);
+
+ private:
+  std::filesystem::path temp_;
+  std::filesystem::path destination_;
+  const DiskSync* syncEach_ = nullptr;  // flush the folder after the rename; null: no flush
+  std::string error_;
+};
+
 // Writes whole files. Each file goes into a hidden temporary file in the
 // destination folder (".NAME.sarumo-XXXXXX") that is renamed over the path
 // at the end, so that the path holds either the old file or the complete new
 // one, never a part, even when the process is killed. On failure the
 // temporary file is removed and the path is untouched.
 //
+// Writing can be split in two: Stage writes the temporary file, and the
+// caller commits it once it is content with it (a conversion checks the
+// bytes and moves the previous file to its backup in between).
+//
 // By default nothing is flushed to disk per file: a batch flushes its file
 // system once at the end (SyncFileSystem), which costs far less than a flush
-// per file. A writer made with `syncEachFile` flushes every file and its
-// folder before returning.
+// per file. A writer made with `syncEachFile` flushes every file before it is
+// renamed and its folder after.
 class FileWriter {
  public:
   static constexpr std::size_t kNoFailure = std::numeric_limits<std::size_t>::max();
 
   // `failAfterBytes` is a seam for tests: the write fails once that many
-  // bytes have gone into the temporary file, as a full disk would.
-  explicit FileWriter(std::size_t failAfterBytes = kNoFailure, bool syncEachFile = false)
-      : failAfterBytes_(failAfterBytes), syncEachFile_(syncEachFile) {}
+  // bytes have gone into the temporary file, as a full disk would. `sync`
+  // flushes a writer made with `syncEachFile`; null is DiskSync::Default().
+  explicit FileWriter(std::size_t failAfterBytes = kNoFailure, bool syncEachFile = false,
+                      const DiskSync* sync = nullptr)
+      : failAfterBytes_(failAfterBytes), syncEachFile_(syncEachFile), sync_(sync) {}
   virtual ~FileWriter() = default;
 
-  virtual bool WriteWhole(const std::filesystem::path& path, std::string_view bytes) const;
+  // Writes `bytes` into a new temporary file beside `path`. Subclasses that
+  // alter or fail writes for tests override this.
+  virtual StagedFile Stage(const std::filesystem::path& path, std::string_view bytes) const;
+
+  // Stage, then commit. False when the path does not hold the new file, and
+  // also when it does but could not be flushed (writers with `syncEachFile`).
+  bool WriteWhole(const std::filesystem::path& path, std::string_view bytes) const;
 
   // Writes without a flush per file.
   static const FileWriter& Default();
@@ -52,6 +125,7 @@ class FileWriter {
  private:
   std::size_t failAfterBytes_;
   bool syncEachFile_;
+  const DiskSync* sync_;
 };
 
 // Flushes everything written so far to the file system that holds `path` (a
@@ -61,5 +135,8 @@ bool SyncFileSystem(const std::filesystem::path& path);
 
 // Flushes one file to disk. False when it cannot be opened or flushed.
 bool SyncFile(const std::filesystem::path& path);
+
+// Flushes a folder's entries to disk. False when it cannot be opened or flushed.
+bool SyncFolder(const std::filesystem::path& folder);
 
 }  // namespace sarumo

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,173 @@ TEST(RunBatch, CancelStopsBeforeTheNextFile) {
             (std::vector<FileOutcome>{FileOutcome::kConverted, FileOutcome::kCancelled,
                                       FileOutcome::kCancelled}));
   EXPECT_FALSE(fs::exists(dir / "out" / "b.jww"));
+}
+
+// Flushes that fail as a faulty disk fails them; each switch makes one kind
+// of flush fail.
+class FailingSync : public DiskSync {
+ public:
+  bool FailFileSystem = false, FailFile = false, FailFolder = false, FailExamine = false;
+
+  bool FileSystem(const fs::path& path, std::string& why) const override {
+    if (!FailFileSystem) return DiskSync::FileSystem(path, why);
+    why = "syncfs failed";
+    return false;
+  }
+  bool File(const fs::path& path, std::string& why) const override {
+    if (!FailFile) return DiskSync::File(path, why);
+    why = "fsync failed";
+    return false;
+  }
+  bool Folder(const fs::path& folder, std::string& why) const override {
+    if (!FailFolder) return DiskSync::Folder(folder, why);
+    why = "folder fsync failed";
+    return false;
+  }
+  bool FileSystemOf(const fs::path& path, std::uint64_t& id, std::string& why) const override {
+    if (!FailExamine) return DiskSync::FileSystemOf(path, id, why);
+    why = "stat failed";
+    return false;
+  }
+};
+
+// A written file that cannot be known to be on disk is not reported as
+// converted: the result says it was written but may not be safe. When the
+// file system flush fails, flushing the file and its folder on their own is
+// enough.
+TEST(RunBatch, FlushFailuresAreReported) {
+  struct Case {
+    const char* Name;
+    FailingSync Sync;
+    FileOutcome Want;
+    const char* Detail;
+  };
+  auto sync = [](bool fs, bool file, bool folder, bool examine) {
+    FailingSync s;
+    s.FailFileSystem = fs;
+    s.FailFile = file;
+    s.FailFolder = folder;
+    s.FailExamine = examine;
+    return s;
+  };
+  const std::vector<Case> cases = {
+      {"AllFlushed", sync(false, false, false, false), FileOutcome::kConverted, ""},
+      {"FileByFile", sync(true, false, false, false), FileOutcome::kConverted, ""},
+      {"FileFlushFails", sync(true, true, false, false), FileOutcome::kSaveFailed,
+       "the file was written but is not known to be safely on disk (the file system could not "
+       "be flushed: syncfs failed; nor the file itself: fsync failed)"},
+      {"FolderFlushFails", sync(true, false, true, false), FileOutcome::kSaveFailed,
+       "the file was written but is not known to be safely on disk (the file system could not "
+       "be flushed: syncfs failed; nor the folder that holds the file: folder fsync failed)"},
+      {"FolderCannotBeExamined", sync(false, false, false, true), FileOutcome::kSaveFailed,
+       "the file was written but is not known to be safely on disk (cannot examine its folder: "
+       "stat failed)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.Sub("src") / "a.jww", test::FixtureJww(OnePoint(1, 1)));
+    test::WriteFileBytes(dir / "src" / "b.txt", "text");
+    BatchRequest request;
+    request.DestinationFolder = dir.Sub("out");
+    request.Sync = &c.Sync;
+    AddBatchFile(request, dir / "src" / "a.jww");
+    AddBatchFile(request, dir / "src" / "b.txt");
+
+    BatchReport report = RunBatch(request);
+
+    EXPECT_EQ(Outcomes(report), (std::vector<FileOutcome>{c.Want, FileOutcome::kNotDrawing}));
+    EXPECT_EQ(report.Results[0].Detail, c.Detail);
+    // The bytes are there all the same.
+    EXPECT_EQ(test::ReadFileBytes(dir / "out" / "a.jww"), test::FixtureJww(OnePoint(1, 0)));
+  }
+}
+
+// Counts the writes in progress at once; can make the writes of files of one
+// name run out of memory.
+class CountingWriter : public FileWriter {
+ public:
+  explicit CountingWriter(std::string noMemoryFor = {}) : noMemoryFor_(std::move(noMemoryFor)) {}
+  StagedFile Stage(const fs::path& path, std::string_view bytes) const override {
+    if (path.filename() == noMemoryFor_) throw std::bad_alloc();
+    const int now = ++active_;
+    int seen = most_.load();
+    while (now > seen && !most_.compare_exchange_weak(seen, now)) {
+    }
+    StagedFile staged = FileWriter::Default().Stage(path, bytes);
+    --active_;
+    return staged;
+  }
+  int Most() const { return most_.load(); }
+
+ private:
+  std::string noMemoryFor_;
+  mutable std::atomic<int> active_{0};
+  mutable std::atomic<int> most_{0};
+};
+
+// A file that runs out of memory fails with that reason; the files after it
+// are converted.
+TEST(RunBatch, OutOfMemoryFailsOnlyThatFile) {
+  for (int jobs : {1, 2}) {
+    SCOPED_TRACE(jobs);
+    test::ScratchDir dir;
+    const fs::path src = dir.Sub("src");
+    const fs::path out = dir.Sub("out");
+    BatchRequest request;
+    request.DestinationFolder = out;
+    request.Jobs = jobs;
+    for (int i = 1; i <= 3; ++i) {
+      const std::string name = "d" + std::to_string(i) + ".jww";
+      test::WriteFileBytes(src / name, test::FixtureJww(OnePoint(i, 1)));
+      AddBatchFile(request, src / name);
+    }
+    test::WriteFileBytes(out / "d2.jww", "previous d2");
+    const CountingWriter writer("d2.jww");
+    request.Writer = &writer;
+
+    BatchReport report = RunBatch(request);
+
+    EXPECT_EQ(Outcomes(report),
+              (std::vector<FileOutcome>{FileOutcome::kConverted, FileOutcome::kSaveFailed,
+                                        FileOutcome::kConverted}));
+    EXPECT_EQ(report.Results[1].Detail, "not enough memory");
+    EXPECT_EQ(Snapshot(out), (std::map<std::string, std::string>{
+                                 {"d1.jww", test::FixtureJww(OnePoint(1, 0))},
+                                 {"d2.jww", "previous d2"},
+                                 {"d3.jww", test::FixtureJww(OnePoint(3, 0))},
+                             }));
+  }
+}
+
+// With a memory budget smaller than two drawings, two jobs convert one
+// drawing at a time, and every drawing gets its turn.
+TEST(RunBatch, MemoryBudgetLetsOneLargeFileAtATime) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  BatchRequest request;
+  request.DestinationFolder = dir.Sub("out");
+  request.Jobs = 2;
+  const std::uint64_t size = test::FixtureJww(OnePoint(1, 1)).size();
+  request.MemoryBudget = size * kMemoryPerFileByte + 1;  // one fits, two do not
+  for (int i = 1; i <= 6; ++i) {
+    const std::string name = "d" + std::to_string(i) + ".jww";
+    test::WriteFileBytes(src / name, test::FixtureJww(OnePoint(i, 1)));
+    AddBatchFile(request, src / name);
+  }
+  const CountingWriter writer;
+  request.Writer = &writer;
+
+  BatchReport report = RunBatch(request);
+
+  EXPECT_EQ(Outcomes(report), std::vector<FileOutcome>(6, FileOutcome::kConverted));
+  EXPECT_EQ(writer.Most(), 1);
+
+  // A budget smaller than any one file: each still runs, alone.
+  request.MemoryBudget = 1;
+  report = RunBatch(request);
+  EXPECT_EQ(Outcomes(report), std::vector<FileOutcome>(6, FileOutcome::kConverted));
+  EXPECT_EQ(writer.Most(), 1);
 }
 
 }  // namespace

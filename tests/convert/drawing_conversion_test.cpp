@@ -1,9 +1,12 @@
 #include "convert/drawing_conversion.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -320,15 +323,27 @@ TEST(DrawingConversion, FailedLoadLeavesTheDestinationAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
 }
 
-// Saving fails: nothing is left at the destination, and the previous file
-// there survives as its backup.
-TEST(DrawingConversion, FailedSaveLeavesOnlyTheBackup) {
+// Every entry of a folder by name with its bytes ("<folder>" for folders).
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    files[e.path().lexically_relative(folder).string()] =
+        e.is_directory() ? "<folder>" : test::ReadFileBytes(e.path());
+  }
+  return files;
+}
+
+// Saving fails part-way (a full disk): the previous file stays where it is,
+// no backup is made, and nothing half-written is left.
+TEST(DrawingConversion, FailedSaveLeavesThePreviousFile) {
   test::ScratchDir dir;
   FixtureDrawing d;
   d.Points = {Pt(1, 1, 1)};
   test::WriteFileBytes(dir / "plan.jws", test::FixtureJws(d));
   const fs::path out = dir.Sub("out");
   test::WriteFileBytes(out / "plan.jws", "previous part");
+  test::WriteFileBytes(out / "plan.BAK", "older backup");
+  const auto before = Contents(out);
   FileWriter failing(100);
   ConversionContext context;
   context.Writer = &failing;
@@ -336,10 +351,142 @@ TEST(DrawingConversion, FailedSaveLeavesOnlyTheBackup) {
   ConversionResult r = ConvertJwsToReal(dir / "plan.jws", out / "plan.jws", {}, context);
 
   EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
-  EXPECT_FALSE(fs::exists(out / "plan.jws"));
-  EXPECT_EQ(test::ReadFileBytes(out / "plan.BAK"), "previous part");
+  EXPECT_EQ(r.Detail, "could not write " + (out / "plan.jws").string() +
+                          ": No space left on device");
+  EXPECT_TRUE(r.Backup.empty());
+  EXPECT_EQ(Contents(out), before);
+}
+
+// The previous file cannot be moved to its backup name (a folder of that
+// name is in the way, as an open file is on some systems): the drawing is
+// not converted, the result says why, and the folder is as it was.
+TEST(DrawingConversion, BackupThatCannotBeMadeKeepsThePreviousFile) {
+  for (bool inBatch : {false, true}) {
+    SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+    test::ScratchDir dir;
+    FixtureDrawing d;
+    d.Points = {Pt(1, 1, 1)};
+    test::WriteFileBytes(dir / "plan.jww", test::FixtureJww(d));
+    const fs::path out = dir.Sub("out");
+    test::WriteFileBytes(out / "plan.jww", "previous drawing");
+    test::WriteFileBytes(dir.Sub("out/plan.BAK") / "inside", "user's file");
+    const auto before = Contents(out);
+    BackupLog log;
+    ConversionContext context;
+    if (inBatch) context.Backups = &log;
+
+    ConversionResult r = ConvertJwwToReal(dir / "plan.jww", out / "plan.jww", {}, context);
+
+    EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
+    EXPECT_EQ(r.Detail,
+              "cannot keep the previous file as " + (out / "plan.BAK").string() + ": Is a directory");
+    EXPECT_TRUE(r.Backup.empty());
+    EXPECT_EQ(Contents(out), before);
+    EXPECT_TRUE(log.Made().empty());
+  }
+}
+
+// Writes into a staging folder of its own instead of beside the destination,
+// so that the final rename fails as it does across file systems.
+class ElsewhereWriter : public FileWriter {
+ public:
+  explicit ElsewhereWriter(fs::path folder) : folder_(std::move(folder)) {}
+  StagedFile Stage(const fs::path& path, std::string_view bytes) const override {
+    const fs::path temp = folder_ / ("." + path.filename().string() + ".staged");
+    test::WriteFileBytes(temp, std::string(bytes));
+    return StagedFile::Written(temp, path, nullptr);
+  }
+
+ private:
+  fs::path folder_;
+};
+
+// The new file cannot be renamed into place after the previous one was
+// moved to its backup: the previous file is put back under its name.
+TEST(DrawingConversion, FailedRenameIntoPlacePutsThePreviousFileBack) {
+  test::ScratchDir dir;
+  std::string shm = "/dev/shm/sarumo-test-XXXXXX";
+  if (::mkdtemp(shm.data()) == nullptr) GTEST_SKIP() << "no /dev/shm to stage files in";
+  struct RemoveShm {
+    fs::path Path;
+    ~RemoveShm() { fs::remove_all(Path); }
+  } removeShm{shm};
+  struct stat a {}, b {};
+  if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "/dev/shm is on the file system of the test folder";
+  }
+  FixtureDrawing d;
+  d.Points = {Pt(1, 1, 1)};
+  test::WriteFileBytes(dir / "plan.jww", test::FixtureJww(d));
+  const fs::path out = dir.Sub("out");
+  test::WriteFileBytes(out / "plan.jww", "previous drawing");
+  const ElsewhereWriter writer(shm);
+  ConversionContext context;
+  context.Writer = &writer;
+
+  ConversionResult r = ConvertJwwToReal(dir / "plan.jww", out / "plan.jww", {}, context);
+
+  EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
+  EXPECT_EQ(r.Detail, "could not put the new file in place as " + (out / "plan.jww").string() +
+                          ": Invalid cross-device link; the previous file is back in its place");
+  EXPECT_TRUE(r.Backup.empty());
+  EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{{"plan.jww", "previous drawing"}}));
+  EXPECT_TRUE(fs::is_empty(shm));
+}
+
+// A writer that flushes each file, on a disk whose folder flush fails: the
+// new file is in place and the previous one is its backup, but the result
+// does not claim success.
+TEST(DrawingConversion, FlushThatFailsIsNotSuccess) {
+  class FolderFlushFails : public DiskSync {
+   public:
+    bool Folder(const fs::path&, std::string& why) const override {
+      why = "I/O error";
+      return false;
+    }
+  } sync;
+  test::ScratchDir dir;
+  FixtureDrawing d;
+  d.Points = {Pt(1, 1, 1)};
+  test::WriteFileBytes(dir / "plan.jww", test::FixtureJww(d));
+  const fs::path out = dir.Sub("out");
+  test::WriteFileBytes(out / "plan.jww", "previous drawing");
+  const FileWriter writer(FileWriter::kNoFailure, true, &sync);
+  ConversionContext context;
+  context.Writer = &writer;
+
+  ConversionResult r = ConvertJwwToReal(dir / "plan.jww", out / "plan.jww", {}, context);
+
+  EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
+  EXPECT_EQ(r.Detail,
+            "the file was written but is not known to be safely on disk (the folder could not be "
+            "flushed to disk: I/O error)");
   EXPECT_EQ(r.Backup, out / "plan.BAK");
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+  d.Points[0] = Pt(1, 1, 0);
+  EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{
+                               {"plan.jww", test::FixtureJww(d)}, {"plan.BAK", "previous drawing"}}));
+}
+
+// Running out of memory while the drawing is written fails that save only.
+TEST(DrawingConversion, OutOfMemoryWhileWritingFailsTheSave) {
+  class NoMemory : public FileWriter {
+   public:
+    StagedFile Stage(const fs::path&, std::string_view) const override { throw std::bad_alloc(); }
+  } writer;
+  test::ScratchDir dir;
+  FixtureDrawing d;
+  d.Points = {Pt(1, 1, 1)};
+  test::WriteFileBytes(dir / "plan.jww", test::FixtureJww(d));
+  const fs::path out = dir.Sub("out");
+  test::WriteFileBytes(out / "plan.jww", "previous drawing");
+  ConversionContext context;
+  context.Writer = &writer;
+
+  ConversionResult r = ConvertJwwToReal(dir / "plan.jww", out / "plan.jww", {}, context);
+
+  EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
+  EXPECT_EQ(r.Detail, "not enough memory");
+  EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{{"plan.jww", "previous drawing"}}));
 }
 
 // A writer that reports success but leaves other bytes than it was given,
@@ -348,7 +495,7 @@ class AlteringWriter : public FileWriter {
  public:
   enum class Change { kFlipByte, kDropLastByte, kAddByte, kNothingWritten };
   explicit AlteringWriter(Change change) : change_(change) {}
-  bool WriteWhole(const fs::path& path, std::string_view bytes) const override {
+  StagedFile Stage(const fs::path& path, std::string_view bytes) const override {
     std::string altered(bytes);
     switch (change_) {
       case Change::kFlipByte:
@@ -364,15 +511,16 @@ class AlteringWriter : public FileWriter {
         altered.clear();
         break;
     }
-    return FileWriter::Default().WriteWhole(path, altered);
+    return FileWriter::Default().Stage(path, altered);
   }
 
  private:
   Change change_;
 };
 
-// The written file does not hold what was written into it: it is removed,
-// the previous destination file is renamed back, and the result says so.
+// The written file does not hold what was written into it: it is removed
+// before anything else is touched, so the previous destination file stays
+// where it was, and the result says so.
 TEST(DrawingConversion, WrittenFileThatDiffersIsUndone) {
   using Change = AlteringWriter::Change;
   for (Change change :

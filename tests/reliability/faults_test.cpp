@@ -2,8 +2,11 @@
 // destination that is read-only or disappears, and no place for bound
 // images. In every case no drawing under the user's names is lost or
 // half-written, and the batch goes on with the next file.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -59,9 +62,9 @@ class FailingFor : public FileWriter {
  public:
   FailingFor(std::set<std::string> names, std::size_t failAfter)
       : names_(std::move(names)), failing_(failAfter) {}
-  bool WriteWhole(const fs::path& path, std::string_view bytes) const override {
-    if (names_.count(path.filename().string()) != 0) return failing_.WriteWhole(path, bytes);
-    return FileWriter::Default().WriteWhole(path, bytes);
+  StagedFile Stage(const fs::path& path, std::string_view bytes) const override {
+    if (names_.count(path.filename().string()) != 0) return failing_.Stage(path, bytes);
+    return FileWriter::Default().Stage(path, bytes);
   }
 
  private:
@@ -73,10 +76,10 @@ class FailingFor : public FileWriter {
 class AlteringFor : public FileWriter {
  public:
   explicit AlteringFor(std::set<std::string> names) : names_(std::move(names)) {}
-  bool WriteWhole(const fs::path& path, std::string_view bytes) const override {
+  StagedFile Stage(const fs::path& path, std::string_view bytes) const override {
     std::string written(bytes);
     if (names_.count(path.filename().string()) != 0 && !written.empty()) written.back() ^= 0x40;
-    return FileWriter::Default().WriteWhole(path, written);
+    return FileWriter::Default().Stage(path, written);
   }
 
  private:
@@ -84,8 +87,8 @@ class AlteringFor : public FileWriter {
 };
 
 // A write fails part-way for one file: that file fails to save, its
-// previous drawing survives as the backup, nothing half-written is left,
-// and the files after it are converted.
+// previous drawing stays under its own name with no backup made, nothing
+// half-written is left, and the files after it are converted.
 TEST(Faults, WriteFailsPartWay) {
   const std::size_t size = Source(2).size();
   for (std::size_t failAfter : {std::size_t{0}, std::size_t{100}, size - 1}) {
@@ -114,11 +117,11 @@ TEST(Faults, WriteFailsPartWay) {
                                           FileOutcome::kConverted, FileOutcome::kSaveFailed}));
       EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{
                                    {"d1.jww", Converted(1)},
-                                   {"d2.BAK", "previous d2"},
+                                   {"d2.jww", "previous d2"},
                                    {"d3.jww", Converted(3)},
                                    {"d3.BAK", "previous d3"},
                                }));
-      EXPECT_EQ(report.Results[1].Backup, out / "d2.BAK");
+      EXPECT_TRUE(report.Results[1].Backup.empty());
     }
   }
 }
@@ -153,16 +156,23 @@ TEST(Faults, DestinationRunsOutOfSpace) {
     if (r.Outcome == FileOutcome::kConverted) {
       ++converted;
       EXPECT_EQ(files.at(name), Converted(i, kPoints));
+      // The previous d4 is kept as its backup.
+      if (i == 4) {
+        EXPECT_EQ(files.at("d4.BAK"), "previous d4");
+      }
     } else {
       ++failed;
       EXPECT_EQ(r.Outcome, FileOutcome::kSaveFailed);
-      EXPECT_EQ(files.count(name), 0u);
+      // The previous d4 stays where it was; no other name is left behind.
+      if (i == 4) {
+        EXPECT_EQ(files.at(name), "previous d4");
+      } else {
+        EXPECT_EQ(files.count(name), 0u);
+      }
     }
   }
   EXPECT_GE(converted, 1u);
   EXPECT_GE(failed, 1u);
-  // The previous d4 is kept, whatever happened to the new one.
-  EXPECT_EQ(files.at("d4.BAK"), "previous d4");
   EXPECT_EQ(files.size(), converted + 1);  // nothing else, no temporary file
 }
 
@@ -269,7 +279,8 @@ TEST(Faults, DestinationFolderIsReadOnly) {
 }
 
 // The destination folder goes away after the first file: the rest fail to
-// save, one after another, and the batch still ends normally.
+// save, one after another, and the batch still ends normally. The first
+// file went with the folder, so it is not reported as converted either.
 TEST(Faults, DestinationFolderDisappears) {
   for (bool mirrored : {false, true}) {
     SCOPED_TRACE(mirrored ? "mirrored sub-folders" : "one folder");
@@ -291,8 +302,7 @@ TEST(Faults, DestinationFolderDisappears) {
     BatchReport report = RunBatch(request, callbacks);
 
     ASSERT_EQ(report.Results.size(), 4u);
-    EXPECT_EQ(report.Results[0].Outcome, FileOutcome::kConverted);
-    for (std::size_t i = 1; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       EXPECT_EQ(report.Results[i].Outcome, FileOutcome::kSaveFailed) << i;
     }
     EXPECT_FALSE(fs::exists(out));
@@ -425,6 +435,89 @@ TEST(Faults, CommandLineReportsTheLostImages) {
                               "bound image left out of the written drawing)\n"),
             std::string::npos)
       << cli.Output();
+}
+
+// A folder has the backup's name: the previous drawing cannot be moved
+// aside, so the new one is not written over it. The command says why and
+// does not end as if all went well; the other drawings are converted.
+TEST(Faults, BackupNameTakenByAFolder) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path out = dir.Sub("out");
+  test::WriteFileBytes(src / "Test3.jww", Source(3));
+  test::WriteFileBytes(src / "Test4.jww", Source(4));
+  test::WriteFileBytes(out / "Test3.jww", "older drawing");
+  dir.Sub("out/Test3.BAK");
+  const auto before = Contents(out);
+
+  test::CliProcess cli({"convert", "--dest", out.string(), src.string()});
+  ASSERT_TRUE(cli.Started());
+  cli.ReadAll();
+  const int status = cli.Wait();
+
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(cli.Output().find("skipped: " + (src / "Test3.jww").string() +
+                              ": failed to save (cannot keep the previous file as " +
+                              (out / "Test3.BAK").string() + ": Is a directory)\n"),
+            std::string::npos)
+      << cli.Output();
+  auto after = Contents(out);
+  EXPECT_EQ(after["Test4.jww"], Converted(4));
+  after.erase("Test4.jww");
+  EXPECT_EQ(after, before);
+}
+
+// Runs the command line with its address space limited to `megabytes`, so
+// that a large allocation fails as it does on a machine short of memory.
+// Returns the exit status; `output` receives stdout and stderr.
+int RunWithMemoryLimit(std::size_t megabytes, const std::vector<std::string>& args,
+                       std::string& output) {
+  std::string command = "ulimit -v " + std::to_string(megabytes * 1024) + " && exec '" +
+                        std::string(SARUMO_CLI_PATH) + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A drawing whose file is larger than the memory the program may take: it
+// fails with "not enough memory" and the next one is converted; `info` says
+// the same and ends with status 1 instead of crashing. (The large file is
+// sparse: it takes no room on disk.)
+TEST(Faults, NotEnoughMemoryForADrawing) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path out = dir.Sub("out");
+  const std::string head = Source(1);
+  test::WriteFileBytes(src / "a.jww", head);
+  fs::resize_file(src / "a.jww", std::uintmax_t{2} << 30);
+  test::WriteFileBytes(src / "b.jww", Source(2));
+
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(testing::Message() << "jobs " << jobs);
+    std::string output;
+    const int status = RunWithMemoryLimit(
+        512, {"convert", "--jobs", jobs, "--dest", out.string(), (src / "a.jww").string(),
+              (src / "b.jww").string()},
+        output);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("skipped: " + (src / "a.jww").string() +
+                          ": failed to load (not enough memory)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{{"b.jww", Converted(2)}}));
+    fs::remove(out / "b.jww");
+  }
+
+  std::string output;
+  EXPECT_EQ(RunWithMemoryLimit(512, {"info", (src / "a.jww").string()}, output), 1);
+  EXPECT_NE(output.find((src / "a.jww").string() + ": not enough memory"), std::string::npos)
+      << output;
 }
 
 }  // namespace

@@ -107,6 +107,109 @@ TEST_F(FileIoTest, FailedWriteLeavesThePathAlone) {
   }
 }
 
+// A staged file stays under its hidden name until it is committed; an
+// abandoned one (or one let go) leaves nothing behind.
+TEST_F(FileIoTest, StagedFileIsInvisibleUntilCommitted) {
+  const fs::path path = dir_ / "a.jww";
+  Put(path, "old");
+  {
+    StagedFile staged = FileWriter::Default().Stage(path, "new");
+    ASSERT_TRUE(staged.Ok()) << staged.Error();
+    EXPECT_EQ(staged.Destination(), path);
+    EXPECT_EQ(Get(staged.Path()), "new");
+    EXPECT_EQ(Get(path), "old");
+    EXPECT_EQ(staged.Path().filename().string().rfind(".a.jww.sarumo-", 0), 0u);
+  }
+  EXPECT_EQ(Names(), std::set<std::string>{"a.jww"});
+
+  StagedFile abandoned = FileWriter::Default().Stage(path, "new");
+  abandoned.Abandon();
+  EXPECT_EQ(Names(), std::set<std::string>{"a.jww"});
+
+  StagedFile staged = FileWriter::Default().Stage(path, "new");
+  EXPECT_EQ(staged.CommitInPlace(), StagedFile::Commit::kDone);
+  EXPECT_EQ(Get(path), "new");
+  EXPECT_EQ(Names(), std::set<std::string>{"a.jww"});
+
+  // A folder in the way: the commit fails, the folder stays, nothing is left.
+  fs::create_directory(dir_ / "b.jww");
+  Put(dir_ / "b.jww" / "inside", "kept");
+  StagedFile blocked = FileWriter::Default().Stage(dir_ / "b.jww", "new");
+  ASSERT_TRUE(blocked.Ok());
+  EXPECT_EQ(blocked.CommitInPlace(), StagedFile::Commit::kFailed);
+  EXPECT_FALSE(blocked.Error().empty());
+  EXPECT_EQ(Get(dir_ / "b.jww" / "inside"), "kept");
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.jww", "b.jww"}));
+
+  // A failed stage says why.
+  StagedFile full = FileWriter(2).Stage(path, "newer");
+  EXPECT_FALSE(full.Ok());
+  EXPECT_EQ(full.Error(), "No space left on device");
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.jww", "b.jww"}));
+}
+
+// Flushes that fail the way a faulty disk fails them.
+class FailingSync : public DiskSync {
+ public:
+  bool FailFile = false;
+  bool FailFolder = false;
+  bool File(const fs::path& path, std::string& why) const override {
+    if (FailFile) {
+      why = "file flush failed";
+      return false;
+    }
+    return DiskSync::File(path, why);
+  }
+  bool Folder(const fs::path& folder, std::string& why) const override {
+    if (FailFolder) {
+      why = "folder flush failed";
+      return false;
+    }
+    return DiskSync::Folder(folder, why);
+  }
+};
+
+// A writer that flushes each file reports a flush that fails: before the
+// rename the path keeps its old file; after it (the folder) the new file is
+// in place but the write is not reported as done.
+TEST_F(FileIoTest, DurableWriterReportsFailedFlushes) {
+  struct Case {
+    const char* Name;
+    bool FailFile;
+    bool FailFolder;
+    bool StageOk;
+    StagedFile::Commit Commit;
+    const char* After;
+  };
+  const Case cases[] = {
+      {"Flushed", false, false, true, StagedFile::Commit::kDone, "new"},
+      {"FileFlushFails", true, false, false, StagedFile::Commit::kFailed, "old"},
+      {"FolderFlushFails", false, true, true, StagedFile::Commit::kNotDurable, "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path path = dir_ / "a.jww";
+    Put(path, "old");
+    FailingSync sync;
+    sync.FailFile = c.FailFile;
+    sync.FailFolder = c.FailFolder;
+    const FileWriter writer(FileWriter::kNoFailure, true, &sync);
+
+    StagedFile staged = writer.Stage(path, "new");
+    EXPECT_EQ(staged.Ok(), c.StageOk);
+    EXPECT_EQ(staged.CommitInPlace(), c.Commit);
+    if (c.Commit != StagedFile::Commit::kDone) {
+      EXPECT_FALSE(staged.Error().empty());
+    }
+    EXPECT_EQ(Get(path), c.After);
+    EXPECT_EQ(Names(), std::set<std::string>{"a.jww"});
+
+    Put(path, "old");
+    EXPECT_EQ(writer.WriteWhole(path, "new"), c.Commit == StagedFile::Commit::kDone);
+    EXPECT_EQ(Get(path), c.After);
+  }
+}
+
 TEST_F(FileIoTest, WriteWholeRefusesWhatItCannotReplace) {
   // No such folder.
   EXPECT_FALSE(FileWriter::Default().WriteWhole(dir_ / "none" / "a.jww", "x"));
@@ -198,6 +301,16 @@ TEST_F(FileIoTest, Flushes) {
   EXPECT_TRUE(SyncFileSystem(dir_ / "a"));
   EXPECT_FALSE(SyncFileSystem(dir_ / "missing"));
   EXPECT_TRUE(SyncFile(dir_ / "a"));
+  EXPECT_TRUE(SyncFolder(dir_));
+  EXPECT_FALSE(SyncFolder(dir_ / "missing"));
+  EXPECT_FALSE(SyncFolder(dir_ / "a"));
+  std::uint64_t id = 0, other = 0;
+  std::string why;
+  EXPECT_TRUE(DiskSync::Default().FileSystemOf(dir_, id, why));
+  EXPECT_TRUE(DiskSync::Default().FileSystemOf(dir_ / "a", other, why));
+  EXPECT_EQ(id, other);
+  EXPECT_FALSE(DiskSync::Default().FileSystemOf(dir_ / "missing", id, why));
+  EXPECT_EQ(why, "No such file or directory");
 }
 
 }  // namespace
