@@ -1,11 +1,21 @@
 #include "app/convertcommand.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <utility>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMetaObject>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
+#include <QTreeWidget>
 
 #include "app/filelist.h"
 #include "app/foldertree.h"
@@ -87,6 +97,7 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button4Click() {
+  if (batch_ != nullptr) return;  // one batch at a time
   if (!TreeReady) {
     Refuse(QStringLiteral("検索フォルダを指定して下さい。"));
     return;
@@ -140,19 +151,94 @@ void TForm1::Button4Click() {
     return;
   }
 
-  progress_->setRange(0, static_cast<int>(request.Items.size()));
+  request.Jobs = batchJobs_;
+  request.Writer = batchWriter_;
+  StartBatch(std::move(request));
+}
+
+void TForm1::StartBatch(BatchRequest request) {
+  batch_ = std::make_unique<BatchRun>();
+  BatchRun* run = batch_.get();
+  run->Request = std::move(request);
+
+  SetCommandsEnabled(false);
+  progress_->setRange(0, static_cast<int>(run->Request.Items.size()));
   progress_->setValue(0);
   progress_->show();
+  CancelButton->setEnabled(true);
+  CancelButton->show();
+
+  // The callbacks come on the worker threads; what they show is handed to
+  // the GUI thread, in the order they were called.
   BatchCallbacks callbacks;
   callbacks.Progress = [this](const BatchProgress& p) {
-    progress_->setValue(static_cast<int>(p.Index));
-    ShowStatus(QString::fromStdString(p.Text));
-    progress_->repaint();
+    QMetaObject::invokeMethod(
+        this, [this, text = QString::fromStdString(p.Text)] { BatchFileStarted(text); },
+        Qt::QueuedConnection);
   };
-  const BatchReport report = RunBatch(request, callbacks);
+  callbacks.Finished = [this](std::size_t, const FileResult&) {
+    QMetaObject::invokeMethod(
+        this, [this] { BatchFileFinished(); }, Qt::QueuedConnection);
+  };
+  callbacks.Cancel = &run->Cancel;
+  run->Worker.reset(QThread::create([run, callbacks = std::move(callbacks)] {
+    try {
+      run->Report = RunBatch(run->Request, callbacks);
+    } catch (const std::exception&) {
+      // Out of memory before the first file: nothing was converted.
+    }
+  }));
+  run->Worker->setObjectName(QStringLiteral("ConvertBatch"));
+  connect(run->Worker.get(), &QThread::finished, this, [this, run] {
+    if (batch_.get() == run) EndBatch(false);
+  });
+  run->Worker->start();
+}
+
+void TForm1::BatchFileStarted(const QString& text) {
+  if (batch_ == nullptr || batch_->Cancel.load()) return;
+  ShowStatus(text);
+}
+
+void TForm1::BatchFileFinished() {
+  if (batch_ == nullptr) return;
+  progress_->setValue(++batch_->FilesDone);
+}
+
+void TForm1::CancelButtonClick() {
+  if (batch_ == nullptr) return;
+  // The file being converted is finished; the others are not started.
+  batch_->Cancel.store(true);
+  CancelButton->setEnabled(false);
+  ShowStatus(QStringLiteral("変換作業を中止しています。"));
+}
+
+void TForm1::CancelAndWaitForBatch() {
+  if (batch_ == nullptr) return;
+  CancelButtonClick();
+  batch_->Worker->wait();
+  EndBatch(true);
+}
+
+void TForm1::EndBatch(bool windowClosing) {
+  if (batch_ == nullptr) return;  // already ended by the closing window
+  std::unique_ptr<BatchRun> run = std::move(batch_);
+  run->Worker->wait();  // it has finished; this makes its report ours
   progress_->hide();
-  ShowStatus(QStringLiteral("変換作業を完了しました。"));
-  ShowFailedFiles(report);
+  CancelButton->hide();
+  SetCommandsEnabled(true);
+  if (windowClosing) return;
+  const bool cancelled = run->Cancel.load() && run->Report.Count(FileOutcome::kCancelled) > 0;
+  ShowStatus(cancelled ? QStringLiteral("変換作業を中止しました。")
+                       : QStringLiteral("変換作業を完了しました。"));
+  ShowFailedFiles(run->Report);
+}
+
+void TForm1::SetCommandsEnabled(bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           Edit1, TreeView1, ComboBox1, Button1, Edit2, Button3, Button4, StringGrid1, menuBar()}) {
+    control->setEnabled(enabled);
+  }
 }
 
 void TForm1::ShowFailedFiles(const BatchReport& report) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -47,6 +49,8 @@ constexpr int kTreePaneWidth = 160;
 constexpr int kDefaultColumnWidth = 64;
 constexpr std::size_t kNumberBuffer = 22;
 constexpr std::size_t kPathBuffer = 512;
+// Each file a batch converts at the same time is held whole in memory.
+constexpr int kMaxBatchJobs = 4;
 
 template <typename T>
 T* Named(T* widget, const char* name) {
@@ -72,7 +76,10 @@ bool IsUsersFolder(const QString& folder) {
 
 TForm1::TForm1(ConversionSettings& settings, Prompts& prompts, const ProgramPlaces& places,
                QWidget* parent)
-    : QMainWindow(parent), settings_(settings), prompts_(prompts) {
+    : QMainWindow(parent),
+      settings_(settings),
+      prompts_(prompts),
+      batchJobs_(std::clamp(QThread::idealThreadCount(), 1, kMaxBatchJobs)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" Ver.1.02"));
   setFont(ProportionalGothicFont(12));
@@ -85,7 +92,9 @@ TForm1::TForm1(ConversionSettings& settings, Prompts& prompts, const ProgramPlac
   ChoosePlaces(places);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  CancelAndWaitForBatch();
+}
 
 void TForm1::ChoosePlaces(const ProgramPlaces& places) {
   ProgramFolder =
@@ -199,6 +208,16 @@ void TForm1::CreateControls() {
   progress_->setTextVisible(false);
   progress_->hide();
   StatusBar1->addPermanentWidget(progress_);
+  CancelButton = Named(new QPushButton(QStringLiteral("中止"), StatusBar1), "CancelButton");
+  CancelButton->setShortcut(QKeySequence(Qt::Key_Escape));
+  CancelButton->setFocusPolicy(Qt::NoFocus);
+  CancelButton->hide();
+  StatusBar1->addPermanentWidget(CancelButton);
+  // As high as the status text, so that the status bar keeps its height
+  // while a batch shows them.
+  const int statusHeight = statusPanel_->sizeHint().height();
+  progress_->setFixedHeight(statusHeight);
+  CancelButton->setFixedHeight(statusHeight);
   setStatusBar(StatusBar1);
 
   Edit1->installEventFilter(this);
@@ -209,6 +228,7 @@ void TForm1::CreateControls() {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+  connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
   connect(header, &QHeaderView::sectionPressed, this,
           [this](int column) { StringGrid1MouseDown(column); });
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
@@ -261,6 +281,8 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (scanning_) ScanCancelled = true;  // the scan ends at its next look at the key
+  // The files already written stay; the window goes once the worker is done.
+  CancelAndWaitForBatch();
   if (started_) FormClose();
   event->accept();
 }

@@ -2,12 +2,15 @@
 // Convert command, menus and the window-state file sarumo.ini.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include <QIcon>
 #include <QMainWindow>
 #include <QString>
 
+#include "convert/batch.h"
 #include "convert/settings.h"
 
 class QComboBox;
@@ -18,6 +21,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
+class QThread;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -28,7 +32,6 @@ namespace sarumo {
 class EscapeWatch;
 class Prompts;
 class TForm2;
-struct BatchReport;
 
 // Where the program keeps its files. Empty fields take the defaults.
 struct ProgramPlaces {
@@ -89,9 +92,18 @@ class TForm1 : public QMainWindow {
   void MnuSetSaveClick();
   void MnuSetOpenClick();
 
-  // Convert command.
+  // Convert command. The batch runs on a worker thread: Button4Click returns
+  // once it has started, and the window takes no commands but 中止 until it
+  // ends.
   void Button3Click();
   void Button4Click();
+  void CancelButtonClick();
+  bool BatchRunning() const { return batch_ != nullptr; }
+  // Files the batch converts at the same time (1 or more).
+  void SetBatchJobs(int jobs) { batchJobs_ = jobs; }
+  // What the batch writes the drawings with; null for the default. For tests
+  // that make writes fail or wait.
+  void SetBatchWriter(const FileWriter* writer) { batchWriter_ = writer; }
 
   // The status bar's text.
   QString StatusText() const;
@@ -112,6 +124,14 @@ class TForm1 : public QMainWindow {
   QTreeWidgetItem* SelectedNode() const;
   void ListFolder(const std::string& folder);
   void ShowFailedFiles(const BatchReport& report);
+  void StartBatch(BatchRequest request);
+  void SetCommandsEnabled(bool enabled);
+  void BatchFileStarted(const QString& text);
+  void BatchFileFinished();
+  // Ends the batch after its worker has finished; `windowClosing` leaves out
+  // the texts and the box meant for a window that stays.
+  void EndBatch(bool windowClosing);
+  void CancelAndWaitForBatch();
 
   ConversionSettings& settings_;
   Prompts& prompts_;
@@ -122,6 +142,19 @@ class TForm1 : public QMainWindow {
   bool scanning_ = false;
   std::string listedFolder_;       // the folder the grid lists, as the file system has it
   EscapeWatch* escape_ = nullptr;  // set while a folder scan runs
+  // A batch while it runs. The worker thread reads the request and the
+  // cancel flag and writes the report; the window reads the report once the
+  // worker has finished.
+  struct BatchRun {
+    BatchRequest Request;
+    BatchReport Report;
+    std::atomic<bool> Cancel{false};
+    std::unique_ptr<QThread> Worker;
+    int FilesDone = 0;  // GUI thread only
+  };
+  std::unique_ptr<BatchRun> batch_;  // set while a batch runs
+  int batchJobs_;
+  const FileWriter* batchWriter_ = nullptr;
 
   QSplitter* Splitter1;
   QWidget* Panel1;
@@ -141,6 +174,7 @@ class TForm1 : public QMainWindow {
   QStatusBar* StatusBar1;
   QLabel* statusPanel_;
   QProgressBar* progress_;
+  QPushButton* CancelButton;
   QIcon folderIcon_;
 };
 

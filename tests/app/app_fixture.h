@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QString>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "app/foldertree.h"
@@ -91,6 +92,12 @@ class AppUnderTest {
     ASSERT_NE(node, nullptr);
     Tree()->setCurrentItem(node);
     form1->TreeView1Click();
+  }
+
+  // Handles the window's events until its batch, if one runs, has ended.
+  void WaitForBatch() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form1->BatchRunning(); }, 60000))
+        << "the batch has not ended";
   }
 
   // Column `column` of every grid row, top to bottom.

@@ -3,15 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 
 #include "app_fixture.h"
 
@@ -46,6 +53,73 @@ class PaintedTexts : public QObject {
   QLabel* label_;
 };
 
+// Writes as the default writer does, but each write on a worker thread waits
+// at a gate until the test opens it, so that a batch stops at a known point.
+// A write on the GUI thread is never held (that would freeze the test); it is
+// noted instead.
+class GateWriter : public FileWriter {
+ public:
+  StagedFile Stage(const fs::path& path, std::string_view bytes) const override {
+    {
+      std::unique_lock lock(mutex_);
+      if (QThread::currentThread() == QApplication::instance()->thread()) {
+        onGuiThread_ = true;
+      } else {
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+        --waiting_;
+      }
+      changed_.notify_all();
+    }
+    return FileWriter::Stage(path, bytes);
+  }
+
+  // Until a write waits at the gate, or one was made on the GUI thread.
+  void WaitForWriter() {
+    std::unique_lock lock(mutex_);
+    EXPECT_TRUE(changed_.wait_for(lock, std::chrono::minutes(1), [this] {
+      return waiting_ > 0 || onGuiThread_;
+    })) << "no write came to the gate";
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool WroteOnGuiThread() const {
+    std::lock_guard lock(mutex_);
+    return onGuiThread_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  mutable int waiting_ = 0;
+  mutable bool onGuiThread_ = false;
+  bool open_ = false;
+};
+
+// Opens the gate once `widget` is disabled.
+class OpenWhenDisabled : public QObject {
+ public:
+  OpenWhenDisabled(QWidget* widget, GateWriter& gate) : widget_(widget), gate_(gate) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::EnabledChange && !widget_->isEnabled()) {
+      gate_.Open();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  GateWriter& gate_;
+};
+
 class ConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,11 +134,11 @@ class ConvertCommandTest : public ::testing::Test {
   }
 
   // Scans and lists the source folder with the rows in name order.
-  void ListSource() {
+  void ListSource(const Log& names = {"a.jww", "b.txt", "c.jws", "x.jww"}) {
     app_->ScanFolder(src_);
     app_->ClickNode(0);
     app_->form1->SortByColumn(0);
-    ASSERT_EQ(app_->ColumnTexts(0), (Log{"a.jww", "b.txt", "c.jws", "x.jww"}));
+    ASSERT_EQ(app_->ColumnTexts(0), names);
     app_->prompts.Take();
   }
   void ChooseDestination(const fs::path& folder) {
@@ -72,7 +146,28 @@ class ConvertCommandTest : public ::testing::Test {
     app_->Control<QPushButton>("Button3")->click();
     app_->prompts.Take();
   }
-  void Convert() { app_->Control<QPushButton>("Button4")->click(); }
+  // Starts the batch and returns while it runs.
+  void StartConvert() { app_->Control<QPushButton>("Button4")->click(); }
+  void Convert() {
+    StartConvert();
+    app_->WaitForBatch();
+  }
+
+  // The commands whose controls are not in the state `enabled`.
+  Log CommandsNot(bool enabled) const {
+    Log names;
+    for (const char* name : {"Edit1", "TreeView1", "ComboBox1", "Button1", "Edit2", "Button3",
+                             "Button4", "StringGrid1"}) {
+      if (app_->Control<QWidget>(name)->isEnabled() != enabled) names.push_back(name);
+    }
+    if (app_->form1->menuBar()->isEnabled() != enabled) names.push_back("MainMenu1");
+    return names;
+  }
+  QPushButton* CancelButton() const { return app_->Control<QPushButton>("CancelButton"); }
+  std::string ProgressText(const char* name) const {
+    return "ファイル「" + (src_ / name).string() + "」→「" + (out_ / name).string() +
+           "」変換中です。";
+  }
 
   ScratchDir dir_;
   fs::path src_, out_;
@@ -138,8 +233,7 @@ TEST_F(ConvertCommandTest, BatchConvertsTheSelectedDrawingsAndSkipsOtherFiles) {
   EXPECT_FALSE(fs::exists(out_ / "x.jww"));
   // The progress text of each drawing was on the screen before it was converted.
   auto shown = [&](const char* name) {
-    const std::string text =
-        "ファイル「" + (src_ / name).string() + "」→「" + (out_ / name).string() + "」変換中です。";
+    const std::string text = ProgressText(name);
     return std::find(painted.Texts.begin(), painted.Texts.end(), text) != painted.Texts.end();
   };
   EXPECT_TRUE(shown("a.jww"));
@@ -151,6 +245,106 @@ TEST_F(ConvertCommandTest, BatchConvertsTheSelectedDrawingsAndSkipsOtherFiles) {
   EXPECT_TRUE(fs::exists(out_ / "a.BAK") || fs::exists(out_ / "c.BAK"));
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
   EXPECT_EQ(app_->Status(), "変換作業を完了しました。");
+}
+
+// The window keeps handling events while a worker converts: the progress
+// reaches the status bar while the worker is held inside a write.
+TEST_F(ConvertCommandTest, TheBatchRunsOnAWorkerWhileTheWindowWaitsWithItsCommandsOff) {
+  ListSource();
+  ChooseDestination(out_);
+  GateWriter gate;
+  app_->form1->SetBatchWriter(&gate);
+  app_->form1->SetBatchJobs(1);
+  app_->SelectRows(0, 2);
+  app_->prompts.Answers = {true};
+  StartConvert();
+  gate.WaitForWriter();
+  EXPECT_FALSE(gate.WroteOnGuiThread());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app_->Status() == ProgressText("a.jww"); }, 60000))
+      << app_->Status();
+  EXPECT_TRUE(app_->form1->BatchRunning());
+  EXPECT_EQ(CommandsNot(false), Log{});
+  EXPECT_TRUE(CancelButton()->isVisible());
+  EXPECT_TRUE(CancelButton()->isEnabled());
+  EXPECT_TRUE(app_->Control<QProgressBar>("ConvertProgress")->isVisible());
+  // Another press of the command while it runs starts nothing.
+  app_->form1->Button4Click();
+  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+
+  gate.Open();
+  app_->WaitForBatch();
+  EXPECT_EQ(app_->Status(), "変換作業を完了しました。");
+  EXPECT_EQ(CommandsNot(true), Log{});
+  EXPECT_FALSE(CancelButton()->isVisible());
+  EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
+  EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "c.jws"), FixtureJws(OnePoint(351, 0))), "");
+}
+
+// 中止 stops the batch between files: the file being written is finished,
+// the rest are left, and the drawings that really failed are still listed.
+TEST_F(ConvertCommandTest, CancelStopsTheBatchAfterTheFileBeingConverted) {
+  WriteFileBytes(src_ / "0.jww", std::string(300, 'x'));  // fails before anything is written
+  WriteFileBytes(src_ / "d.jww", FixtureJww(OnePoint(600, 1)));
+  ListSource({"0.jww", "a.jww", "b.txt", "c.jws", "d.jww", "x.jww"});
+  ChooseDestination(out_);
+  GateWriter gate;
+  app_->form1->SetBatchWriter(&gate);
+  app_->form1->SetBatchJobs(1);
+  app_->SelectRows(0, 5);
+  app_->prompts.Answers = {true};
+  StartConvert();
+  gate.WaitForWriter();  // writing a.jww
+  CancelButton()->click();
+  gate.Open();
+  app_->WaitForBatch();
+
+  EXPECT_EQ(app_->prompts.Take(),
+            (Log{"確認?: 変換を開始します。よろしいですか？",
+                 "情報: 次のファイルは変換できませんでした。\n" + (src_ / "0.jww").string() +
+                     "：図面ファイルではありません"}));
+  EXPECT_EQ(app_->Status(), "変換作業を中止しました。");
+  EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
+  EXPECT_FALSE(fs::exists(out_ / "c.jws"));
+  EXPECT_FALSE(fs::exists(out_ / "d.jww"));
+  EXPECT_EQ(CommandsNot(true), Log{});
+  EXPECT_FALSE(CancelButton()->isVisible());
+  EXPECT_FALSE(app_->Control<QProgressBar>("ConvertProgress")->isVisible());
+
+  // The next batch is not cancelled by the last one's 中止.
+  app_->SelectRows(3, 4);
+  app_->prompts.Answers = {true};
+  Convert();
+  EXPECT_EQ(app_->Status(), "変換作業を完了しました。");
+  EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "d.jww"), FixtureJww(OnePoint(600, 0))), "");
+}
+
+// Closing the window cancels the batch and waits for the file being written.
+TEST_F(ConvertCommandTest, ClosingTheWindowDuringABatchWaitsForTheFileBeingWritten) {
+  ListSource();
+  ChooseDestination(out_);
+  GateWriter gate;
+  app_->form1->SetBatchWriter(&gate);
+  app_->form1->SetBatchJobs(1);
+  // The gate opens only once the batch is cancelled.
+  OpenWhenDisabled opener(CancelButton(), gate);
+  app_->SelectRows(0, 2);
+  app_->prompts.Answers = {true};
+  StartConvert();
+  gate.WaitForWriter();  // writing a.jww
+  app_->Close();
+
+  EXPECT_FALSE(app_->form1->BatchRunning());
+  EXPECT_FALSE(app_->form1->isVisible());
+  // Only the whole first drawing: no partial or temporary file, nothing after it.
+  Log written;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out_)) {
+    written.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(written, Log{"a.jww"});
+  EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
+  EXPECT_TRUE(fs::exists(dir_ / "sarumo.ini"));
+  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+  app_.reset();
 }
 
 TEST_F(ConvertCommandTest, TheDirectionOfTheSettingsIsUsed) {
