@@ -1,11 +1,10 @@
 #include "convert/drawing_conversion.h"
 
-#include <stdlib.h>
-
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <system_error>
 
 #include "convert/point_rules.h"
@@ -27,34 +26,6 @@ bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-// A folder of its own under the system's temporary folder, removed with
-// everything in it when the object goes.
-class PrivateTempFolder {
- public:
-  PrivateTempFolder() = default;
-  PrivateTempFolder(const PrivateTempFolder&) = delete;
-  PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
-  ~PrivateTempFolder() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-
-  bool Make() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string name = (base / "sarumo-images-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) return false;
-    path_ = name;
-    return true;
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // About what the written drawing takes: the file it came from, with room for
 // the marker fields (20 bytes) of every point and two more bytes per record
 // for an attribute block that gains its pen width. Reserving it at once keeps
@@ -67,35 +38,6 @@ std::size_t WrittenSizeHint(std::size_t sourceSize, const EntityList& entities,
   std::size_t size = sourceSize + grow(entities);
   for (const TEntBlockDef& def : blockDefs) size += grow(def.Entities);
   return size;
-}
-
-// Bound images exist from version 7.00 on. A drawing that says it is older
-// needs no folder for them (making and removing one for each drawing costs
-// more than the rest of a small conversion).
-bool MayHoldImages(std::string_view bytes) {
-  if (bytes.size() < 12) return false;  // the load stops at the version anyway
-  ByteCursor in(bytes);
-  in.Skip(8, "signature");
-  return in.I32("version") >= 700;
-}
-
-// The images of a loaded drawing that had bytes but got no temporary file,
-// so that the writer cannot put them back: what the user loses, or empty.
-std::string LostImagesWarning(const BoundImageList& images, bool noFolder) {
-  std::size_t lost = 0;
-  for (const TBindImageType& entry : images.BoundImages) {
-    if (entry.Size == 0 || !IsPlainFileName(entry.Name)) continue;
-    std::error_code ec;
-    if (noFolder || !fs::exists(ImageTempPath(images, entry.Name), ec)) ++lost;
-  }
-  if (lost == 0) return {};
-  const std::string count = std::to_string(lost) + (lost == 1 ? " bound image" : " bound images");
-  if (noFolder) {
-    return "no temporary folder for bound images could be made: " + count +
-           " left out of the written drawing";
-  }
-  return count + " could not be kept in temporary files and " + (lost == 1 ? "is" : "are") +
-         " left out of the written drawing";
 }
 
 // Applies the rule of the direction to every point of one entity list, and
@@ -214,73 +156,110 @@ ConversionResult WriteChecked(const std::string& bytes, const std::string& probl
   }
 }
 
-ConversionResult ConvertJww(const fs::path& source, const fs::path& destination, bool forward,
-                            const ConversionSettings& settings, const ConversionContext& context) {
+// A loaded drawing of either format, with what its format does differently.
+struct JwwDrawing {
+  JwwDocument Doc;
+  BoundImageList Images;
+
+  bool Load(std::string_view bytes, FormatError* error, std::size_t* trailing) {
+    return LoadJwwFromBytes(bytes, Doc, Images, error, trailing);
+  }
+  std::int32_t Version() const { return Doc.Header.Version; }
+  EntityList& Entities() { return Doc.Entities; }
+  std::vector<TEntBlockDef>& BlockDefs() { return Doc.BlockDefs; }
+  WrittenRecords Expected() const { return ExpectedJww(Doc, Version()); }
+  std::string Save(std::size_t sizeHint, std::string* error) {
+    return SaveJwwToBytes(Version(), Doc, Images, sizeHint, error);
+  }
+  // Called after Save: what the save kept, and what it had to leave out.
+  void Saved(WrittenRecords& want, std::vector<std::string>& warnings) const {
+    AddWrittenImages(want, Images);
+    const std::size_t lost = ReferencedImagesLeftOut(Doc, Images);
+    if (lost > 0) {
+      warnings.push_back(std::to_string(lost) +
+                         (lost == 1 ? " bound image is" : " bound images are") +
+                         " left out of the written drawing: a text refers to " +
+                         (lost == 1 ? "it" : "them") + ", but " + (lost == 1 ? "its" : "their") +
+                         " stored name is not a plain file name");
+    }
+  }
+  static std::string Check(std::string_view bytes, const WrittenRecords& want) {
+    return CheckWrittenJww(bytes, want);
+  }
+  void Free() {
+    FreeJwwDocument(Doc);
+    ClearBoundImages(Images);
+  }
+};
+
+struct JwsDrawing {
+  JwsDocument Doc;
+
+  bool Load(std::string_view bytes, FormatError* error, std::size_t* trailing) {
+    return LoadJwsFromBytes(bytes, Doc, error, trailing);
+  }
+  std::int32_t Version() const { return Doc.Version; }
+  EntityList& Entities() { return Doc.Entities; }
+  std::vector<TEntBlockDef>& BlockDefs() { return Doc.BlockDefs; }
+  WrittenRecords Expected() const { return ExpectedJws(Doc); }
+  std::string Save(std::size_t sizeHint, std::string* error) {
+    return SaveJwsToBytes(Doc.Version, Doc, sizeHint, error);
+  }
+  void Saved(WrittenRecords&, std::vector<std::string>&) const {}
+  static std::string Check(std::string_view bytes, const WrittenRecords& want) {
+    return CheckWrittenJws(bytes, want);
+  }
+  void Free() { FreeJwsDocument(Doc); }
+};
+
+std::string JoinWarnings(const std::vector<std::string>& warnings) {
+  std::string joined;
+  for (const std::string& w : warnings) joined += (joined.empty() ? "" : "; ") + w;
+  return joined;
+}
+
+// Every conversion's steps: read the file whole, load it, convert its points,
+// compose the drawing, check it, and write it.
+template <typename Drawing>
+ConversionResult Convert(const fs::path& source, const fs::path& destination, bool forward,
+                         const ConversionSettings& settings, const ConversionContext& context) {
   Report(context, source, destination);
   std::string bytes;
   if (!ReadWholeFile(source, bytes)) {
     return Failed(ConversionOutcome::kLoadFailed, "cannot read the file");
   }
 
-  PrivateTempFolder privateFolder;
-  BoundImageList images;
-  images.ImageTempFolder = context.ImageTempFolder;
-  bool noImageFolder = false;
-  if (images.ImageTempFolder.empty() && MayHoldImages(bytes)) {
-    // Without a folder the drawing still converts, without its images.
-    if (privateFolder.Make()) {
-      images.ImageTempFolder = privateFolder.Path() / "";
-    } else {
-      noImageFolder = true;
-    }
-  }
-
-  JwwDocument doc;
+  Drawing drawing;
   FormatError error;
+  std::size_t trailing = 0;
   const std::size_t sourceSize = bytes.size();
-  const bool loaded = LoadJwwFromBytes(bytes, doc, images, &error);
+  const bool loaded = drawing.Load(bytes, &error, &trailing);
   std::string().swap(bytes);  // the document holds it all now
   if (!loaded) {
-    FreeJwwDocument(doc);
+    drawing.Free();
     return Failed(ConversionOutcome::kLoadFailed, error.Message());
   }
-  const std::string lostImages = LostImagesWarning(images, noImageFolder);
 
-  const std::int32_t version = doc.Header.Version;
-  ConvertPoints(doc.Entities, doc.BlockDefs, version, forward, settings);
-  WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, version);
-  const std::string out =
-      SaveJwwToBytes(version, doc, images, WrittenSizeHint(sourceSize, doc.Entities, doc.BlockDefs));
-  AddWrittenImages(want, images);
-  // The images are in `out` now; nothing needs the document or the
-  // temporary files any more, and reading back needs the memory.
-  DeleteImageTempFiles(images);
-  FreeJwwDocument(doc);
+  std::vector<std::string> warnings;
+  if (trailing > 0) {
+    warnings.push_back(std::to_string(trailing) +
+                       (trailing == 1 ? " byte" : " bytes") +
+                       " after the end of the drawing " + (trailing == 1 ? "was" : "were") +
+                       " left out");
+  }
+  ConvertPoints(drawing.Entities(), drawing.BlockDefs(), drawing.Version(), forward, settings);
+  WrittenRecords want = drawing.Expected();
+  std::string saveError;
+  const std::string out = drawing.Save(
+      WrittenSizeHint(sourceSize, drawing.Entities(), drawing.BlockDefs()), &saveError);
+  drawing.Saved(want, warnings);
+  // Reading back needs the memory the document holds.
+  drawing.Free();
+  if (!saveError.empty()) return Failed(ConversionOutcome::kSaveFailed, saveError);
 
-  ConversionResult result = WriteChecked(out, CheckWrittenJww(out, want), destination, context);
-  if (result.Outcome == ConversionOutcome::kConverted) result.Warning = lostImages;
+  ConversionResult result = WriteChecked(out, Drawing::Check(out, want), destination, context);
+  if (result.Outcome == ConversionOutcome::kConverted) result.Warning = JoinWarnings(warnings);
   return result;
-}
-
-ConversionResult ConvertJws(const fs::path& source, const fs::path& destination, bool forward,
-                            const ConversionSettings& settings, const ConversionContext& context) {
-  Report(context, source, destination);
-  JwsDocument doc;
-  FormatError error;
-  if (!LoadJws(source, doc, &error)) {
-    FreeJwsDocument(doc);
-    return Failed(ConversionOutcome::kLoadFailed, error.Message());
-  }
-
-  ConvertPoints(doc.Entities, doc.BlockDefs, doc.Version, forward, settings);
-  WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, JwsWriteVersion(doc.Version));
-  std::error_code ec;
-  const std::uintmax_t sourceSize = fs::file_size(source, ec);
-  const std::string out = SaveJwsToBytes(
-      doc.Version, doc,
-      WrittenSizeHint(ec ? 0 : static_cast<std::size_t>(sourceSize), doc.Entities, doc.BlockDefs));
-  FreeJwsDocument(doc);
-  return WriteChecked(out, CheckWrittenJws(out, want), destination, context);
 }
 
 }  // namespace
@@ -357,25 +336,25 @@ void ConvertDrawingPoints(EntityList& entities, std::vector<TEntBlockDef>& block
 ConversionResult ConvertJwwToReal(const fs::path& source, const fs::path& destination,
                                   const ConversionSettings& settings,
                                   const ConversionContext& context) {
-  return ConvertJww(source, destination, true, settings, context);
+  return Convert<JwwDrawing>(source, destination, true, settings, context);
 }
 
 ConversionResult ConvertJwwToTemporary(const fs::path& source, const fs::path& destination,
                                        const ConversionSettings& settings,
                                        const ConversionContext& context) {
-  return ConvertJww(source, destination, false, settings, context);
+  return Convert<JwwDrawing>(source, destination, false, settings, context);
 }
 
 ConversionResult ConvertJwsToReal(const fs::path& source, const fs::path& destination,
                                   const ConversionSettings& settings,
                                   const ConversionContext& context) {
-  return ConvertJws(source, destination, true, settings, context);
+  return Convert<JwsDrawing>(source, destination, true, settings, context);
 }
 
 ConversionResult ConvertJwsToTemporary(const fs::path& source, const fs::path& destination,
                                        const ConversionSettings& settings,
                                        const ConversionContext& context) {
-  return ConvertJws(source, destination, false, settings, context);
+  return Convert<JwsDrawing>(source, destination, false, settings, context);
 }
 
 ConversionResult ConvertDrawing(DrawingFormat format, const fs::path& source,

@@ -83,11 +83,6 @@ struct ConversionContext {
   ProgressReport Progress;
   // Backups made earlier in the same batch; null outside a batch.
   BackupLog* Backups = nullptr;
-  // Folder (ending in a separator) for the bound images of a JWW drawing
-  // while it is in memory. Empty: each JWW conversion makes a private folder
-  // under the system's temporary folder and removes it afterwards, so that
-  // conversions running at the same time never share image files.
-  std::filesystem::path ImageTempFolder;
   // Writes the converted drawing; null is FileWriter::Default().
   const FileWriter* Writer = &FileWriter::Default();
 };
