@@ -104,13 +104,6 @@ void TForm1::ChoosePlaces(const ProgramPlaces& places) {
   if (configFolder_.isEmpty()) {
     configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   }
-  privateFolder_ = places.PrivateFolder;
-  if (privateFolder_.isEmpty()) {
-    privateFolder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  }
-  if (privateFolder_.isEmpty()) {
-    privateFolder_ = QDir::tempPath() + QStringLiteral("/sarumo-") + QString::number(::geteuid());
-  }
 }
 
 void TForm1::CreateControls() {
@@ -331,16 +324,9 @@ void TForm1::FormShow() {
 
   if (IsUsersFolder(ProgramFolder)) {
     IniFileName = ProgramFolder + QStringLiteral("sarumo.ini");
-    ImageTempFolder = ProgramFolder + QStringLiteral("TEMP/");
   } else {
     IniFileName = WithSeparator(configFolder_) + QStringLiteral("sarumo.ini");
-    // Only the user may look into the folder that holds the temporary files.
-    QDir().mkdir(privateFolder_,
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ImageTempFolder = WithSeparator(privateFolder_) + QStringLiteral("sarumo-TEMP/");
-    if (QFileInfo(privateFolder_).ownerId() != ::geteuid()) ImageTempFolder.clear();
   }
-  if (!ImageTempFolder.isEmpty()) QDir().mkdir(ImageTempFolder);  // it may exist already
 
   SearchFolder = ProgramFolder;
   DestinationFolder.clear();
@@ -411,7 +397,6 @@ void TForm1::ReadWindowState() {
 
 void TForm1::FormClose() {
   started_ = false;
-  if (!ImageTempFolder.isEmpty()) QDir().rmdir(ImageTempFolder);  // only when empty
   WriteWindowState();
   ResetSettings(settings_);
 }

@@ -40,9 +40,6 @@ struct ProgramPlaces {
   // For sarumo.ini when the program's folder is not the user's to write in:
   // the user's configuration folder for the application.
   QString ConfigFolder;
-  // For the TEMP folder in that case: the user's runtime folder, or the
-  // temporary folder when there is none.
-  QString PrivateFolder;
 };
 
 class TForm1 : public QMainWindow {
@@ -63,7 +60,6 @@ class TForm1 : public QMainWindow {
   QString IniFileName;          // the window-state file
   QString SearchFolder;         // with trailing separator
   QString DestinationFolder;    // with trailing separator, or empty
-  QString ImageTempFolder;      // temporary files of bound images, with trailing separator
 
   // Start and end.
   void FormShow();
@@ -137,7 +133,6 @@ class TForm1 : public QMainWindow {
   Prompts& prompts_;
   TForm2* form2_ = nullptr;
   QString configFolder_;   // where sarumo.ini goes when not beside the program
-  QString privateFolder_;  // where TEMP goes when not beside the program
   bool started_ = false;   // FormShow has run and FormClose not yet
   bool scanning_ = false;
   std::string listedFolder_;       // the folder the grid lists, as the file system has it

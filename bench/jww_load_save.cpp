@@ -97,7 +97,6 @@ int main(int argc, char** argv) {
   const fs::path work = workName;
   fs::create_directories(work / "copy");
   fs::create_directories(work / "jww");
-  fs::create_directories(work / "TEMP");
 
   // The corpus: the folder given, or the samples copied over and over.
   std::vector<fs::path> corpus;
@@ -149,7 +148,6 @@ int main(int argc, char** argv) {
 
   // Load and save, with the parse and compose steps timed on their own too.
   BoundImageList images;
-  images.ImageTempFolder = work / "TEMP" / "";
   JwwDocument doc;
   int failed = 0;
   Clock::duration parse{}, compose{};
@@ -168,7 +166,6 @@ int main(int argc, char** argv) {
       const std::string out = SaveJwwToBytes(doc.Header.Version, doc, images);
       compose += Clock::now() - t1;
       if (!FileWriter::Default().WriteWhole(work / "jww" / p.filename(), out)) ++failed;
-      DeleteImageTempFiles(images);
     } else {
       ++failed;
     }

@@ -1,5 +1,4 @@
 // sarumo-cli info: what one drawing holds.
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -118,41 +117,12 @@ void Print(const std::string& path, const DrawingView& v) {
   }
 }
 
-// The bound images of a loaded drawing are kept in a folder of this run's
-// own, removed when the command ends.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string name = (base / "sarumo-info-XXXXXX").string();
-    if (::mkdtemp(name.data()) != nullptr) path_ = name;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // Loads and prints one drawing; false (after a message) when it cannot.
 bool ShowDrawing(const std::string& path) {
   FormatError error;
   if (IsJwwFile(path)) {
-    ScratchFolder scratch;
-    if (scratch.Path().empty()) {
-      ErrorLine("cannot make a temporary folder for the bound images");
-      return false;
-    }
     JwwDocument doc;
     BoundImageList images;
-    images.ImageTempFolder = scratch.Path() / "";
     if (!LoadJww(path, doc, images, &error)) {
       ErrorLine(PrintablePath(path) + ": cannot read the drawing: " + error.Message());
       return false;
@@ -160,7 +130,6 @@ bool ShowDrawing(const std::string& path) {
     DrawingView view{"JWW",         doc.Header.Version, true,   doc.Header.Memo,
                      &doc.Entities, &doc.BlockDefs,     &images};
     Print(path, view);
-    DeleteImageTempFiles(images);
   } else if (IsJwsFile(path)) {
     JwsDocument doc;
     if (!LoadJws(path, doc, &error)) {

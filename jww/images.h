@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,6 @@ struct TBindImageType {
 // The bound images of one drawing; each drawing in memory has its own list.
 struct BoundImageList {
   std::vector<TBindImageType> BoundImages;
-  // Unused: images are held in memory. Kept until its last users are gone.
-  std::filesystem::path ImageTempFolder;
 
   std::int32_t BoundImageCount() const { return static_cast<std::int32_t>(BoundImages.size()); }
 };
@@ -38,8 +35,6 @@ struct BoundImageList {
 bool IsPlainFileName(const ArchiveString& name);
 
 void ClearBoundImages(BoundImageList& images);
-// Unused: images are held in memory. Kept until its last users are gone.
-inline void DeleteImageTempFiles(const BoundImageList&) {}
 // Returns in.Ok().
 bool ReadBoundImages(ByteCursor& in, BoundImageList& images);
 // Writes the images some text of `doc` refers to, each with its own bytes,

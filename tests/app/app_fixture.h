@@ -37,15 +37,13 @@ inline QString Folder(const std::filesystem::path& path) {
 
 class AppUnderTest {
  public:
-  // `program` is the program's folder; sarumo.ini goes into `config` and
-  // TEMP into `private` when `program` is not the user's to write in.
+  // `program` is the program's folder; sarumo.ini goes into `config` when
+  // `program` is not the user's to write in.
   explicit AppUnderTest(const std::filesystem::path& program,
-                        const std::filesystem::path& config = {},
-                        const std::filesystem::path& privateFolder = {}) {
+                        const std::filesystem::path& config = {}) {
     ProgramPlaces places;
     places.ProgramFolder = Q(program);
     places.ConfigFolder = config.empty() ? Q(program / "config") : Q(config);
-    places.PrivateFolder = privateFolder.empty() ? Q(program / "private") : Q(privateFolder);
     form1 = std::make_unique<TForm1>(settings, prompts, places);
     form2 = new TForm2(settings, prompts, form1.get());
     form1->SetSettingsDialog(form2);

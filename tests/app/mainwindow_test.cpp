@@ -136,23 +136,14 @@ TEST(MainWindowEnd, CloseBoxEndsWithoutAQuestionAndResetsTheSettings) {
   EXPECT_EQ(app.settings.MarkerShape, 0);
 }
 
-TEST(MainWindowEnd, TemporaryFolderIsRemovedOnlyWhenEmpty) {
+// Bound images are held in memory: the window makes no folder for them.
+TEST(MainWindowEnd, NoTemporaryFolderIsMade) {
   ScratchDir dir;
-  {
-    AppUnderTest app(dir.path());
-    app.Start();
-    EXPECT_EQ(app.form1->ImageTempFolder.toStdString(), dir.path().string() + "/TEMP/");
-    EXPECT_TRUE(fs::is_directory(dir / "TEMP"));
-    app.Close();
-  }
+  AppUnderTest app(dir.path());
+  app.Start();
   EXPECT_FALSE(fs::exists(dir / "TEMP"));
-  {
-    AppUnderTest app(dir.path());
-    app.Start();
-    WriteFileBytes(dir / "TEMP" / "left.bmp", "x");
-    app.Close();
-  }
-  EXPECT_TRUE(fs::exists(dir / "TEMP" / "left.bmp"));
+  app.Close();
+  EXPECT_FALSE(fs::exists(dir / "TEMP"));
 }
 
 TEST(MainWindowEnd, UnwritableStateFileLosesTheStateSilently) {
@@ -166,12 +157,11 @@ TEST(MainWindowEnd, UnwritableStateFileLosesTheStateSilently) {
 }
 
 // An installed program's folder is not written to: the state file goes to
-// the user's configuration folder and TEMP to a private folder.
+// the user's configuration folder.
 TEST(MainWindowEnd, ProgramFolderThatIsNotTheUsersKeepsNothingThere) {
   ScratchDir dir;
   const fs::path program = dir.Sub("bin");
   const fs::path config = dir / "config";
-  const fs::path mine = dir.Sub("runtime");
   // Someone else's folder: another owner where that can be arranged, and no
   // write permission.
   if (::geteuid() == 0 && ::chown(program.c_str(), 4242, 4242) != 0) GTEST_SKIP();
@@ -180,18 +170,15 @@ TEST(MainWindowEnd, ProgramFolderThatIsNotTheUsersKeepsNothingThere) {
     GTEST_SKIP() << "cannot make a folder that is not the user's";
   }
   {
-    AppUnderTest app(program, config, mine);
+    AppUnderTest app(program, config);
     app.Start();
     EXPECT_EQ(app.form1->ProgramFolder.toStdString(), program.string() + "/");
     EXPECT_EQ(app.form1->IniFileName.toStdString(), (config / "sarumo.ini").string());
-    EXPECT_EQ(app.form1->ImageTempFolder.toStdString(), (mine / "sarumo-TEMP").string() + "/");
-    EXPECT_TRUE(fs::is_directory(mine / "sarumo-TEMP"));
     app.Close();
   }
   ::chmod(program.c_str(), 0755);
   EXPECT_TRUE(fs::is_empty(program));
   EXPECT_TRUE(fs::exists(config / "sarumo.ini"));
-  EXPECT_FALSE(fs::exists(mine / "sarumo-TEMP"));
   // The program's folder is still where the dialogs start.
   EXPECT_NE(ReadFileBytes(config / "sarumo.ini").find("FLD1=" + program.string() + "/\r\n"),
             std::string::npos);

@@ -234,30 +234,6 @@ TEST(DrawingConversion, BoundImageSurvivesTheConversion) {
   EXPECT_EQ(test::ReadFileBytes(dir / "out" / "img.jww"), test::FixtureJww(want));
 }
 
-// The image folder a caller gives is left without image files afterwards,
-// whether the save succeeded or not.
-TEST(DrawingConversion, ImageFilesAreDeletedAfterEachDrawing) {
-  test::ScratchDir dir;
-  FixtureDrawing d;
-  d.Version = 700;
-  d.Texts = {test::Text(0, 0, "^@BM%temp%pic.bmp,10,10")};
-  d.Images = {{"pic.bmp", "image bytes"}};
-  test::WriteFileBytes(dir / "img.jww", test::FixtureJww(d));
-  ConversionContext context;
-  context.ImageTempFolder = dir.Sub("images") / "";
-  FileWriter failing(3);
-
-  for (const FileWriter* writer :
-       std::vector<const FileWriter*>{&FileWriter::Default(), &failing}) {
-    context.Writer = writer;
-    ConvertJwwToReal(dir / "img.jww", dir.Sub("out") / "img.jww", {}, context);
-    EXPECT_TRUE(fs::is_empty(dir / "images"));
-  }
-}
-
-// Without a folder from the caller, a 7.00 drawing's images are kept in a
-// private folder under the system's temporary folder, gone afterwards;
-// also when loading fails part-way through the images.
 TEST(DrawingConversion, PrivateImageFolderIsRemoved) {
   test::ScratchDir dir;
   const fs::path tmp = dir.Sub("tmp");
@@ -570,7 +546,6 @@ TEST(DrawingConversion, RealDrawingsChangeOnlyTheirTemporaryPoints) {
     ASSERT_EQ(ConvertJwwToReal(file, out, s).Outcome, ConversionOutcome::kConverted);
     JwwDocument before, after;
     BoundImageList images;
-    images.ImageTempFolder = dir.Sub("images") / "";
     ASSERT_TRUE(LoadJww(file, before, images));
     ASSERT_TRUE(LoadJww(out, after, images));
 

@@ -349,13 +349,12 @@ FixtureDrawing WithImage(std::int32_t temporary) {
   return d;
 }
 
-// No folder can be made for bound images: the drawing is converted all the
-// same, without its images, and the result says what was lost.
-TEST(Faults, NoFolderForBoundImages) {
+// Bound images are held in memory: a temporary folder that takes no files
+// costs a drawing none of its images.
+TEST(Faults, BoundImagesNeedNoTemporaryFolder) {
   test::ScratchDir dir;
   const fs::path tmp = dir.Sub("tmp");
   test::WriteFileBytes(dir.Sub("src") / "img.jww", test::FixtureJww(WithImage(1)));
-  test::WriteFileBytes(dir / "src" / "plain.jww", Source(1));
   const fs::path out = dir.Sub("out");
   test::OpenToAll(dir.path());
   fs::permissions(tmp, fs::perms(0555));
@@ -363,7 +362,6 @@ TEST(Faults, NoFolderForBoundImages) {
   BatchRequest request;
   request.DestinationFolder = out;
   AddBatchFile(request, dir / "src" / "img.jww");
-  AddBatchFile(request, dir / "src" / "plain.jww");
 
   BatchReport report;
   {
@@ -372,58 +370,20 @@ TEST(Faults, NoFolderForBoundImages) {
     report = RunBatch(request);
   }
 
-  ASSERT_EQ(Outcomes(report),
-            (std::vector<FileOutcome>{FileOutcome::kConverted, FileOutcome::kConverted}));
-  EXPECT_EQ(report.Results[0].Warning,
-            "no temporary folder for bound images could be made: 1 bound image left out of the "
-            "written drawing");
-  EXPECT_EQ(report.Results[1].Warning, "");
-  FixtureDrawing want = WithImage(0);
-  want.Images.clear();
-  EXPECT_EQ(test::ReadFileBytes(out / "img.jww"), test::FixtureJww(want));
+  ASSERT_EQ(Outcomes(report), std::vector<FileOutcome>{FileOutcome::kConverted});
+  EXPECT_EQ(report.Results[0].Warning, "");
+  EXPECT_EQ(test::ReadFileBytes(out / "img.jww"), test::FixtureJww(WithImage(0)));
   EXPECT_TRUE(fs::is_empty(tmp));
 }
 
-// The folder is made but no image file fits in it: the same, with another
-// sentence.
-TEST(Faults, BoundImagesCannotBeWritten) {
+// The command line reports a drawing converted with a loss with its warning
+// and does not end as if all went well.
+TEST(Faults, CommandLineReportsWhatWasLeftOut) {
   test::ScratchDir dir;
-  const fs::path tmp = dir.Sub("tmp");
-  test::SmallFileSystem small(tmp, 4096);
-  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
-  test::WriteFileBytes(tmp / "filler", std::string(4096, 'x'));
-  test::ScopedEnv env("TMPDIR", tmp.string());
-  FixtureDrawing d = WithImage(1);
-  d.Images = {{"pic.bmp", std::string(5000, 'p')}, {"other.bmp", std::string(5000, 'o')}};
-  test::WriteFileBytes(dir.Sub("src") / "img.jww", test::FixtureJww(d));
-  BatchRequest request;
-  request.DestinationFolder = dir.Sub("out");
-  AddBatchFile(request, dir / "src" / "img.jww");
-
-  BatchReport report = RunBatch(request);
-
-  ASSERT_EQ(Outcomes(report), std::vector<FileOutcome>{FileOutcome::kConverted});
-  EXPECT_EQ(report.Results[0].Warning,
-            "2 bound images could not be kept in temporary files and are left out of the "
-            "written drawing");
-  FixtureDrawing want = WithImage(0);
-  want.Images.clear();
-  EXPECT_EQ(test::ReadFileBytes(dir / "out" / "img.jww"), test::FixtureJww(want));
-}
-
-// The command line reports such a drawing with its warning and does not
-// end as if all went well.
-TEST(Faults, CommandLineReportsTheLostImages) {
-  test::ScratchDir dir;
-  const fs::path tmp = dir.Sub("tmp");
-  test::WriteFileBytes(dir.Sub("src") / "img.jww", test::FixtureJww(WithImage(1)));
+  test::WriteFileBytes(dir.Sub("src") / "img.jww", test::FixtureJww(WithImage(1)) + "tail");
   const fs::path out = dir.Sub("out");
-  test::OpenToAll(dir.path());
-  fs::permissions(tmp, fs::perms(0555));
-  test::ScopedEnv env("TMPDIR", tmp.string());
 
-  test::CliProcess cli({"convert", "--dest", out.string(), (dir / "src" / "img.jww").string()},
-                       true);
+  test::CliProcess cli({"convert", "--dest", out.string(), (dir / "src" / "img.jww").string()});
   ASSERT_TRUE(cli.Started());
   cli.ReadAll();
   const int status = cli.Wait();
@@ -431,10 +391,10 @@ TEST(Faults, CommandLineReportsTheLostImages) {
   EXPECT_EQ(status, 1);
   EXPECT_NE(cli.Output().find("converted: " + (dir / "src" / "img.jww").string() + " -> " +
                               (out / "img.jww").string() +
-                              " (warning: no temporary folder for bound images could be made: 1 "
-                              "bound image left out of the written drawing)\n"),
+                              " (warning: 4 bytes after the end of the drawing were left out)\n"),
             std::string::npos)
       << cli.Output();
+  EXPECT_EQ(test::ReadFileBytes(out / "img.jww"), test::FixtureJww(WithImage(0)));
 }
 
 // A folder has the backup's name: the previous drawing cannot be moved
