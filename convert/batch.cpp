@@ -373,6 +373,14 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
     return report;
   }
 
+  // A killed run may have left its hidden temporary files where this batch
+  // writes; those whose writer is gone are removed.
+  std::set<fs::path> folders{request.DestinationFolder};
+  for (const BatchItem& item : request.Items) {
+    folders.insert(BatchDestination(request, item).parent_path());
+  }
+  for (const fs::path& folder : folders) RemoveStaleTemporaryFiles(folder);
+
   const std::size_t total = request.Items.size();
   report.Results.resize(total);
   BackupLog backups;

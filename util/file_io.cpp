@@ -1,14 +1,18 @@
 #include "util/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace sarumo {
@@ -227,7 +231,10 @@ void StagedFile::Abandon() {
 
 StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view bytes) const {
   const std::filesystem::path folder = FolderOf(path);
-  std::string tmpl = (folder / ("." + path.filename().string() + ".sarumo-XXXXXX")).string();
+  // The process id in the name lets a later run prove the file stale.
+  std::string tmpl = (folder / ("." + path.filename().string() + std::string(kTemporaryInfix) +
+                                std::to_string(::getpid()) + "-XXXXXX"))
+                         .string();
   int raw = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (raw < 0) return StagedFile::Failed(path, ErrnoText());
   // From here on the staged file removes the temporary file unless it is
@@ -251,6 +258,52 @@ StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view
   }
   if (!error.empty()) return StagedFile::Failed(path, std::move(error));
   return staged;
+}
+
+std::optional<long> TemporaryFileOwner(std::string_view name) {
+  // ".NAME.sarumo-PID-XXXXXX": a dot, a name, the infix, digits, a dash and
+  // six letters or digits.
+  const std::size_t at = name.rfind(kTemporaryInfix);
+  if (name.size() < 2 || name[0] != '.' || at == std::string_view::npos || at < 2) {
+    return std::nullopt;
+  }
+  std::string_view rest = name.substr(at + kTemporaryInfix.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 10 || rest.size() != dash + 7) {
+    return std::nullopt;
+  }
+  long pid = 0;
+  for (char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  for (char c : rest.substr(dash + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  if (pid <= 0) return std::nullopt;
+  return pid;
+}
+
+bool ProcessIsRunning(long pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  // Permission denied means a process of another user: it is running.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::optional<long> owner = TemporaryFileOwner(name);
+    if (!owner || ProcessIsRunning(*owner)) continue;
+    std::error_code typeError;
+    // Only a regular file of ours; a folder or a link of that name is not.
+    if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool FileWriter::WriteWhole(const std::filesystem::path& path, std::string_view bytes) const {

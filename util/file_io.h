@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -127,6 +128,23 @@ class FileWriter {
   bool syncEachFile_;
   const DiskSync* sync_;
 };
+
+// The hidden temporary files of FileWriter are named ".NAME.sarumo-PID-XXXXXX",
+// PID being the writing process's id.
+inline constexpr std::string_view kTemporaryInfix = ".sarumo-";
+
+// The process id in the name of one of FileWriter's temporary files, or
+// nothing when `name` is not such a name.
+std::optional<long> TemporaryFileOwner(std::string_view name);
+
+// True when a process with this id exists (of any user).
+bool ProcessIsRunning(long pid);
+
+// Removes the temporary files in `folder` that a killed run left: regular
+// files with FileWriter's name pattern whose writing process no longer
+// exists. Files of a running process, and anything else, are left alone.
+// Returns how many were removed.
+std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Flushes everything written so far to the file system that holds `path` (a
 // file or a folder) to disk. False when that cannot be done or reports an

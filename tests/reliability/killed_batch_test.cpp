@@ -2,7 +2,8 @@
 // already holds older drawings: afterwards every destination name holds the
 // complete old drawing, its backup, or the complete new one, never a part.
 // The only other files left are the hidden temporary files of the writes cut
-// off, which neither the listing nor a later batch takes for drawings.
+// off, which neither the listing nor a later batch takes for drawings, and
+// which the next batch into that folder removes.
 #include <poll.h>
 #include <sys/inotify.h>
 
@@ -81,7 +82,7 @@ class KilledBatch : public testing::Test {
 
   // Checks the folder after a kill; counts what it found per drawing.
   void CheckAfterKill(const fs::path& out) {
-    static const std::regex kTemp(R"(\.(d\d\d)\.jww\.sarumo-[A-Za-z0-9]{6})");
+    static const std::regex kTemp(R"(\.(d\d\d)\.jww\.sarumo-\d+-[A-Za-z0-9]{6})");
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(out)) {
       const std::string name = e.path().filename().string();
@@ -211,6 +212,11 @@ TEST_F(KilledBatch, EveryNameHoldsAWholeDrawing) {
   EXPECT_EQ(finish.Wait(), 0) << finish.Output();
   for (const auto& [base, e] : expected_) {
     EXPECT_EQ(test::ReadFileBytes(out / (base + ".jww")), e.New) << base;
+  }
+  // and removes the temporary files the killed run left there.
+  for (const auto& entry : fs::directory_iterator(out)) {
+    EXPECT_EQ(entry.path().filename().string().find(".sarumo-"), std::string::npos)
+        << entry.path();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -208,6 +210,60 @@ TEST_F(FileIoTest, DurableWriterReportsFailedFlushes) {
     EXPECT_EQ(writer.WriteWhole(path, "new"), c.Commit == StagedFile::Commit::kDone);
     EXPECT_EQ(Get(path), c.After);
   }
+}
+
+// The temporary file's name carries its writer's process id, so that a
+// later run can prove it stale.
+TEST(TemporaryFileNames, OwnerFromTheName) {
+  const struct {
+    const char* name;
+    std::optional<long> owner;
+  } cases[] = {
+      {".a.jww.sarumo-123-aB3xYz", 123},
+      {".図面.JWW.sarumo-7-000000", 7},
+      {".a.jww.sarumo-aB3xYz", std::nullopt},      // no process id
+      {"a.jww.sarumo-123-aB3xYz", std::nullopt},   // not hidden
+      {".a.jww.sarumo-123-aB3xY", std::nullopt},   // five characters
+      {".a.jww.sarumo-123-aB3x.z", std::nullopt},  // not a letter or digit
+      {".a.jww.sarumo--aB3xYz", std::nullopt},
+      {".a.jww.sarumo-12x-aB3xYz", std::nullopt},
+      {".a.jww.sarumo-0-aB3xYz", std::nullopt},
+      {".sarumo-123-aB3xYz", std::nullopt},        // no name before it
+      {".a.jww", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TemporaryFileOwner(c.name), c.owner) << c.name;
+
+  StagedFile staged = FileWriter::Default().Stage(fs::temp_directory_path() / "x.jww", "x");
+  ASSERT_TRUE(staged.Ok());
+  EXPECT_EQ(TemporaryFileOwner(staged.Path().filename().string()), static_cast<long>(::getpid()));
+}
+
+// Only files of our pattern whose writer has ended are removed.
+TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFiles) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  ASSERT_FALSE(ProcessIsRunning(child));
+  ASSERT_TRUE(ProcessIsRunning(::getpid()));
+  const std::string dead = std::to_string(child);
+  const std::string alive = std::to_string(::getpid());
+
+  Put(dir_ / (".a.jww.sarumo-" + dead + "-abcdef"), "cut off");
+  Put(dir_ / (".b.jws.sarumo-" + dead + "-XYZ123"), "cut off");
+  Put(dir_ / (".c.jww.sarumo-" + alive + "-abcdef"), "being written");
+  Put(dir_ / ".d.jww.sarumo-abcdef", "no process id: cannot be proved stale");
+  Put(dir_ / "a.jww", "drawing");
+  fs::create_directory(dir_ / (".e.jww.sarumo-" + dead + "-abcdef"));
+  fs::create_symlink(dir_ / "a.jww", dir_ / (".f.jww.sarumo-" + dead + "-abcdef"));
+
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 2u);
+  EXPECT_EQ(Names(), (std::set<std::string>{".c.jww.sarumo-" + alive + "-abcdef",
+                                            ".d.jww.sarumo-abcdef", "a.jww",
+                                            ".e.jww.sarumo-" + dead + "-abcdef",
+                                            ".f.jww.sarumo-" + dead + "-abcdef"}));
+  EXPECT_EQ(Get(dir_ / "a.jww"), "drawing");
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_ / "missing"), 0u);
 }
 
 TEST_F(FileIoTest, WriteWholeRefusesWhatItCannotReplace) {
