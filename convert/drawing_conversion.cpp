@@ -328,6 +328,27 @@ bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
   return fail(why + ec.message());
 }
 
+bool PlannedBackup(const fs::path& destination, const std::set<fs::path>& made, fs::path& backup) {
+  backup.clear();
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(destination, ec);
+  if (!fs::exists(status) || fs::is_directory(status)) return true;
+  fs::path name = BackupPath(destination);
+  if (made.count(name) == 0) {
+    backup = name;
+    return true;
+  }
+  for (int n = 1; n <= 9; ++n) {
+    fs::path candidate = destination;
+    candidate.replace_extension(".BK" + std::to_string(n));
+    if (!Exists(candidate) && made.count(candidate) == 0) {
+      backup = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
 void ConvertDrawingPoints(EntityList& entities, std::vector<TEntBlockDef>& blockDefs,
                           std::int32_t version, const ConversionSettings& settings) {
   ConvertPoints(entities, blockDefs, version, settings.Direction == 0, settings);

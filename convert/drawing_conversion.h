@@ -55,6 +55,15 @@ bool BackupExisting(const std::filesystem::path& destination, BackupLog* log = n
 // The backup path BackupExisting uses for `destination` without a log.
 std::filesystem::path BackupPath(const std::filesystem::path& destination);
 
+// The name BackupExisting would move a file at `destination` to, when the
+// backups in `made` were made earlier in the same batch and so count as taken
+// (as files of that name will exist by then). Renames nothing. `backup`
+// receives the name, or is emptied when there is nothing to move (no file
+// there, or a folder). Returns false when a file is there but no backup name
+// (.BAK, .BK1 to .BK9) is free.
+bool PlannedBackup(const std::filesystem::path& destination,
+                   const std::set<std::filesystem::path>& made, std::filesystem::path& backup);
+
 enum class ConversionOutcome {
   kConverted,
   kLoadFailed,  // the source could not be read; nothing was written or renamed

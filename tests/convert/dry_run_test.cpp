@@ -1,0 +1,199 @@
+#include "convert/dry_run.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/drawing_conversion.h"
+#include "drawing_fixture.h"
+
+namespace sarumo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Dim;
+using test::FixtureDrawing;
+using test::Marker;
+using test::Pt;
+
+std::vector<std::string> FilesBelow(const fs::path& root) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    files.push_back(e.path().lexically_relative(root).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Entity list: two temporary points, a real point and a negative-code
+// marker; one dimension with temporary end points, a temporary point and an
+// end marker. Block definition: a temporary point, and a dimension with four
+// temporary SXF points.
+struct Drawing {
+  EntityList Entities;
+  std::vector<TEntBlockDef> BlockDefs;
+
+  Drawing() {
+    Entities.Points = {Pt(1, 1, 1), Pt(2, 2, 1), Pt(3, 3, 0), Marker(4, 4, 0, -2, 0, 1)};
+    Entities.Dimensions = {Dim(0, {Pt(0, 0, 1), Pt(1, 0, 1), Pt(2, 0, 1), Marker(3, 0, 0, 3, 0, 1)})};
+    TEntBlockDef def;
+    def.Entities.Points = {Pt(5, 5, 1)};
+    def.Entities.Dimensions = {Dim(0, {Pt(0, 0, 1), Pt(1, 0, 1), Pt(2, 0, 1), Pt(3, 0, 1)})};
+    BlockDefs = {def};
+  }
+};
+
+TEST(DryRun, CountsThePointsTheSettingsWouldChange) {
+  struct Case {
+    const char* Name;
+    std::int32_t Version;
+    int Direction, Markers, Sxf, Blocks, ReverseMarkers, ReverseEndMarkers;
+    PointChanges Want;
+  };
+  const Case cases[] = {
+      {"ForwardPlain", 600, 0, 0, 0, 0, 0, 0, {2, 0, 0}},
+      {"ForwardMarkers", 600, 0, 1, 0, 0, 0, 0, {2, 2, 0}},
+      {"ForwardEverything", 600, 0, 1, 1, 1, 0, 0, {2 + 3 + 1 + 4, 10, 0}},
+      {"BlocksWithoutSxf", 600, 0, 1, 0, 1, 0, 0, {3, 3, 0}},
+      {"NoMarkersBefore300", 250, 0, 1, 1, 1, 0, 0, {3, 0, 0}},
+      {"NoSxfBefore420", 410, 0, 1, 1, 1, 0, 0, {3, 3, 0}},
+      {"ReversePlainOnly", 600, 1, 0, 1, 1, 0, 0, {0, 0, 1}},
+      {"ReverseMarkersToo", 600, 1, 0, 1, 1, 1, 0, {0, 0, 2}},
+      {"ReverseEndMarkersToo", 600, 1, 0, 1, 1, 1, 1, {0, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ConversionSettings s;
+    ResetSettings(s);
+    s.Direction = c.Direction;
+    s.MakeMarkers = c.Markers;
+    s.IncludeSxfDimensions = c.Sxf;
+    s.IncludeBlocks = c.Blocks;
+    s.ReverseMarkers = c.ReverseMarkers;
+    s.ReverseEndMarkers = c.ReverseEndMarkers;
+    const Drawing d;
+    EXPECT_EQ(CountPointChanges(d.Entities, d.BlockDefs, c.Version, s), c.Want);
+    EXPECT_EQ(d.Entities, Drawing().Entities);  // left as it was
+  }
+}
+
+TEST(DryRun, PlannedBackupNames) {
+  test::ScratchDir dir;
+  const fs::path dest = dir / "a.jww";
+  fs::path backup = "stale";
+  EXPECT_TRUE(PlannedBackup(dest, {}, backup));
+  EXPECT_EQ(backup, fs::path());  // nothing there to move
+
+  test::WriteFileBytes(dest, "old");
+  test::WriteFileBytes(dir / "a.BAK", "older");
+  test::WriteFileBytes(dir / "a.BK1", "oldest");
+  EXPECT_TRUE(PlannedBackup(dest, {}, backup));
+  EXPECT_EQ(backup, dir / "a.BAK");  // an older backup not of this batch is replaced
+  // .BAK made earlier in the batch, .BK1 on disk, .BK2 to be made by then.
+  EXPECT_TRUE(PlannedBackup(dest, {dir / "a.BAK", dir / "a.BK2"}, backup));
+  EXPECT_EQ(backup, dir / "a.BK3");
+
+  std::set<fs::path> all = {dir / "a.BAK"};
+  for (int n = 2; n <= 9; ++n) all.insert(dir / ("a.BK" + std::to_string(n)));
+  EXPECT_FALSE(PlannedBackup(dest, all, backup));
+  EXPECT_EQ(FilesBelow(dir.path()), (std::vector<std::string>{"a.BAK", "a.BK1", "a.jww"}));
+}
+
+// The plan names what the real run then does, and writes nothing itself.
+TEST(DryRun, PlanMatchesTheRunAndWritesNothing) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path out = dir.Sub("out");
+  FixtureDrawing drawing;
+  drawing.Points = {Pt(1, 1, 1), Pt(2, 2, 0), Pt(3, 3, 1)};
+  const std::string jww = test::FixtureJww(drawing);
+  test::WriteFileBytes(src / "a.jww", jww);
+  test::WriteFileBytes(src / "a.jws", test::FixtureJws(drawing));
+  test::WriteFileBytes(src / "b.jww", "JwwDatX.not really");
+  test::WriteFileBytes(src / "c.txt", "notes");
+  test::WriteFileBytes(src / "d.jww", jww.substr(0, jww.size() / 2));
+  test::WriteFileBytes(out / "a.jww", "previous jww");
+  test::WriteFileBytes(out / "a.jws", "previous jws");
+  test::WriteFileBytes(out / "d.jww", "kept");
+
+  BatchRequest request;
+  request.DestinationFolder = out;
+  ResetSettings(request.Settings);
+  request.Settings.MakeMarkers = 1;
+  for (const char* name : {"a.jww", "a.jws", "b.jww", "c.txt", "d.jww", "e.jww"}) {
+    AddBatchFile(request, src / name);
+  }
+  AddBatchFile(request, src / "a.jww", "sub");
+
+  const DryRunReport plan = PlanBatch(request);
+  ASSERT_EQ(plan.Refusal, BatchRefusal::kNone);
+  EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"a.jws", "a.jww", "d.jww"}));
+  EXPECT_EQ(test::ReadFileBytes(out / "a.jww"), "previous jww");
+
+  const FileOutcome want[] = {FileOutcome::kConverted,      FileOutcome::kConverted,
+                              FileOutcome::kWrongSignature, FileOutcome::kNotDrawing,
+                              FileOutcome::kLoadFailed,     FileOutcome::kLoadFailed,
+                              FileOutcome::kConverted};
+  ASSERT_EQ(plan.Files.size(), std::size(want));
+  for (std::size_t i = 0; i < plan.Files.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(plan.Files[i].Result.Outcome, want[i]);
+  }
+  EXPECT_EQ(plan.Files[0].Result.Backup, out / "a.BAK");
+  EXPECT_EQ(plan.Files[1].Result.Backup, out / "a.BK1");  // .BAK is the jww's by then
+  EXPECT_EQ(plan.Files[6].Result.Destination, out / "sub" / "a.jww");
+  EXPECT_EQ(plan.Files[6].Result.Backup, fs::path());
+  EXPECT_EQ(plan.Files[0].Changes, (PointChanges{2, 2, 0}));
+  EXPECT_EQ(plan.Files[2].Changes, PointChanges{});
+  EXPECT_FALSE(plan.Files[4].Result.Detail.empty());
+
+  const BatchReport run = RunBatch(request);
+  ASSERT_EQ(run.Results.size(), plan.Files.size());
+  for (std::size_t i = 0; i < run.Results.size(); ++i) {
+    SCOPED_TRACE(i);
+    const FileResult& planned = plan.Files[i].Result;
+    EXPECT_EQ(planned.Outcome, run.Results[i].Outcome);
+    EXPECT_EQ(planned.Destination, run.Results[i].Destination);
+    EXPECT_EQ(planned.Backup, run.Results[i].Backup);
+    EXPECT_EQ(planned.Detail, run.Results[i].Detail);
+  }
+}
+
+TEST(DryRun, RefusesAsTheRunRefuses) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  test::WriteFileBytes(src / "a.jww", test::FixtureJww(FixtureDrawing{}));
+  BatchRequest request;
+  request.DestinationFolder = src;
+  AddBatchFile(request, src / "a.jww");
+  const DryRunReport plan = PlanBatch(request);
+  EXPECT_EQ(plan.Refusal, BatchRefusal::kDestinationIsSource);
+  EXPECT_TRUE(plan.Files.empty());
+
+  request.DestinationFolder = dir / "missing";
+  EXPECT_EQ(PlanBatch(request).Refusal, BatchRefusal::kDestinationMissing);
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// A folder where the backup would go fails the file, as the rename would.
+TEST(DryRun, BackupBlockedByAFolder) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path out = dir.Sub("out");
+  test::WriteFileBytes(src / "a.jww", test::FixtureJww(FixtureDrawing{}));
+  test::WriteFileBytes(out / "a.jww", "previous");
+  dir.Sub("out/a.BAK");
+  BatchRequest request;
+  request.DestinationFolder = out;
+  ResetSettings(request.Settings);
+  AddBatchFile(request, src / "a.jww");
+  const DryRunReport plan = PlanBatch(request);
+  ASSERT_EQ(plan.Files.size(), 1u);
+  EXPECT_EQ(plan.Files[0].Result.Outcome, FileOutcome::kSaveFailed);
+  EXPECT_EQ(RunBatch(request).Results.at(0).Outcome, FileOutcome::kSaveFailed);
+}
+
+}  // namespace
+}  // namespace sarumo
