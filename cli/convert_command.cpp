@@ -14,6 +14,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "convert/batch.h"
+#include "convert/dry_run.h"
 #include "convert/settings.h"
 #include "convert/settings_file.h"
 #include "util/text.h"
@@ -45,6 +46,9 @@ const char* const kConvertHelp =
     "                           source folder\n"
     "  --jobs N                 convert N files at the same time (default 1)\n"
     "  --recursive              take the files of sub-folders of folder PATHs too\n"
+    "  --dry-run                write nothing: say for each file where it would be\n"
+    "                           written, what would become a backup and how many\n"
+    "                           points would change, with the same exit status\n"
     "  -h, --help               show this help\n"
     "\n"
     "Prints one line per file and a summary; shows progress on stderr when it is a\n"
@@ -133,13 +137,61 @@ std::string ResultLine(const FileResult& r) {
   return line;
 }
 
+// Whether a result fails the run: a drawing not converted, or converted
+// without part of its content; another kind of file only when it was named
+// on the command line.
+bool FailsRun(const FileResult& r, bool named) {
+  if (r.Outcome == FileOutcome::kConverted) return !r.Warning.empty();
+  return r.Outcome != FileOutcome::kNotDrawing || named;
+}
+
+std::string PlanLine(const PlannedFile& planned) {
+  const FileResult& r = planned.Result;
+  if (r.Outcome != FileOutcome::kConverted) {
+    std::string line = "would skip: " + PrintablePath(r.Source.string()) + ": " +
+                       FileOutcomeText(r.Outcome);
+    if (!r.Detail.empty()) line += " (" + PrintablePath(r.Detail) + ")";
+    return line;
+  }
+  const PointChanges& c = planned.Changes;
+  std::string line = "would convert: " + PrintablePath(r.Source.string()) + " -> " +
+                     PrintablePath(r.Destination.string());
+  if (!r.Backup.empty())
+    line += " (previous file would be kept as " + PrintablePath(r.Backup.string()) + ")";
+  line += " (points: " + std::to_string(c.ToReal) + " temporary to real, " +
+          std::to_string(c.MarkersMade) + " of them as markers, " +
+          std::to_string(c.ToTemporary) + " real to temporary)";
+  if (!r.Warning.empty()) line += " (warning: " + PrintablePath(r.Warning) + ")";
+  return line;
+}
+
+// Prints the plan of the batch; the exit status is the one the real run
+// would have as far as it can be told beforehand.
+int PrintPlan(const BatchRequest& request, const std::vector<bool>& named) {
+  const DryRunReport plan = PlanBatch(request);
+  std::size_t failures = 0;
+  std::size_t converted = 0;
+  for (std::size_t i = 0; i < plan.Files.size(); ++i) {
+    const FileResult& r = plan.Files[i].Result;
+    std::printf("%s\n", PlanLine(plan.Files[i]).c_str());
+    if (r.Outcome == FileOutcome::kConverted) ++converted;
+    if (FailsRun(r, named[i])) ++failures;
+  }
+  const std::size_t total = plan.Files.size();
+  std::printf("%zu would be converted, %zu skipped, %zu files; nothing was written\n", converted,
+              total - converted, total);
+  if (std::fflush(stdout) != 0) return kExitFailed;
+  return failures == 0 ? kExitOk : kExitFailed;
+}
+
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& args) {
   ParsedArgs parsed =
       ScanArgs(args, {"settings", "to", "shape", "scale", "jobs", "dest"},
                {"markers", "no-markers", "sxf-dimensions", "no-sxf-dimensions", "blocks",
-                "no-blocks", "reverse-markers", "reverse-end-markers", "recursive", "help", "h"});
+                "no-blocks", "reverse-markers", "reverse-end-markers", "recursive", "dry-run",
+                "help", "h"});
   if (!parsed.Error.empty()) return UsageError(parsed.Error);
 
   // The settings file applies before the options, wherever it stands.
@@ -162,6 +214,7 @@ int RunConvert(const std::vector<std::string>& args) {
 
   BatchRequest request;
   bool recursive = false;
+  bool dryRun = false;
   for (const ParsedOption& o : parsed.Options) {
     const std::string& n = o.Name;
     if (n == "to") {
@@ -203,6 +256,8 @@ int RunConvert(const std::vector<std::string>& args) {
       request.DestinationFolder = *o.Value;
     } else if (n == "recursive") {
       recursive = true;
+    } else if (n == "dry-run") {
+      dryRun = true;
     }
   }
   if (request.DestinationFolder.empty()) return UsageError("no destination folder (--dest DIR)");
@@ -233,6 +288,7 @@ int RunConvert(const std::vector<std::string>& args) {
     ErrorLine(message);
     return kExitUsage;
   }
+  if (dryRun) return PrintPlan(request, named);
 
   const bool showProgress = ::isatty(STDERR_FILENO) == 1;
   const std::size_t total = request.Items.size();
@@ -279,11 +335,7 @@ int RunConvert(const std::vector<std::string>& args) {
 
   std::size_t failures = 0;
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
-    const FileOutcome outcome = report.Results[i].Outcome;
-    // A drawing written without part of its content is not a success.
-    if (outcome == FileOutcome::kConverted && report.Results[i].Warning.empty()) continue;
-    if (outcome == FileOutcome::kNotDrawing && !named[i]) continue;
-    ++failures;
+    if (FailsRun(report.Results[i], named[i])) ++failures;
   }
   const std::size_t converted = report.Count(FileOutcome::kConverted);
   std::printf("%zu converted, %zu skipped, %zu files\n", converted, total - converted, total);

@@ -10,6 +10,7 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/json.h"
 #include "jws/jws_file.h"
 #include "jww/archive.h"
 #include "jww/document.h"
@@ -20,12 +21,14 @@ namespace sarumo::cli {
 namespace fs = std::filesystem;
 
 const char* const kInfoHelp =
-    "Usage: sarumo-cli info FILE\n"
+    "Usage: sarumo-cli info [--json] FILE\n"
     "Shows the format, version and memo of a JWW drawing or JWS part file, its entities\n"
     "by kind, its temporary points, real points and point markers (in the entity list,\n"
     "in block definitions and the SXF points of dimensions), its block definitions and\n"
     "its bound images. The format is told by the file's signature.\n"
     "\n"
+    "  --json       print one JSON document with the same fields instead, in UTF-8\n"
+    "               (the memo whole, line breaks included)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -76,8 +79,32 @@ void AddSxf(const EntityList& list, PointCounts& counts) {
   }
 }
 
+// What a drawing holds, counted once for either output.
+struct DrawingSummary {
+  PointCounts ListPoints, DefPoints, ListSxf, DefSxf;
+  bool HasSxf = false;  // format version 420 or later
+};
+
+DrawingSummary Summarize(const DrawingView& v) {
+  DrawingSummary s;
+  const EntityList& e = *v.Entities;
+  for (const TEntTen& p : e.Points) s.ListPoints.Add(p);
+  AddSxf(e, s.ListSxf);
+  for (const TEntBlockDef& def : *v.BlockDefs) {
+    for (const TEntTen& p : def.Entities.Points) s.DefPoints.Add(p);
+    AddSxf(def.Entities, s.DefSxf);
+  }
+  s.HasSxf = v.Version >= 420;
+  return s;
+}
+
+std::size_t ImageCount(const DrawingView& v) {
+  return v.Images != nullptr ? v.Images->BoundImages.size() : 0;
+}
+
 void Print(const std::string& path, const DrawingView& v) {
   const EntityList& e = *v.Entities;
+  const DrawingSummary s = Summarize(v);
   std::printf("file: %s\n", PrintablePath(path).c_str());
   std::printf("format: %s\n", v.Format.c_str());
   std::printf("version: %d\n", v.Version);
@@ -88,18 +115,12 @@ void Print(const std::string& path, const DrawingView& v) {
       e.EntityCount(), e.Lines.size(), e.Arcs.size(), e.Points.size(), e.Texts.size(),
       e.Dimensions.size(), e.Solids.size(), e.Blocks.size());
 
-  PointCounts listPoints, defPoints, listSxf, defSxf;
-  for (const TEntTen& p : e.Points) listPoints.Add(p);
-  AddSxf(e, listSxf);
-  for (const TEntBlockDef& def : *v.BlockDefs) {
-    for (const TEntTen& p : def.Entities.Points) defPoints.Add(p);
-    AddSxf(def.Entities, defSxf);
-  }
-  std::printf("points: %s\n", CountsText(listPoints).c_str());
-  std::printf("points in block definitions: %s\n", CountsText(defPoints).c_str());
-  if (v.Version >= 420) {
-    std::printf("SXF points of dimensions: %s\n", CountsText(listSxf).c_str());
-    std::printf("SXF points of dimensions in block definitions: %s\n", CountsText(defSxf).c_str());
+  std::printf("points: %s\n", CountsText(s.ListPoints).c_str());
+  std::printf("points in block definitions: %s\n", CountsText(s.DefPoints).c_str());
+  if (s.HasSxf) {
+    std::printf("SXF points of dimensions: %s\n", CountsText(s.ListSxf).c_str());
+    std::printf("SXF points of dimensions in block definitions: %s\n",
+                CountsText(s.DefSxf).c_str());
   } else {
     std::printf("SXF points of dimensions: none before version 420\n");
   }
@@ -109,7 +130,7 @@ void Print(const std::string& path, const DrawingView& v) {
     std::printf("  %s: %d entities, %zu points\n", Display(def.Name).c_str(),
                 def.Entities.EntityCount(), def.Entities.Points.size());
   }
-  const std::size_t images = v.Images != nullptr ? v.Images->BoundImages.size() : 0;
+  const std::size_t images = ImageCount(v);
   std::printf("bound images: %zu\n", images);
   for (std::size_t i = 0; i < images; ++i) {
     const TBindImageType& image = v.Images->BoundImages[i];
@@ -117,8 +138,69 @@ void Print(const std::string& path, const DrawingView& v) {
   }
 }
 
+void CountsJson(JsonWriter& json, const char* key, const PointCounts& c) {
+  json.Key(key).BeginObject();
+  json.Key("total").Number(c.Total);
+  json.Key("temporary").Number(c.Temporary);
+  json.Key("real").Number(c.Real);
+  json.Key("markers").Number(c.Markers);
+  json.EndObject();
+}
+
+// The fields of Print as one JSON document; the SXF counts are null before
+// version 420, and texts are given whole.
+void PrintJson(const std::string& path, const DrawingView& v) {
+  const EntityList& e = *v.Entities;
+  const DrawingSummary s = Summarize(v);
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("file").String(path);
+  json.Key("format").String(v.Format);
+  json.Key("version").Number(v.Version);
+  json.Key("memo").String(v.HasMemo ? ArchiveStringToUtf8(v.Memo) : std::string());
+  json.Key("entities").BeginObject();
+  json.Key("total").Number(e.EntityCount());
+  json.Key("lines").Number(e.Lines.size());
+  json.Key("arcs").Number(e.Arcs.size());
+  json.Key("points").Number(e.Points.size());
+  json.Key("texts").Number(e.Texts.size());
+  json.Key("dimensions").Number(e.Dimensions.size());
+  json.Key("solids").Number(e.Solids.size());
+  json.Key("blocks").Number(e.Blocks.size());
+  json.EndObject();
+  CountsJson(json, "points", s.ListPoints);
+  CountsJson(json, "points_in_block_definitions", s.DefPoints);
+  if (s.HasSxf) {
+    CountsJson(json, "sxf_points_of_dimensions", s.ListSxf);
+    CountsJson(json, "sxf_points_of_dimensions_in_block_definitions", s.DefSxf);
+  } else {
+    json.Key("sxf_points_of_dimensions").Null();
+    json.Key("sxf_points_of_dimensions_in_block_definitions").Null();
+  }
+  json.Key("block_definitions").BeginArray();
+  for (const TEntBlockDef& def : *v.BlockDefs) {
+    json.BeginObject();
+    json.Key("name").String(ArchiveStringToUtf8(def.Name));
+    json.Key("entities").Number(def.Entities.EntityCount());
+    json.Key("points").Number(def.Entities.Points.size());
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("bound_images").BeginArray();
+  for (std::size_t i = 0; i < ImageCount(v); ++i) {
+    const TBindImageType& image = v.Images->BoundImages[i];
+    json.BeginObject();
+    json.Key("name").String(ArchiveStringToUtf8(image.Name));
+    json.Key("size").Number(image.Size);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  std::fputs(json.Text().c_str(), stdout);
+}
+
 // Loads and prints one drawing; false (after a message) when it cannot.
-bool ShowDrawing(const std::string& path) {
+bool ShowDrawing(const std::string& path, bool json) {
   FormatError error;
   if (IsJwwFile(path)) {
     JwwDocument doc;
@@ -129,7 +211,11 @@ bool ShowDrawing(const std::string& path) {
     }
     DrawingView view{"JWW",         doc.Header.Version, true,   doc.Header.Memo,
                      &doc.Entities, &doc.BlockDefs,     &images};
-    Print(path, view);
+    if (json) {
+      PrintJson(path, view);
+    } else {
+      Print(path, view);
+    }
   } else if (IsJwsFile(path)) {
     JwsDocument doc;
     if (!LoadJws(path, doc, &error)) {
@@ -137,7 +223,11 @@ bool ShowDrawing(const std::string& path) {
       return false;
     }
     DrawingView view{"JWS", doc.Version, false, {}, &doc.Entities, &doc.BlockDefs, nullptr};
-    Print(path, view);
+    if (json) {
+      PrintJson(path, view);
+    } else {
+      Print(path, view);
+    }
   } else {
     std::error_code ec;
     ErrorLine(PrintablePath(path) +
@@ -150,9 +240,14 @@ bool ShowDrawing(const std::string& path) {
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
-  ParsedArgs parsed = ScanArgs(args, {}, {"help", "h"});
+  ParsedArgs parsed = ScanArgs(args, {}, {"json", "help", "h"});
   if (!parsed.Error.empty()) return UsageError(parsed.Error);
-  if (!parsed.Options.empty()) {
+  bool json = false;
+  for (const ParsedOption& o : parsed.Options) {
+    if (o.Name == "json") {
+      json = true;
+      continue;
+    }
     std::fputs(kInfoHelp, stdout);
     return kExitOk;
   }
@@ -163,7 +258,7 @@ int RunInfo(const std::vector<std::string>& args) {
   // cannot be read.
   bool shown = false;
   try {
-    shown = ShowDrawing(path);
+    shown = ShowDrawing(path, json);
   } catch (const std::bad_alloc&) {
     ErrorLine(PrintablePath(path) + ": not enough memory");
   } catch (const std::length_error&) {

@@ -6,29 +6,62 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/json.h"
 #include "convert/list_texts.h"
 
 namespace sarumo::cli {
 
 const char* const kListHelp =
-    "Usage: sarumo-cli list [--type all|jw?|jww|jws] DIR\n"
+    "Usage: sarumo-cli list [--type all|jw?|jww|jws] [--json] DIR\n"
     "Lists the files of the folder DIR, one tab-separated line per file:\n"
     "name, size in bytes, type, format version, drawing memo, modification time\n"
     "(yyyy/mm/dd hh:mm:ss, local time) and attributes (\"R \" when read-only).\n"
     "The memo is read from the drawing and shown in UTF-8.\n"
     "\n"
     "  --type all|jw?|jww|jws   which files: all (default), *.jw?, *.jww or *.jws\n"
+    "  --json                   print one JSON document instead: {\"folder\": DIR,\n"
+    "                           \"files\": [{\"name\", \"size\", \"type\", \"version\", \"memo\",\n"
+    "                           \"modified\", \"attributes\"}, ...]}, the same texts in UTF-8\n"
     "  -h, --help               show this help\n";
 
+namespace {
+
+// The rows as JSON. Names are given whole (control characters escaped, not
+// replaced as on a text line).
+std::string ListJson(const std::string& folder, const std::vector<FileListRow>& rows) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("folder").String(folder);
+  json.Key("files").BeginArray();
+  for (const FileListRow& row : rows) {
+    json.BeginObject();
+    json.Key("name").String(row.Name);
+    json.Key("size").Number(row.Size);
+    json.Key("type").String(ColumnText(row, 2));
+    json.Key("version").String(ColumnText(row, 3));
+    json.Key("memo").String(ColumnText(row, 4));
+    json.Key("modified").String(ColumnText(row, 5));
+    json.Key("attributes").String(ColumnText(row, 6));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  return json.Text();
+}
+
+}  // namespace
+
 int RunList(const std::vector<std::string>& args) {
-  ParsedArgs parsed = ScanArgs(args, {"type"}, {"help", "h"});
+  ParsedArgs parsed = ScanArgs(args, {"type"}, {"json", "help", "h"});
   if (!parsed.Error.empty()) return UsageError(parsed.Error);
   int filter = 0;
+  bool json = false;
   for (const ParsedOption& o : parsed.Options) {
     if (o.Name == "help" || o.Name == "h") {
       std::fputs(kListHelp, stdout);
       return kExitOk;
     }
+    if (o.Name == "json") json = true;
     if (o.Name == "type") {
       const std::string& t = *o.Value;
       if (t == "all") {
@@ -56,6 +89,10 @@ int RunList(const std::vector<std::string>& args) {
   // order the file system happens to keep.
   std::sort(listing.Rows.begin(), listing.Rows.end(),
             [](const FileListRow& a, const FileListRow& b) { return a.Name < b.Name; });
+  if (json) {
+    std::fputs(ListJson(folder, listing.Rows).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+  }
   std::string out;
   for (const FileListRow& row : listing.Rows) {
     out.clear();

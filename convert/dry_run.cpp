@@ -70,17 +70,29 @@ bool LoadAndCount(DrawingFormat format, const fs::path& source, const Conversion
   }
   FormatError error;
   std::size_t trailing = 0;
+  std::string imagesWarning;
   if (format == DrawingFormat::kJww) {
     JwwDocument doc;
     BoundImageList images;
     const bool loaded = LoadJwwFromBytes(bytes, doc, images, &error, &trailing);
     std::string().swap(bytes);
-    if (loaded) changes = CountPointChanges(doc.Entities, doc.BlockDefs, doc.Header.Version, settings);
+    std::size_t lostImages = 0;
+    if (loaded) {
+      changes = CountPointChanges(doc.Entities, doc.BlockDefs, doc.Header.Version, settings);
+      lostImages = ReferencedImagesLeftOut(doc, images);
+    }
     FreeJwwDocument(doc);
     ClearBoundImages(images);
     if (!loaded) {
       detail = error.Message();
       return false;
+    }
+    if (lostImages > 0) {
+      imagesWarning = std::to_string(lostImages) +
+                       (lostImages == 1 ? " bound image is" : " bound images are") +
+                       " left out of the written drawing: a text refers to " +
+                       (lostImages == 1 ? "it" : "them") + ", but " +
+                       (lostImages == 1 ? "its" : "their") + " stored name is not a plain file name";
     }
   } else {
     JwsDocument doc;
@@ -93,11 +105,12 @@ bool LoadAndCount(DrawingFormat format, const fs::path& source, const Conversion
       return false;
     }
   }
-  // Worded as the conversion words it.
+  // Worded, and joined, as the conversion words them.
   if (trailing > 0) {
     warning = std::to_string(trailing) + (trailing == 1 ? " byte" : " bytes") +
               " after the end of the drawing " + (trailing == 1 ? "was" : "were") + " left out";
   }
+  if (!imagesWarning.empty()) warning += (warning.empty() ? "" : "; ") + imagesWarning;
   return true;
 }
 

@@ -38,7 +38,8 @@ struct PlannedFile {
   // Outcome is kConverted for a drawing that would be converted; otherwise
   // the reason the real run would skip it, as far as it can be told without
   // writing (not a drawing, wrong signature, failed to load, and failed to
-  // save when the previous file could not be moved aside).
+  // save when the previous file could not be moved aside). Backup and
+  // Warning are those the real run would report.
   FileResult Result;
   PointChanges Changes;  // for a drawing that would be converted
 };

@@ -114,6 +114,7 @@ TEST(DryRun, PlanMatchesTheRunAndWritesNothing) {
   test::WriteFileBytes(src / "b.jww", "JwwDatX.not really");
   test::WriteFileBytes(src / "c.txt", "notes");
   test::WriteFileBytes(src / "d.jww", jww.substr(0, jww.size() / 2));
+  test::WriteFileBytes(src / "f.jww", jww + "xx");
   test::WriteFileBytes(out / "a.jww", "previous jww");
   test::WriteFileBytes(out / "a.jws", "previous jws");
   test::WriteFileBytes(out / "d.jww", "kept");
@@ -122,7 +123,7 @@ TEST(DryRun, PlanMatchesTheRunAndWritesNothing) {
   request.DestinationFolder = out;
   ResetSettings(request.Settings);
   request.Settings.MakeMarkers = 1;
-  for (const char* name : {"a.jww", "a.jws", "b.jww", "c.txt", "d.jww", "e.jww"}) {
+  for (const char* name : {"a.jww", "a.jws", "b.jww", "c.txt", "d.jww", "e.jww", "f.jww"}) {
     AddBatchFile(request, src / name);
   }
   AddBatchFile(request, src / "a.jww", "sub");
@@ -135,7 +136,7 @@ TEST(DryRun, PlanMatchesTheRunAndWritesNothing) {
   const FileOutcome want[] = {FileOutcome::kConverted,      FileOutcome::kConverted,
                               FileOutcome::kWrongSignature, FileOutcome::kNotDrawing,
                               FileOutcome::kLoadFailed,     FileOutcome::kLoadFailed,
-                              FileOutcome::kConverted};
+                              FileOutcome::kConverted,      FileOutcome::kConverted};
   ASSERT_EQ(plan.Files.size(), std::size(want));
   for (std::size_t i = 0; i < plan.Files.size(); ++i) {
     SCOPED_TRACE(i);
@@ -143,8 +144,9 @@ TEST(DryRun, PlanMatchesTheRunAndWritesNothing) {
   }
   EXPECT_EQ(plan.Files[0].Result.Backup, out / "a.BAK");
   EXPECT_EQ(plan.Files[1].Result.Backup, out / "a.BK1");  // .BAK is the jww's by then
-  EXPECT_EQ(plan.Files[6].Result.Destination, out / "sub" / "a.jww");
-  EXPECT_EQ(plan.Files[6].Result.Backup, fs::path());
+  EXPECT_EQ(plan.Files[6].Result.Warning, "2 bytes after the end of the drawing were left out");
+  EXPECT_EQ(plan.Files[7].Result.Destination, out / "sub" / "a.jww");
+  EXPECT_EQ(plan.Files[7].Result.Backup, fs::path());
   EXPECT_EQ(plan.Files[0].Changes, (PointChanges{2, 2, 0}));
   EXPECT_EQ(plan.Files[2].Changes, PointChanges{});
   EXPECT_FALSE(plan.Files[4].Result.Detail.empty());
@@ -158,6 +160,7 @@ TEST(DryRun, PlanMatchesTheRunAndWritesNothing) {
     EXPECT_EQ(planned.Destination, run.Results[i].Destination);
     EXPECT_EQ(planned.Backup, run.Results[i].Backup);
     EXPECT_EQ(planned.Detail, run.Results[i].Detail);
+    EXPECT_EQ(planned.Warning, run.Results[i].Warning);
   }
 }
 
