@@ -29,7 +29,7 @@ QPixmap DrawIcon(int size) {
 
 }  // namespace
 
-QIcon SarumoIcon() {
+QIcon sarumoIcon() {
   QIcon icon;
   for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(DrawIcon(size));
   return icon;

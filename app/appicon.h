@@ -5,6 +5,6 @@
 
 namespace sarumo {
 
-QIcon SarumoIcon();
+QIcon sarumoIcon();
 
 }  // namespace sarumo

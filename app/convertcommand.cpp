@@ -24,7 +24,7 @@
 
 namespace sarumo {
 
-QString BatchRefusalMessage(BatchRefusal refusal) {
+QString batchRefusalMessage(BatchRefusal refusal) {
   switch (refusal) {
     case BatchRefusal::kNone:
       return {};
@@ -40,7 +40,7 @@ QString BatchRefusalMessage(BatchRefusal refusal) {
   return {};
 }
 
-QString FailureReason(FileOutcome outcome) {
+QString failureReason(FileOutcome outcome) {
   switch (outcome) {
     case FileOutcome::kWrongSignature:
       return QStringLiteral("図面ファイルではありません");
@@ -58,12 +58,12 @@ QString FailureReason(FileOutcome outcome) {
   return {};
 }
 
-QString FailedFilesText(const BatchReport& report) {
+QString failedFilesText(const BatchReport& report) {
   QStringList lines;
   for (const FileResult& result : report.Results) {
-    const QString reason = FailureReason(result.Outcome);
+    const QString reason = failureReason(result.Outcome);
     if (reason.isEmpty()) continue;
-    QString line = PathText(result.Source.string()) + QStringLiteral("：") + reason;
+    QString line = pathText(result.Source.string()) + QStringLiteral("：") + reason;
     if (!result.Detail.empty()) {
       line += QStringLiteral("（") + QString::fromStdString(result.Detail) + QStringLiteral("）");
     }
@@ -75,7 +75,7 @@ QString FailedFilesText(const BatchReport& report) {
   QStringList warned;
   for (const FileResult& result : report.Results) {
     if (result.Outcome != FileOutcome::kConverted || result.Warning.empty()) continue;
-    warned << PathText(result.Source.string()) + QStringLiteral("：") +
+    warned << pathText(result.Source.string()) + QStringLiteral("：") +
                   QString::fromStdString(result.Warning);
   }
   if (!warned.isEmpty()) {
@@ -87,51 +87,51 @@ QString FailedFilesText(const BatchReport& report) {
 
 // The main window's Convert command and the choice of the destination.
 
-void TForm1::Button3Click() {
+void MainWindow::chooseDestinationFolder() {
   std::optional<QString> folder =
-      prompts_.ChooseFolder(QStringLiteral("保存先フォルダの指定"), Edit2->text());
+      prompts_.chooseFolder(QStringLiteral("保存先フォルダの指定"), destinationEdit_->text());
   if (!folder) return;
   const QString chosen = folder->endsWith(QLatin1Char('/')) ? *folder : *folder + QLatin1Char('/');
-  Edit2->setText(chosen);
-  DestinationFolder = chosen;
+  destinationEdit_->setText(chosen);
+  destinationFolder_ = chosen;
 }
 
-void TForm1::Button4Click() {
+void MainWindow::convertSelected() {
   if (batch_ != nullptr) return;  // one batch at a time
-  if (!TreeReady) {
-    Refuse(QStringLiteral("検索フォルダを指定して下さい。"));
+  if (!treeReady_) {
+    refuse(QStringLiteral("検索フォルダを指定して下さい。"));
     return;
   }
-  if (!ListShown) {
-    prompts_.Beep();
-    prompts_.Message(BoxKind::Error, QStringLiteral("ファイル一覧が表示されていません。"));
+  if (!listShown_) {
+    prompts_.beep();
+    prompts_.message(BoxKind::Error, QStringLiteral("ファイル一覧が表示されていません。"));
     return;
   }
-  const QString destination = Edit2->text();
+  const QString destination = destinationEdit_->text();
   if (destination.isEmpty()) {
-    prompts_.Beep();
-    prompts_.Message(BoxKind::Confirmation, QStringLiteral("保存先フォルダを指定して下さい。"));
+    prompts_.beep();
+    prompts_.message(BoxKind::Confirmation, QStringLiteral("保存先フォルダを指定して下さい。"));
     return;
   }
   // The source is the folder the grid lists (the one last clicked in the tree).
-  if (destination == PathText(listedFolder_)) {
-    prompts_.Beep();
-    prompts_.Message(BoxKind::Confirmation,
+  if (destination == pathText(listedFolder_)) {
+    prompts_.beep();
+    prompts_.message(BoxKind::Confirmation,
                      QStringLiteral("保存先フォルダとファイルのフォルダが同じになっています。"));
     return;
   }
 
   BatchRequest request;
-  request.DestinationFolder = FsPath(destination);
+  request.DestinationFolder = fsPath(destination);
   request.Settings = settings_;
   int top = -1, bottom = -1;
-  for (const QTableWidgetSelectionRange& range : StringGrid1->selectedRanges()) {
+  for (const QTableWidgetSelectionRange& range : fileGrid_->selectedRanges()) {
     top = top < 0 ? range.topRow() : std::min(top, range.topRow());
     bottom = std::max(bottom, range.bottomRow());
   }
-  if (top < 0) top = bottom = StringGrid1->currentRow();
+  if (top < 0) top = bottom = fileGrid_->currentRow();
   for (int row = std::max(top, 0); row <= bottom; ++row) {
-    const std::string name = RowFileNameBytes(StringGrid1, row);
+    const std::string name = rowFileNameBytes(fileGrid_, row);
     if (!name.empty()) AddBatchFile(request, std::filesystem::path(listedFolder_ + name));
   }
 
@@ -139,111 +139,112 @@ void TForm1::Button4Click() {
   // that is gone, or that is the source folder under another name).
   const BatchCheck check = CheckBatch(request);
   if (check.Refusal != BatchRefusal::kNone) {
-    prompts_.Beep();
-    prompts_.Message(check.Refusal == BatchRefusal::kDestinationIsSource ? BoxKind::Confirmation
+    prompts_.beep();
+    prompts_.message(check.Refusal == BatchRefusal::kDestinationIsSource ? BoxKind::Confirmation
                                                                          : BoxKind::Error,
-                     BatchRefusalMessage(check.Refusal));
+                     batchRefusalMessage(check.Refusal));
     return;
   }
 
-  if (!prompts_.AskYesNo(QStringLiteral("変換を開始します。よろしいですか？"))) {
-    ShowStatus(QStringLiteral("変換作業をキャンセルしました。"));
+  if (!prompts_.askYesNo(QStringLiteral("変換を開始します。よろしいですか？"))) {
+    showStatus(QStringLiteral("変換作業をキャンセルしました。"));
     return;
   }
 
   request.Jobs = batchJobs_;
   request.Writer = batchWriter_;
-  StartBatch(std::move(request));
+  startBatch(std::move(request));
 }
 
-void TForm1::StartBatch(BatchRequest request) {
+void MainWindow::startBatch(BatchRequest request) {
   batch_ = std::make_unique<BatchRun>();
   BatchRun* run = batch_.get();
-  run->Request = std::move(request);
+  run->request = std::move(request);
 
-  SetCommandsEnabled(false);
-  progress_->setRange(0, static_cast<int>(run->Request.Items.size()));
+  setCommandsEnabled(false);
+  progress_->setRange(0, static_cast<int>(run->request.Items.size()));
   progress_->setValue(0);
   progress_->show();
-  CancelButton->setEnabled(true);
-  CancelButton->show();
+  cancelButton_->setEnabled(true);
+  cancelButton_->show();
 
   // The callbacks come on the worker threads; what they show is handed to
   // the GUI thread, in the order they were called.
   BatchCallbacks callbacks;
   callbacks.Progress = [this](const BatchProgress& p) {
     QMetaObject::invokeMethod(
-        this, [this, text = QString::fromStdString(p.Text)] { BatchFileStarted(text); },
+        this, [this, text = QString::fromStdString(p.Text)] { batchFileStarted(text); },
         Qt::QueuedConnection);
   };
   callbacks.Finished = [this](std::size_t, const FileResult&) {
     QMetaObject::invokeMethod(
-        this, [this] { BatchFileFinished(); }, Qt::QueuedConnection);
+        this, [this] { batchFileFinished(); }, Qt::QueuedConnection);
   };
-  callbacks.Cancel = &run->Cancel;
-  run->Worker.reset(QThread::create([run, callbacks = std::move(callbacks)] {
+  callbacks.Cancel = &run->cancel;
+  run->worker.reset(QThread::create([run, callbacks = std::move(callbacks)] {
     try {
-      run->Report = RunBatch(run->Request, callbacks);
+      run->report = RunBatch(run->request, callbacks);
     } catch (const std::exception&) {
       // Out of memory before the first file: nothing was converted.
     }
   }));
-  run->Worker->setObjectName(QStringLiteral("ConvertBatch"));
-  connect(run->Worker.get(), &QThread::finished, this, [this, run] {
-    if (batch_.get() == run) EndBatch(false);
+  run->worker->setObjectName(QStringLiteral("ConvertBatch"));
+  connect(run->worker.get(), &QThread::finished, this, [this, run] {
+    if (batch_.get() == run) endBatch(false);
   });
-  run->Worker->start();
+  run->worker->start();
 }
 
-void TForm1::BatchFileStarted(const QString& text) {
-  if (batch_ == nullptr || batch_->Cancel.load()) return;
-  ShowStatus(text);
+void MainWindow::batchFileStarted(const QString& text) {
+  if (batch_ == nullptr || batch_->cancel.load()) return;
+  showStatus(text);
 }
 
-void TForm1::BatchFileFinished() {
+void MainWindow::batchFileFinished() {
   if (batch_ == nullptr) return;
-  progress_->setValue(++batch_->FilesDone);
+  progress_->setValue(++batch_->filesDone);
 }
 
-void TForm1::CancelButtonClick() {
+void MainWindow::cancelBatch() {
   if (batch_ == nullptr) return;
   // The file being converted is finished; the others are not started.
-  batch_->Cancel.store(true);
-  CancelButton->setEnabled(false);
-  ShowStatus(QStringLiteral("変換作業を中止しています。"));
+  batch_->cancel.store(true);
+  cancelButton_->setEnabled(false);
+  showStatus(QStringLiteral("変換作業を中止しています。"));
 }
 
-void TForm1::CancelAndWaitForBatch() {
+void MainWindow::cancelAndWaitForBatch() {
   if (batch_ == nullptr) return;
-  CancelButtonClick();
-  batch_->Worker->wait();
-  EndBatch(true);
+  cancelBatch();
+  batch_->worker->wait();
+  endBatch(true);
 }
 
-void TForm1::EndBatch(bool windowClosing) {
+void MainWindow::endBatch(bool windowClosing) {
   if (batch_ == nullptr) return;  // already ended by the closing window
   std::unique_ptr<BatchRun> run = std::move(batch_);
-  run->Worker->wait();  // it has finished; this makes its report ours
+  run->worker->wait();  // it has finished; this makes its report ours
   progress_->hide();
-  CancelButton->hide();
-  SetCommandsEnabled(true);
+  cancelButton_->hide();
+  setCommandsEnabled(true);
   if (windowClosing) return;
-  const bool cancelled = run->Cancel.load() && run->Report.Count(FileOutcome::kCancelled) > 0;
-  ShowStatus(cancelled ? QStringLiteral("変換作業を中止しました。")
+  const bool cancelled = run->cancel.load() && run->report.Count(FileOutcome::kCancelled) > 0;
+  showStatus(cancelled ? QStringLiteral("変換作業を中止しました。")
                        : QStringLiteral("変換作業を完了しました。"));
-  ShowFailedFiles(run->Report);
+  showFailedFiles(run->report);
 }
 
-void TForm1::SetCommandsEnabled(bool enabled) {
+void MainWindow::setCommandsEnabled(bool enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{
-           Edit1, TreeView1, ComboBox1, Button1, Edit2, Button3, Button4, StringGrid1, menuBar()}) {
+           searchEdit_, folderTree_, fileTypeCombo_, settingsButton_, destinationEdit_,
+           browseButton_, convertButton_, fileGrid_, menuBar()}) {
     control->setEnabled(enabled);
   }
 }
 
-void TForm1::ShowFailedFiles(const BatchReport& report) {
-  const QString text = FailedFilesText(report);
-  if (!text.isEmpty()) prompts_.Message(BoxKind::Information, text);
+void MainWindow::showFailedFiles(const BatchReport& report) {
+  const QString text = failedFilesText(report);
+  if (!text.isEmpty()) prompts_.message(BoxKind::Information, text);
 }
 
 }  // namespace sarumo

@@ -8,15 +8,15 @@
 namespace sarumo {
 
 // The message for a batch refused before anything was written.
-QString BatchRefusalMessage(BatchRefusal refusal);
+QString batchRefusalMessage(BatchRefusal refusal);
 
 // Why a drawing was not converted, for the list of failed files; empty for
 // outcomes that are not failures of a drawing (converted, not a drawing,
 // cancelled).
-QString FailureReason(FileOutcome outcome);
+QString failureReason(FileOutcome outcome);
 
 // The text of the box listing the drawings that failed, one line each with
 // its reason; empty when none failed.
-QString FailedFilesText(const BatchReport& report);
+QString failedFilesText(const BatchReport& report);
 
 }  // namespace sarumo

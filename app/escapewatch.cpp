@@ -14,7 +14,7 @@ EscapeWatch::~EscapeWatch() {
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
-bool EscapeWatch::Poll() {
+bool EscapeWatch::poll() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return pressed_;
 }

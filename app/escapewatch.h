@@ -20,9 +20,9 @@ class EscapeWatch : public QObject {
   EscapeWatch& operator=(const EscapeWatch&) = delete;
 
   // Handles the pending events; true once Escape has been pressed.
-  bool Poll();
+  bool poll();
   // Whether Escape has been pressed, without handling events.
-  bool Pressed() const { return pressed_; }
+  bool pressed() const { return pressed_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

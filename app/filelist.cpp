@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kNameRole = Qt::UserRole;
 
-void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
+void setCell(QTableWidget* grid, int row, int column, const QString& text) {
   QTableWidgetItem* item = grid->item(row, column);
   if (item == nullptr) {
     item = new QTableWidgetItem;
@@ -31,7 +31,7 @@ void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
   item->setText(text);
 }
 
-std::string UpperAscii(const QString& text) {
+std::string upperAscii(const QString& text) {
   std::string bytes = text.toStdString();
   for (char& c : bytes) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -41,24 +41,24 @@ std::string UpperAscii(const QString& text) {
 
 }  // namespace
 
-void ResetFileGrid(QTableWidget* grid) {
+void resetFileGrid(QTableWidget* grid) {
   grid->setRowCount(1);
   for (int c = 0; c < grid->columnCount(); ++c) {
-    SetCell(grid, 0, c, QString());
+    setCell(grid, 0, c, QString());
     grid->item(0, c)->setData(kNameRole, QVariant());
   }
 }
 
-void FillFileGrid(QTableWidget* grid, const FolderListing& listing) {
-  ResetFileGrid(grid);
+void fillFileGrid(QTableWidget* grid, const FolderListing& listing) {
+  resetFileGrid(grid);
   const int rows = static_cast<int>(listing.Rows.size());
   grid->setRowCount(std::max(1, rows));
   for (int r = 0; r < rows; ++r) {
     const FileListRow& row = listing.Rows[static_cast<std::size_t>(r)];
-    SetCell(grid, r, 0, PathText(row.Name));
+    setCell(grid, r, 0, pathText(row.Name));
     grid->item(r, 0)->setData(kNameRole, QByteArray::fromStdString(row.Name));
     for (int c = 1; c < kFileListColumns; ++c) {
-      SetCell(grid, r, c, QString::fromStdString(ColumnText(row, c)));
+      setCell(grid, r, c, QString::fromStdString(ColumnText(row, c)));
     }
     // The sizes are padded to the column's width; where the cell's margins
     // leave less room, the blanks on the left give way, not the digits.
@@ -66,15 +66,15 @@ void FillFileGrid(QTableWidget* grid, const FolderListing& listing) {
   }
 }
 
-std::string RowFileNameBytes(const QTableWidget* grid, int row) {
+std::string rowFileNameBytes(const QTableWidget* grid, int row) {
   const QTableWidgetItem* item = grid->item(row, 0);
   if (item == nullptr || item->text().isEmpty()) return {};
   QVariant bytes = item->data(kNameRole);
   if (bytes.isValid()) return bytes.toByteArray().toStdString();
-  return FsPath(item->text()).string();
+  return fsPath(item->text()).string();
 }
 
-void RepadSizeColumn(QTableWidget* grid, int charWidth) {
+void repadSizeColumn(QTableWidget* grid, int charWidth) {
   const int width = SizeFieldWidth(grid->columnWidth(kSizeColumn), charWidth);
   for (int r = 0; r < grid->rowCount(); ++r) {
     QTableWidgetItem* item = grid->item(r, kSizeColumn);
@@ -84,7 +84,7 @@ void RepadSizeColumn(QTableWidget* grid, int charWidth) {
   }
 }
 
-void SortFileGrid(QTableWidget* grid, int column, bool descending) {
+void sortFileGrid(QTableWidget* grid, int column, bool descending) {
   const int rows = grid->rowCount();
   const int columns = grid->columnCount();
   // The rows' items, taken out of the grid and put back in the new order.
@@ -94,7 +94,7 @@ void SortFileGrid(QTableWidget* grid, int column, bool descending) {
     auto& row = items[static_cast<std::size_t>(r)];
     for (int c = 0; c < columns; ++c) row.push_back(grid->takeItem(r, c));
     const QTableWidgetItem* cell = row[static_cast<std::size_t>(column)];
-    keys[static_cast<std::size_t>(r)] = cell != nullptr ? UpperAscii(cell->text()) : std::string();
+    keys[static_cast<std::size_t>(r)] = cell != nullptr ? upperAscii(cell->text()) : std::string();
   }
   for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
     std::string key = keys[i];
@@ -124,75 +124,75 @@ void SortFileGrid(QTableWidget* grid, int column, bool descending) {
 
 namespace sarumo {
 
-void TForm1::ListDrawingFiles(const QString& folder) {
-  ListFolder(PathBytes(folder));
+void MainWindow::listFolder(const QString& folder) {
+  listFolderBytes(pathBytes(folder));
 }
 
-void TForm1::ListFolder(const std::string& folder) {
-  const std::string folderText = PathText(folder).toStdString();
-  ShowStatus(QString::fromStdString(ListingProgressText(folderText)));
-  ListShown = false;
-  ResetFileGrid(StringGrid1);
+void MainWindow::listFolderBytes(const std::string& folder) {
+  const std::string folderText = pathText(folder).toStdString();
+  showStatus(QString::fromStdString(ListingProgressText(folderText)));
+  listShown_ = false;
+  resetFileGrid(fileGrid_);
   listedFolder_ = folder;
-  const int fieldWidth = SizeFieldWidth(StringGrid1->columnWidth(kSizeColumn));
+  const int fieldWidth = SizeFieldWidth(fileGrid_->columnWidth(kSizeColumn));
   FolderListing listing;
   {
     EscapeWatch watch(EscapeWatch::Input::Block);
-    listing = ListDrawingFolder(std::filesystem::path(folder), ComboBox1->currentIndex(),
-                                fieldWidth, [&watch] { return watch.Poll(); });
+    listing = ListDrawingFolder(std::filesystem::path(folder), fileTypeCombo_->currentIndex(),
+                                fieldWidth, [&watch] { return watch.poll(); });
   }
-  FillFileGrid(StringGrid1, listing);
-  StringGrid1->scrollToTop();
-  StringGrid1->setCurrentCell(0, 0);
-  ShowStatus(QString::fromStdString(
+  fillFileGrid(fileGrid_, listing);
+  fileGrid_->scrollToTop();
+  fileGrid_->setCurrentCell(0, 0);
+  showStatus(QString::fromStdString(
       ListingResultText(listing.Rows.size(), folderText, listing.Completed)));
-  ListShown = !listing.Rows.empty();
-  StringGrid1DrawCell();
+  listShown_ = !listing.Rows.empty();
+  repadSizes();
 }
 
-void TForm1::StringGrid1DrawCell() {
-  if (!ListShown) return;
-  const int charWidth = QFontMetrics(StringGrid1->font()).horizontalAdvance(QLatin1Char('0'));
-  RepadSizeColumn(StringGrid1, std::max(3, charWidth));
+void MainWindow::repadSizes() {
+  if (!listShown_) return;
+  const int charWidth = QFontMetrics(fileGrid_->font()).horizontalAdvance(QLatin1Char('0'));
+  repadSizeColumn(fileGrid_, std::max(3, charWidth));
 }
 
-void TForm1::StringGrid1MouseDown(int column) {
-  if (!ListShown || column < 0 || column >= kFileListColumns) return;
-  SortByColumn(column);
+void MainWindow::headerPressed(int column) {
+  if (!listShown_ || column < 0 || column >= kFileListColumns) return;
+  sortByColumn(column);
 }
 
-void TForm1::SortByColumn(int column) {
+void MainWindow::sortByColumn(int column) {
   if (column == kAttributeColumn) {
-    ListFolder(listedFolder_);  // back to the file system's order
+    listFolderBytes(listedFolder_);  // back to the file system's order
     return;
   }
-  StringGrid1->setUpdatesEnabled(false);
-  SortFileGrid(StringGrid1, column, SortDescending);
-  StringGrid1->setUpdatesEnabled(true);
-  SortDescending = !SortDescending;
+  fileGrid_->setUpdatesEnabled(false);
+  sortFileGrid(fileGrid_, column, sortDescending_);
+  fileGrid_->setUpdatesEnabled(true);
+  sortDescending_ = !sortDescending_;
 }
 
-void TForm1::StringGrid1DblClick() {
-  if (!TreeReady) {
-    Refuse(QStringLiteral("検索フォルダを指定して下さい。"));
+void MainWindow::openCurrentFile() {
+  if (!treeReady_) {
+    refuse(QStringLiteral("検索フォルダを指定して下さい。"));
     return;
   }
-  if (!ListShown) {
-    prompts_.Beep();
-    ShowStatus(QStringLiteral("図面の格納されているフォルダを指定して下さい。"));
+  if (!listShown_) {
+    prompts_.beep();
+    showStatus(QStringLiteral("図面の格納されているフォルダを指定して下さい。"));
     return;
   }
-  const std::string name = RowFileNameBytes(StringGrid1, StringGrid1->currentRow());
-  if (!name.empty()) prompts_.OpenWithAssociatedProgram(PathText(listedFolder_ + name));
+  const std::string name = rowFileNameBytes(fileGrid_, fileGrid_->currentRow());
+  if (!name.empty()) prompts_.openWithAssociatedProgram(pathText(listedFolder_ + name));
 }
 
-void TForm1::ComboBox1Change() {
-  if (TreeReady && SelectedNode() != nullptr) TreeView1Click();
+void MainWindow::fileTypeChanged() {
+  if (treeReady_ && selectedNode() != nullptr) listSelectedFolder();
 }
 
-void TForm1::MnuFileTypeClick(int index) {
-  ComboBox1->setCurrentIndex(index);
-  if (TreeReady) TreeView1Click();
+void MainWindow::selectFileType(int index) {
+  fileTypeCombo_->setCurrentIndex(index);
+  if (treeReady_) listSelectedFolder();
 }
 
 }  // namespace sarumo

@@ -15,22 +15,22 @@ inline constexpr int kSizeColumn = 1;
 inline constexpr int kAttributeColumn = 6;
 
 // Cuts the grid to one row and empties it.
-void ResetFileGrid(QTableWidget* grid);
+void resetFileGrid(QTableWidget* grid);
 
 // One row per listed file (at least one row, empty when nothing is listed).
-void FillFileGrid(QTableWidget* grid, const FolderListing& listing);
+void fillFileGrid(QTableWidget* grid, const FolderListing& listing);
 
 // The file name of a row as the file system has it; empty for an empty row.
-std::string RowFileNameBytes(const QTableWidget* grid, int row);
+std::string rowFileNameBytes(const QTableWidget* grid, int row);
 
 // Writes every non-empty size cell back right-aligned in the field width that
 // the size column now has, for characters `charWidth` pixels wide.
-void RepadSizeColumn(QTableWidget* grid, int charWidth);
+void repadSizeColumn(QTableWidget* grid, int charWidth);
 
 // Orders the rows by the texts of `column`, with ASCII letters upper-cased
 // and the texts compared byte by byte, ascending or descending. A selection
 // sort that exchanges a row only with a strictly smaller (greater) one, so
 // rows with equal texts may change places as they would in the grid.
-void SortFileGrid(QTableWidget* grid, int column, bool descending);
+void sortFileGrid(QTableWidget* grid, int column, bool descending);
 
 }  // namespace sarumo

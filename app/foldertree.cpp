@@ -19,15 +19,15 @@ namespace sarumo {
 
 namespace fs = std::filesystem;
 
-fs::path FsPath(const QString& path) {
+fs::path fsPath(const QString& path) {
   return fs::path(QFile::encodeName(path).toStdString());
 }
 
-std::string PathBytes(const QString& path) {
+std::string pathBytes(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
 
-QString PathText(const std::string& bytes) {
+QString pathText(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
@@ -36,13 +36,13 @@ FolderNode::FolderNode(const QString& folder) : QTreeWidgetItem(QStringList{fold
 }
 
 FolderNode::FolderNode(QTreeWidgetItem* parent, const std::string& nameBytes)
-    : QTreeWidgetItem(parent, QStringList{PathText(nameBytes)}), nameBytes_(nameBytes) {}
+    : QTreeWidgetItem(parent, QStringList{pathText(nameBytes)}), nameBytes_(nameBytes) {}
 
 bool FolderNode::operator<(const QTreeWidgetItem& other) const {
   return QString::localeAwareCompare(text(0), other.text(0)) < 0;
 }
 
-QTreeWidgetItem* NextInPreorder(QTreeWidgetItem* node) {
+QTreeWidgetItem* nextInPreorder(QTreeWidgetItem* node) {
   if (node == nullptr) return nullptr;
   if (node->childCount() > 0) return node->child(0);
   while (node != nullptr) {
@@ -60,18 +60,18 @@ QTreeWidgetItem* NextInPreorder(QTreeWidgetItem* node) {
   return nullptr;
 }
 
-QTreeWidgetItem* NodeAt(const QTreeWidget* tree, int index) {
+QTreeWidgetItem* nodeAt(const QTreeWidget* tree, int index) {
   if (tree == nullptr || index < 0 || tree->topLevelItemCount() == 0) return nullptr;
   QTreeWidgetItem* node = tree->topLevelItem(0);
-  for (int i = 0; i < index && node != nullptr; ++i) node = NextInPreorder(node);
+  for (int i = 0; i < index && node != nullptr; ++i) node = nextInPreorder(node);
   return node;
 }
 
-int NodeCount(const QTreeWidget* tree) {
+int nodeCount(const QTreeWidget* tree) {
   int count = 0;
   if (tree == nullptr || tree->topLevelItemCount() == 0) return 0;
   for (QTreeWidgetItem* node = tree->topLevelItem(0); node != nullptr;
-       node = NextInPreorder(node)) {
+       node = nextInPreorder(node)) {
     ++count;
   }
   return count;
@@ -79,40 +79,40 @@ int NodeCount(const QTreeWidget* tree) {
 
 namespace {
 
-const std::string& NameBytesOf(const QTreeWidgetItem* node) {
+const std::string& nameBytesOf(const QTreeWidgetItem* node) {
   static const std::string empty;
   const auto* folder = dynamic_cast<const FolderNode*>(node);
-  return folder != nullptr ? folder->NameBytes() : empty;
+  return folder != nullptr ? folder->nameBytes() : empty;
 }
 
 }  // namespace
 
-std::string NodeFolderBytes(const QTreeWidgetItem* node) {
+std::string nodeFolderBytes(const QTreeWidgetItem* node) {
   std::vector<const QTreeWidgetItem*> chain;
   for (const QTreeWidgetItem* n = node; n != nullptr; n = n->parent()) chain.push_back(n);
   if (chain.empty()) return {};
-  std::string path = NameBytesOf(chain.back());
+  std::string path = nameBytesOf(chain.back());
   for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
-    path += NameBytesOf(*it);
+    path += nameBytesOf(*it);
     path += '/';
   }
   return path;
 }
 
-QString NodeFolderText(const QTreeWidgetItem* node) {
-  return PathText(NodeFolderBytes(node));
+QString nodeFolderText(const QTreeWidgetItem* node) {
+  return pathText(nodeFolderBytes(node));
 }
 
 namespace {
 
 // A symbolic link to a folder that is already on the way from the root would
 // make the tree endless.
-bool LeadsBackUp(const fs::path& link, const QTreeWidgetItem* node) {
+bool leadsBackUp(const fs::path& link, const QTreeWidgetItem* node) {
   std::error_code ec;
   fs::path target = fs::canonical(link, ec);
   if (ec) return true;  // a broken or looping link leads nowhere useful
   for (const QTreeWidgetItem* n = node; n != nullptr; n = n->parent()) {
-    fs::path on_way = fs::canonical(fs::path(NodeFolderBytes(n)), ec);
+    fs::path on_way = fs::canonical(fs::path(nodeFolderBytes(n)), ec);
     if (!ec && on_way == target) return true;
   }
   return false;
@@ -120,7 +120,7 @@ bool LeadsBackUp(const fs::path& link, const QTreeWidgetItem* node) {
 
 }  // namespace
 
-bool AddSubfolderNodes(const std::string& folder, QTreeWidgetItem* node,
+bool addSubfolderNodes(const std::string& folder, QTreeWidgetItem* node,
                        const std::function<bool()>& stop) {
   std::error_code ec;
   fs::directory_iterator it(fs::path(folder), fs::directory_options::skip_permission_denied, ec);
@@ -133,7 +133,7 @@ bool AddSubfolderNodes(const std::string& folder, QTreeWidgetItem* node,
     if (name.empty() || name[0] == '.') continue;  // hidden, and "." and ".."
     std::error_code entry_ec;
     if (!entry.is_directory(entry_ec) || entry_ec) continue;
-    if (entry.is_symlink(entry_ec) && LeadsBackUp(entry.path(), node)) continue;
+    if (entry.is_symlink(entry_ec) && leadsBackUp(entry.path(), node)) continue;
     new FolderNode(node, name);
   }
   return true;
@@ -145,85 +145,85 @@ bool AddSubfolderNodes(const std::string& folder, QTreeWidgetItem* node,
 
 namespace sarumo {
 
-void TForm1::MnuFileSFolderClick() {
+void MainWindow::chooseSearchFolder() {
   if (scanning_) return;  // a second scan would pull the tree from under the first
-  ShowStatus(QString());
+  showStatus(QString());
   std::optional<QString> folder =
-      prompts_.ChooseFolder(QStringLiteral("検索フォルダの指定"), SearchFolder);
+      prompts_.chooseFolder(QStringLiteral("検索フォルダの指定"), searchFolder_);
   if (!folder) return;
-  SearchFolder = folder->endsWith(QLatin1Char('/')) ? *folder : *folder + QLatin1Char('/');
-  Edit1->setText(SearchFolder);
-  ScanFolderTree();
+  searchFolder_ = folder->endsWith(QLatin1Char('/')) ? *folder : *folder + QLatin1Char('/');
+  searchEdit_->setText(searchFolder_);
+  scanFolderTree();
 }
 
-void TForm1::ScanFolderTree() {
-  ShowStatus(QStringLiteral("フォルダ検索中です。（ESC:中断）"));
+void MainWindow::scanFolderTree() {
+  showStatus(QStringLiteral("フォルダ検索中です。（ESC:中断）"));
   // Nodes are visited by their place in the tree, which sorting would change.
-  TreeView1->setSortingEnabled(false);
+  folderTree_->setSortingEnabled(false);
   std::error_code ec;
-  if (!std::filesystem::is_directory(FsPath(SearchFolder), ec)) {
-    prompts_.Beep();
-    prompts_.Message(BoxKind::Information,
+  if (!std::filesystem::is_directory(fsPath(searchFolder_), ec)) {
+    prompts_.beep();
+    prompts_.message(BoxKind::Information,
                      QStringLiteral("検索フォルダのディスクドライブの準備が出来ていません。"));
-    ShowStatus(QStringLiteral("検索フォルダを指定して下さい。"));
+    showStatus(QStringLiteral("検索フォルダを指定して下さい。"));
     return;
   }
-  ListShown = false;
-  ResetFileGrid(StringGrid1);
+  listShown_ = false;
+  resetFileGrid(fileGrid_);
   listedFolder_.clear();
-  TreeReady = false;
-  ScanCancelled = false;
-  TreeView1->setEnabled(false);
-  TreeView1->clear();
+  treeReady_ = false;
+  scanCancelled_ = false;
+  folderTree_->setEnabled(false);
+  folderTree_->clear();
 
   scanning_ = true;
   EscapeWatch watch(EscapeWatch::Input::Pass);
   escape_ = &watch;
-  auto* root = new FolderNode(SearchFolder);
+  auto* root = new FolderNode(searchFolder_);
   root->setIcon(0, folderIcon_);
-  TreeView1->addTopLevelItem(root);
-  AddSubfolders(root->NameBytes(), root);
+  folderTree_->addTopLevelItem(root);
+  addSubfolders(root->nameBytes(), root);
   // Children go right after their parent, so this visits every folder once,
   // in depth-first order, while the tree grows.
-  for (QTreeWidgetItem* node = NextInPreorder(root); node != nullptr; node = NextInPreorder(node)) {
-    if (watch.Poll()) ScanCancelled = true;
-    if (ScanCancelled) break;
-    AddSubfolders(NodeFolderBytes(node), node);
+  for (QTreeWidgetItem* node = nextInPreorder(root); node != nullptr; node = nextInPreorder(node)) {
+    if (watch.poll()) scanCancelled_ = true;
+    if (scanCancelled_) break;
+    addSubfolders(nodeFolderBytes(node), node);
   }
   escape_ = nullptr;
   scanning_ = false;
 
-  TreeView1->setEnabled(true);
-  ShowStatus(ScanCancelled ? QStringLiteral("フォルダ検索を中断しました。") : QString());
-  TreeReady = true;
-  TreeView1->header()->setSortIndicator(0, Qt::AscendingOrder);
-  TreeView1->setSortingEnabled(true);
+  folderTree_->setEnabled(true);
+  showStatus(scanCancelled_ ? QStringLiteral("フォルダ検索を中断しました。") : QString());
+  treeReady_ = true;
+  folderTree_->header()->setSortIndicator(0, Qt::AscendingOrder);
+  folderTree_->setSortingEnabled(true);
   root->setExpanded(true);
 }
 
-void TForm1::AddSubfolders(const std::string& path, QTreeWidgetItem* node) {
+void MainWindow::addSubfolders(const std::string& path, QTreeWidgetItem* node) {
   const int before = node->childCount();
-  const bool completed = AddSubfolderNodes(
-      path, node, [this] { return (escape_ != nullptr && escape_->Poll()) || ScanCancelled; });
+  const bool completed = addSubfolderNodes(
+      path, node, [this] { return (escape_ != nullptr && escape_->poll()) || scanCancelled_; });
   for (int i = before; i < node->childCount(); ++i) node->child(i)->setIcon(0, folderIcon_);
-  if (!completed) ScanCancelled = true;
+  if (!completed) scanCancelled_ = true;
 }
 
-QString TForm1::NodePath(int index) const {
-  return NodeFolderText(NodeAt(TreeView1, index));
+QString MainWindow::nodePath(int index) const {
+  return nodeFolderText(nodeAt(folderTree_, index));
 }
 
-QTreeWidgetItem* TForm1::SelectedNode() const {
-  const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+QTreeWidgetItem* MainWindow::selectedNode() const {
+  const QList<QTreeWidgetItem*> selected = folderTree_->selectedItems();
   return selected.isEmpty() ? nullptr : selected.first();
 }
 
-void TForm1::TreeView1Click() {
-  if (!TreeReady) {
-    Refuse(QStringLiteral("検索フォルダを指定して下さい。"));
+void MainWindow::listSelectedFolder() {
+  if (!treeReady_) {
+    refuse(QStringLiteral("検索フォルダを指定して下さい。"));
     return;
   }
-  if (QTreeWidgetItem* node = SelectedNode()) ListFolder(NodeFolderBytes(node));
+  if (QTreeWidgetItem* node = selectedNode()) listFolderBytes(nodeFolderBytes(node));
 }
 
 }  // namespace sarumo

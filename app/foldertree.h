@@ -15,10 +15,10 @@ class QTreeWidget;
 namespace sarumo {
 
 // The bytes of a path text as the file system wants them.
-std::filesystem::path FsPath(const QString& path);
-std::string PathBytes(const QString& path);
+std::filesystem::path fsPath(const QString& path);
+std::string pathBytes(const QString& path);
 // The text shown for file-system bytes.
-QString PathText(const std::string& bytes);
+QString pathText(const std::string& bytes);
 
 // A folder node. Its text is the folder's name as shown (the root's is the
 // whole search folder); it also keeps the name's bytes as the file system
@@ -30,7 +30,7 @@ class FolderNode : public QTreeWidgetItem {
   // A child node for the sub-folder `nameBytes` of `parent`.
   FolderNode(QTreeWidgetItem* parent, const std::string& nameBytes);
 
-  const std::string& NameBytes() const { return nameBytes_; }
+  const std::string& nameBytes() const { return nameBytes_; }
 
   // Sorting: locale-aware, case-sensitive comparison of the texts.
   bool operator<(const QTreeWidgetItem& other) const override;
@@ -40,22 +40,22 @@ class FolderNode : public QTreeWidgetItem {
 };
 
 // The node after `node` in depth-first order, or null after the last.
-QTreeWidgetItem* NextInPreorder(QTreeWidgetItem* node);
+QTreeWidgetItem* nextInPreorder(QTreeWidgetItem* node);
 // The node with the absolute index, or null when there is none.
-QTreeWidgetItem* NodeAt(const QTreeWidget* tree, int index);
-int NodeCount(const QTreeWidget* tree);
+QTreeWidgetItem* nodeAt(const QTreeWidget* tree, int index);
+int nodeCount(const QTreeWidget* tree);
 
 // The folder of a node, ending with a separator: the root's folder followed
 // by the names on the way down, each followed by "/".
-std::string NodeFolderBytes(const QTreeWidgetItem* node);
-QString NodeFolderText(const QTreeWidgetItem* node);
+std::string nodeFolderBytes(const QTreeWidgetItem* node);
+QString nodeFolderText(const QTreeWidgetItem* node);
 
 // Adds a child of `node` for every direct sub-folder of `folder` (which ends
 // with a separator), in the file system's order, leaving out hidden folders
 // (names beginning with ".") and symbolic links that lead back to a folder
 // on the way from the root to `node`. Before each entry after the first it
 // asks `stop`; true ends the enumeration, and then false is returned.
-bool AddSubfolderNodes(const std::string& folder, QTreeWidgetItem* node,
+bool addSubfolderNodes(const std::string& folder, QTreeWidgetItem* node,
                        const std::function<bool()>& stop);
 
 }  // namespace sarumo

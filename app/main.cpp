@@ -14,14 +14,14 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Sarumo"));
   QApplication::setApplicationDisplayName(QStringLiteral("Sarumo"));
   QApplication::setDesktopFileName(QStringLiteral("sarumo"));
-  QApplication::setWindowIcon(sarumo::SarumoIcon());
+  QApplication::setWindowIcon(sarumo::sarumoIcon());
 
   sarumo::ConversionSettings settings;
   sarumo::WidgetPrompts prompts;
-  sarumo::TForm1 form1(settings, prompts);
-  sarumo::TForm2 form2(settings, prompts, &form1);
-  prompts.SetParent(&form1);
-  form1.SetSettingsDialog(&form2);
-  form1.show();
+  sarumo::MainWindow window(settings, prompts);
+  sarumo::SettingsDialog dialog(settings, prompts, &window);
+  prompts.setParent(&window);
+  window.setSettingsDialog(&dialog);
+  window.show();
   return QApplication::exec();
 }

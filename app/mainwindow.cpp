@@ -53,17 +53,17 @@ constexpr std::size_t kPathBuffer = 512;
 constexpr int kMaxBatchJobs = 4;
 
 template <typename T>
-T* Named(T* widget, const char* name) {
+T* named(T* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));
   return widget;
 }
 
-QString WithSeparator(const QString& folder) {
+QString withSeparator(const QString& folder) {
   return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 // An installed program's folder is not the place for the user's files.
-bool IsUsersFolder(const QString& folder) {
+bool isUsersFolder(const QString& folder) {
   QFileInfo info(folder);
   if (!info.isDir() || !info.isWritable() || info.ownerId() != ::geteuid()) return false;
 #ifdef SARUMO_INSTALL_BINDIR
@@ -74,164 +74,163 @@ bool IsUsersFolder(const QString& folder) {
 
 }  // namespace
 
-TForm1::TForm1(ConversionSettings& settings, Prompts& prompts, const ProgramPlaces& places,
-               QWidget* parent)
+MainWindow::MainWindow(ConversionSettings& settings, Prompts& prompts, const ProgramPlaces& places,
+                       QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
       prompts_(prompts),
       batchJobs_(std::clamp(QThread::idealThreadCount(), 1, kMaxBatchJobs)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" Ver.1.02"));
-  setFont(ProportionalGothicFont(12));
+  setFont(proportionalGothicFont(12));
   resize(kFormWidth, kFormHeight);
   move(kFormLeft, kFormTop);
   folderIcon_ =
       QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirIcon));
-  CreateControls();
-  CreateMenus();
-  ChoosePlaces(places);
+  createControls();
+  createMenus();
+  choosePlaces(places);
 }
 
-TForm1::~TForm1() {
-  CancelAndWaitForBatch();
+MainWindow::~MainWindow() {
+  cancelAndWaitForBatch();
 }
 
-void TForm1::ChoosePlaces(const ProgramPlaces& places) {
-  ProgramFolder =
-      WithSeparator(places.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                   : places.ProgramFolder);
-  configFolder_ = places.ConfigFolder;
+void MainWindow::choosePlaces(const ProgramPlaces& places) {
+  programFolder_ =
+      withSeparator(places.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                   : places.programFolder);
+  configFolder_ = places.configFolder;
   if (configFolder_.isEmpty()) {
     configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   }
 }
 
-void TForm1::CreateControls() {
+void MainWindow::createControls() {
   auto* central = new QWidget(this);
   auto* centralLayout = new QVBoxLayout(central);
   centralLayout->setContentsMargins(0, 0, 0, 0);
-  Splitter1 = Named(new QSplitter(Qt::Horizontal, central), "Splitter1");
-  Splitter1->setHandleWidth(3);
-  Splitter1->setChildrenCollapsible(false);
-  centralLayout->addWidget(Splitter1);
+  splitter_ = named(new QSplitter(Qt::Horizontal, central), "Splitter1");
+  splitter_->setHandleWidth(3);
+  splitter_->setChildrenCollapsible(false);
+  centralLayout->addWidget(splitter_);
   setCentralWidget(central);
 
-  Panel1 = Named(new QWidget(Splitter1), "Panel1");
-  auto* panel1Layout = new QVBoxLayout(Panel1);
-  panel1Layout->setContentsMargins(0, 0, 0, 0);
-  panel1Layout->setSpacing(0);
-  Panel2 = Named(new QWidget(Panel1), "Panel2");
-  Panel2->setFixedHeight(19);
-  Edit1 = Named(new QLineEdit(Panel2), "Edit1");
-  Edit1->setReadOnly(true);
-  Edit1->setFocusPolicy(Qt::ClickFocus);
-  Edit1->setGeometry(0, 0, kTreePaneWidth, 19);
-  panel1Layout->addWidget(Panel2);
-  TreeView1 = Named(new QTreeWidget(Panel1), "TreeView1");
-  TreeView1->setHeaderHidden(true);
-  TreeView1->setColumnCount(1);
-  TreeView1->setIndentation(19);
-  TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
-  panel1Layout->addWidget(TreeView1);
+  treePane_ = named(new QWidget(splitter_), "Panel1");
+  auto* treePaneLayout = new QVBoxLayout(treePane_);
+  treePaneLayout->setContentsMargins(0, 0, 0, 0);
+  treePaneLayout->setSpacing(0);
+  searchPanel_ = named(new QWidget(treePane_), "Panel2");
+  searchPanel_->setFixedHeight(19);
+  searchEdit_ = named(new QLineEdit(searchPanel_), "Edit1");
+  searchEdit_->setReadOnly(true);
+  searchEdit_->setFocusPolicy(Qt::ClickFocus);
+  searchEdit_->setGeometry(0, 0, kTreePaneWidth, 19);
+  treePaneLayout->addWidget(searchPanel_);
+  folderTree_ = named(new QTreeWidget(treePane_), "TreeView1");
+  folderTree_->setHeaderHidden(true);
+  folderTree_->setColumnCount(1);
+  folderTree_->setIndentation(19);
+  folderTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  folderTree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  treePaneLayout->addWidget(folderTree_);
 
-  Panel3 = Named(new QWidget(Splitter1), "Panel3");
-  auto* panel3Layout = new QVBoxLayout(Panel3);
-  panel3Layout->setContentsMargins(0, 0, 0, 0);
-  panel3Layout->setSpacing(0);
-  Panel4 = Named(new QWidget(Panel3), "Panel4");
-  Panel4->setFixedHeight(48);
-  Label1 = Named(new QLabel(QStringLiteral("ファイルの種類"), Panel4), "Label1");
-  Label1->move(4, 4);
-  ComboBox1 = Named(new QComboBox(Panel4), "ComboBox1");
-  ComboBox1->setGeometry(88, 0, 105, 20);
+  listPane_ = named(new QWidget(splitter_), "Panel3");
+  auto* listPaneLayout = new QVBoxLayout(listPane_);
+  listPaneLayout->setContentsMargins(0, 0, 0, 0);
+  listPaneLayout->setSpacing(0);
+  commandPanel_ = named(new QWidget(listPane_), "Panel4");
+  commandPanel_->setFixedHeight(48);
+  fileTypeLabel_ = named(new QLabel(QStringLiteral("ファイルの種類"), commandPanel_), "Label1");
+  fileTypeLabel_->move(4, 4);
+  fileTypeCombo_ = named(new QComboBox(commandPanel_), "ComboBox1");
+  fileTypeCombo_->setGeometry(88, 0, 105, 20);
   for (std::string_view item : kFileTypeFilterItems) {
-    ComboBox1->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+    fileTypeCombo_->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
   }
   // The Japanese fallback fonts are wider than the original UI font: let the
   // box grow to show "全てのファイル(*.*)" whole, short of the button beside it.
-  ComboBox1->setFixedWidth(std::clamp(ComboBox1->sizeHint().width(), 105, 304 - 88 - 8));
-  Button1 = Named(new QPushButton(QStringLiteral("JW設定"), Panel4), "Button1");
-  Button1->setGeometry(304, 2, 97, 20);
-  Label2 = Named(new QLabel(QStringLiteral("保存先フォルダ"), Panel4), "Label2");
-  Label2->move(4, 28);
-  Edit2 = Named(new QLineEdit(Panel4), "Edit2");
-  Edit2->setReadOnly(true);
-  Edit2->setGeometry(88, 24, 273, 20);
-  Button3 = Named(new QPushButton(QStringLiteral("参照"), Panel4), "Button3");
-  Button3->setGeometry(368, 24, 33, 22);
-  Button4 = Named(new QPushButton(QStringLiteral("変換"), Panel4), "Button4");
-  Button4->setGeometry(408, 2, 75, 44);
-  Button4->setFont(ProportionalGothicFont(19));
-  Label1->adjustSize();
-  Label2->adjustSize();
-  panel3Layout->addWidget(Panel4);
+  fileTypeCombo_->setFixedWidth(std::clamp(fileTypeCombo_->sizeHint().width(), 105, 304 - 88 - 8));
+  settingsButton_ = named(new QPushButton(QStringLiteral("JW設定"), commandPanel_), "Button1");
+  settingsButton_->setGeometry(304, 2, 97, 20);
+  destinationLabel_ = named(new QLabel(QStringLiteral("保存先フォルダ"), commandPanel_), "Label2");
+  destinationLabel_->move(4, 28);
+  destinationEdit_ = named(new QLineEdit(commandPanel_), "Edit2");
+  destinationEdit_->setReadOnly(true);
+  destinationEdit_->setGeometry(88, 24, 273, 20);
+  browseButton_ = named(new QPushButton(QStringLiteral("参照"), commandPanel_), "Button3");
+  browseButton_->setGeometry(368, 24, 33, 22);
+  convertButton_ = named(new QPushButton(QStringLiteral("変換"), commandPanel_), "Button4");
+  convertButton_->setGeometry(408, 2, 75, 44);
+  convertButton_->setFont(proportionalGothicFont(19));
+  fileTypeLabel_->adjustSize();
+  destinationLabel_->adjustSize();
+  listPaneLayout->addWidget(commandPanel_);
 
-  StringGrid1 = Named(new QTableWidget(4, kFileListColumns, Panel3), "StringGrid1");
-  StringGrid1->setFont(FixedGothicFont(13));
-  StringGrid1->verticalHeader()->hide();
-  StringGrid1->setShowGrid(false);
-  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  StringGrid1->setWordWrap(false);
-  StringGrid1->setTextElideMode(Qt::ElideNone);  // cut at the cell's edge
-  StringGrid1->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  QHeaderView* header = StringGrid1->horizontalHeader();
+  fileGrid_ = named(new QTableWidget(4, kFileListColumns, listPane_), "StringGrid1");
+  fileGrid_->setFont(fixedGothicFont(13));
+  fileGrid_->verticalHeader()->hide();
+  fileGrid_->setShowGrid(false);
+  fileGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  fileGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  fileGrid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  fileGrid_->setWordWrap(false);
+  fileGrid_->setTextElideMode(Qt::ElideNone);  // cut at the cell's edge
+  fileGrid_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  QHeaderView* header = fileGrid_->horizontalHeader();
   header->setDefaultSectionSize(kDefaultColumnWidth);
   header->setMinimumSectionSize(0);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setSectionsClickable(true);
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
-  StringGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(StringGrid1->font()).height() +
-                                                       4);
-  panel3Layout->addWidget(StringGrid1);
+  fileGrid_->verticalHeader()->setDefaultSectionSize(QFontMetrics(fileGrid_->font()).height() + 4);
+  listPaneLayout->addWidget(fileGrid_);
 
-  Splitter1->setStretchFactor(0, 0);
-  Splitter1->setStretchFactor(1, 1);
-  Splitter1->setSizes({kTreePaneWidth, kFormWidth - kTreePaneWidth});
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kTreePaneWidth, kFormWidth - kTreePaneWidth});
 
-  StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
-  StatusBar1->setSizeGripEnabled(true);
-  statusPanel_ = Named(new QLabel(StatusBar1), "StatusPanel");
-  StatusBar1->addWidget(statusPanel_, 1);
-  progress_ = Named(new QProgressBar(StatusBar1), "ConvertProgress");
+  statusBar_ = named(new QStatusBar(this), "StatusBar1");
+  statusBar_->setSizeGripEnabled(true);
+  statusPanel_ = named(new QLabel(statusBar_), "StatusPanel");
+  statusBar_->addWidget(statusPanel_, 1);
+  progress_ = named(new QProgressBar(statusBar_), "ConvertProgress");
   progress_->setMaximumWidth(160);
   progress_->setTextVisible(false);
   progress_->hide();
-  StatusBar1->addPermanentWidget(progress_);
-  CancelButton = Named(new QPushButton(QStringLiteral("中止"), StatusBar1), "CancelButton");
-  CancelButton->setShortcut(QKeySequence(Qt::Key_Escape));
-  CancelButton->setFocusPolicy(Qt::NoFocus);
-  CancelButton->hide();
-  StatusBar1->addPermanentWidget(CancelButton);
+  statusBar_->addPermanentWidget(progress_);
+  cancelButton_ = named(new QPushButton(QStringLiteral("中止"), statusBar_), "CancelButton");
+  cancelButton_->setShortcut(QKeySequence(Qt::Key_Escape));
+  cancelButton_->setFocusPolicy(Qt::NoFocus);
+  cancelButton_->hide();
+  statusBar_->addPermanentWidget(cancelButton_);
   // As high as the status text, so that the status bar keeps its height
   // while a batch shows them.
   const int statusHeight = statusPanel_->sizeHint().height();
   progress_->setFixedHeight(statusHeight);
-  CancelButton->setFixedHeight(statusHeight);
-  setStatusBar(StatusBar1);
+  cancelButton_->setFixedHeight(statusHeight);
+  setStatusBar(statusBar_);
 
-  Edit1->installEventFilter(this);
-  Panel1->installEventFilter(this);
-  TreeView1->viewport()->installEventFilter(this);
-  StringGrid1->viewport()->installEventFilter(this);
-  connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-  connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+  searchEdit_->installEventFilter(this);
+  treePane_->installEventFilter(this);
+  folderTree_->viewport()->installEventFilter(this);
+  fileGrid_->viewport()->installEventFilter(this);
+  connect(fileTypeCombo_, &QComboBox::activated, this, [this] { fileTypeChanged(); });
+  connect(settingsButton_, &QPushButton::clicked, this, [this] { showSettingsDialog(); });
+  connect(browseButton_, &QPushButton::clicked, this, [this] { chooseDestinationFolder(); });
+  connect(convertButton_, &QPushButton::clicked, this, [this] { convertSelected(); });
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelBatch(); });
   connect(header, &QHeaderView::sectionPressed, this,
-          [this](int column) { StringGrid1MouseDown(column); });
+          [this](int column) { headerPressed(column); });
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
-    if (column == kSizeColumn) StringGrid1DrawCell();
+    if (column == kSizeColumn) repadSizes();
   });
 }
 
-void TForm1::CreateMenus() {
-  QMenuBar* MainMenu1 = Named(new QMenuBar(this), "MainMenu1");
-  setMenuBar(MainMenu1);
+void MainWindow::createMenus() {
+  QMenuBar* mainMenu = named(new QMenuBar(this), "MainMenu1");
+  setMenuBar(mainMenu);
   auto action = [this](QMenu* menu, const char* name, const QString& text, auto handler) {
     QAction* a = menu->addAction(text);
     a->setObjectName(QString::fromLatin1(name));
@@ -239,123 +238,124 @@ void TForm1::CreateMenus() {
     return a;
   };
 
-  QMenu* MnuFile = Named(MainMenu1->addMenu(QStringLiteral("ファイル (&F)")), "MnuFile");
-  MnuFile->menuAction()->setObjectName(QStringLiteral("MnuFileAction"));
-  action(MnuFile, "MnuFileSFolder", QStringLiteral("検索フォルダの指定 (&S)"),
-         [this] { MnuFileSFolderClick(); });
-  QMenu* MnuFileType =
-      Named(MnuFile->addMenu(QStringLiteral("ファイルの種類 (&T)")), "MnuFileType");
-  action(MnuFileType, "MnuFileType0", QStringLiteral("全てのファイル(*.*) (&0)"),
-         [this] { MnuFileTypeClick(0); });
-  action(MnuFileType, "MnuFileType1", QStringLiteral("(*.jw?) (&1)"),
-         [this] { MnuFileTypeClick(1); });
-  action(MnuFileType, "MnuFileType2", QStringLiteral("(*.jww) (&2)"),
-         [this] { MnuFileTypeClick(2); });
-  action(MnuFileType, "MnuFileType3", QStringLiteral("(*.jws) (&3)"),
-         [this] { MnuFileTypeClick(3); });
-  action(MnuFile, "MnuFileSave", QStringLiteral("保存先フォルダの指定 (&H)"),
-         [this] { Button3Click(); });
-  MnuFile->addSeparator();
-  action(MnuFile, "MnuExit", QStringLiteral("終了 (&X)"), [this] { MnuExitClick(); });
+  QMenu* fileMenu = named(mainMenu->addMenu(QStringLiteral("ファイル (&F)")), "MnuFile");
+  fileMenu->menuAction()->setObjectName(QStringLiteral("MnuFileAction"));
+  action(fileMenu, "MnuFileSFolder", QStringLiteral("検索フォルダの指定 (&S)"),
+         [this] { chooseSearchFolder(); });
+  QMenu* fileTypeMenu =
+      named(fileMenu->addMenu(QStringLiteral("ファイルの種類 (&T)")), "MnuFileType");
+  action(fileTypeMenu, "MnuFileType0", QStringLiteral("全てのファイル(*.*) (&0)"),
+         [this] { selectFileType(0); });
+  action(fileTypeMenu, "MnuFileType1", QStringLiteral("(*.jw?) (&1)"),
+         [this] { selectFileType(1); });
+  action(fileTypeMenu, "MnuFileType2", QStringLiteral("(*.jww) (&2)"),
+         [this] { selectFileType(2); });
+  action(fileTypeMenu, "MnuFileType3", QStringLiteral("(*.jws) (&3)"),
+         [this] { selectFileType(3); });
+  action(fileMenu, "MnuFileSave", QStringLiteral("保存先フォルダの指定 (&H)"),
+         [this] { chooseDestinationFolder(); });
+  fileMenu->addSeparator();
+  action(fileMenu, "MnuExit", QStringLiteral("終了 (&X)"), [this] { confirmExit(); });
 
-  QMenu* MnuSet = Named(MainMenu1->addMenu(QStringLiteral("設定 (&S)")), "MnuSet");
-  action(MnuSet, "MnuSetJWW", QStringLiteral("JW設定 (&1)"), [this] { Button1Click(); });
-  MnuSet->addSeparator();
-  action(MnuSet, "MnuSetSave", QStringLiteral("現在の設定を保存(&S)..."),
-         [this] { MnuSetSaveClick(); });
-  action(MnuSet, "MnuSetOpen", QStringLiteral("保存した設定を開く(&O)..."),
-         [this] { MnuSetOpenClick(); });
+  QMenu* settingsMenu = named(mainMenu->addMenu(QStringLiteral("設定 (&S)")), "MnuSet");
+  action(settingsMenu, "MnuSetJWW", QStringLiteral("JW設定 (&1)"),
+         [this] { showSettingsDialog(); });
+  settingsMenu->addSeparator();
+  action(settingsMenu, "MnuSetSave", QStringLiteral("現在の設定を保存(&S)..."),
+         [this] { saveSettingsAs(); });
+  action(settingsMenu, "MnuSetOpen", QStringLiteral("保存した設定を開く(&O)..."),
+         [this] { openSettingsFile(); });
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-  if (!started_ && !event->spontaneous()) FormShow();
+void MainWindow::showEvent(QShowEvent* event) {
+  if (!started_ && !event->spontaneous()) startUp();
   QMainWindow::showEvent(event);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-  if (scanning_) ScanCancelled = true;  // the scan ends at its next look at the key
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (scanning_) scanCancelled_ = true;  // the scan ends at its next look at the key
   // The files already written stay; the window goes once the worker is done.
-  CancelAndWaitForBatch();
-  if (started_) FormClose();
+  cancelAndWaitForBatch();
+  if (started_) shutDown();
   event->accept();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   const bool leftRelease = type == QEvent::MouseButtonRelease &&
                            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-  if (watched == Edit1 && leftRelease) {
-    MnuFileSFolderClick();
-  } else if (watched == TreeView1->viewport() && leftRelease) {
-    TreeView1Click();
-  } else if (watched == StringGrid1->viewport() && type == QEvent::MouseButtonDblClick) {
-    StringGrid1DblClick();
+  if (watched == searchEdit_ && leftRelease) {
+    chooseSearchFolder();
+  } else if (watched == folderTree_->viewport() && leftRelease) {
+    listSelectedFolder();
+  } else if (watched == fileGrid_->viewport() && type == QEvent::MouseButtonDblClick) {
+    openCurrentFile();
     return true;
-  } else if (watched == Panel1 && type == QEvent::Resize) {
-    Panel1Resize();
+  } else if (watched == treePane_ && type == QEvent::Resize) {
+    fitSearchField();
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::ShowStatus(const QString& text) {
+void MainWindow::showStatus(const QString& text) {
   statusPanel_->setText(text);
   statusPanel_->repaint();
 }
 
-QString TForm1::StatusText() const {
+QString MainWindow::statusText() const {
   return statusPanel_->text();
 }
 
-void TForm1::Refuse(const QString& text) {
-  prompts_.Beep();
-  prompts_.Message(BoxKind::Error, text);
-  ShowStatus(text);
+void MainWindow::refuse(const QString& text) {
+  prompts_.beep();
+  prompts_.message(BoxKind::Error, text);
+  showStatus(text);
 }
 
-void TForm1::FormShow() {
+void MainWindow::startUp() {
   started_ = true;
-  TreeReady = false;
-  ListShown = false;
-  SortDescending = false;
-  ScanCancelled = false;
-  ComboBox1->setCurrentIndex(0);
+  treeReady_ = false;
+  listShown_ = false;
+  sortDescending_ = false;
+  scanCancelled_ = false;
+  fileTypeCombo_->setCurrentIndex(0);
 
   ResetSettings(settings_);
 
-  if (IsUsersFolder(ProgramFolder)) {
-    IniFileName = ProgramFolder + QStringLiteral("sarumo.ini");
+  if (isUsersFolder(programFolder_)) {
+    iniFileName_ = programFolder_ + QStringLiteral("sarumo.ini");
   } else {
-    IniFileName = WithSeparator(configFolder_) + QStringLiteral("sarumo.ini");
+    iniFileName_ = withSeparator(configFolder_) + QStringLiteral("sarumo.ini");
   }
 
-  SearchFolder = ProgramFolder;
-  DestinationFolder.clear();
-  settings_.SettingsFileName = PathBytes(ProgramFolder);
+  searchFolder_ = programFolder_;
+  destinationFolder_.clear();
+  settings_.SettingsFileName = pathBytes(programFolder_);
 
-  ReadWindowState();
+  readWindowState();
   ClampSettings(settings_);
 
   QStringList headings;
   for (std::string_view h : kFileListHeadings) {
     headings << QString::fromUtf8(h.data(), static_cast<qsizetype>(h.size()));
   }
-  StringGrid1->setHorizontalHeaderLabels(headings);
+  fileGrid_->setHorizontalHeaderLabels(headings);
 
-  Edit2->setText(DestinationFolder);
-  Edit1->clear();
-  TreeView1->clear();
-  ShowStatus(QStringLiteral("検索フォルダを指定して下さい。"));
+  destinationEdit_->setText(destinationFolder_);
+  searchEdit_->clear();
+  folderTree_->clear();
+  showStatus(QStringLiteral("検索フォルダを指定して下さい。"));
 }
 
-void TForm1::ReadWindowState() {
+void MainWindow::readWindowState() {
   ProfileFile ini;
-  if (!ini.Load(FsPath(IniFileName))) return;
+  if (!ini.Load(fsPath(iniFileName_))) return;
   std::string value;
   auto number = [&](const char* section, const char* key, int& target) {
     if (ini.Read(section, key, value, kNumberBuffer)) target = IntOrZero(value);
   };
   auto path = [&](const char* key, QString& target) {
-    if (ini.Read("Set", key, value, kPathBuffer)) target = PathText(value);
+    if (ini.Read("Set", key, value, kPathBuffer)) target = pathText(value);
   };
 
   int x = this->x(), y = this->y(), w = width(), h = height();
@@ -365,18 +365,18 @@ void TForm1::ReadWindowState() {
   number("Form", "F1_H", h);
   move(x, y);
   resize(w, h);
-  int dx = form2_ != nullptr ? form2_->x() : kDialogLeft;
-  int dy = form2_ != nullptr ? form2_->y() : kDialogTop;
+  int dx = settingsDialog_ != nullptr ? settingsDialog_->x() : kDialogLeft;
+  int dy = settingsDialog_ != nullptr ? settingsDialog_->y() : kDialogTop;
   number("Form", "F3_X", dx);
   number("Form", "F3_Y", dy);
-  if (form2_ != nullptr) form2_->move(dx, dy);
+  if (settingsDialog_ != nullptr) settingsDialog_->move(dx, dy);
 
   int pane = kTreePaneWidth;
   number("Comp", "F1P1", pane);
   // The layout may not have its final width yet: keep the tree pane's width
   // and give the rest to the list.
-  Splitter1->setSizes({pane, std::max(1, width() - pane - Splitter1->handleWidth())});
-  QHeaderView* header = StringGrid1->horizontalHeader();
+  splitter_->setSizes({pane, std::max(1, width() - pane - splitter_->handleWidth())});
+  QHeaderView* header = fileGrid_->horizontalHeader();
   for (int c = 0; c < kFileListColumns; ++c) {
     int cw = header->sectionSize(c);
     const std::string key = "F1S" + std::to_string(c);
@@ -384,85 +384,85 @@ void TForm1::ReadWindowState() {
     header->resizeSection(c, std::max(0, cw));
   }
 
-  path("FLD1", SearchFolder);
-  path("FLD2", DestinationFolder);
+  path("FLD1", searchFolder_);
+  path("FLD2", destinationFolder_);
   if (ini.Read("Set", "FNAM", value, kPathBuffer)) settings_.SettingsFileName = value;
   int filter = 0;
   if (ini.Read("Set", "FTYP", value, kNumberBuffer)) {
     filter = IntOrZero(value);
-    ComboBox1->setCurrentIndex(filter >= 0 && filter < ComboBox1->count() ? filter : -1);
+    fileTypeCombo_->setCurrentIndex(filter >= 0 && filter < fileTypeCombo_->count() ? filter : -1);
   }
   ReadSettingsSection(ini, settings_);
 }
 
-void TForm1::FormClose() {
+void MainWindow::shutDown() {
   started_ = false;
-  WriteWindowState();
+  writeWindowState();
   ResetSettings(settings_);
 }
 
-void TForm1::WriteWindowState() {
+void MainWindow::writeWindowState() {
   ProfileFile ini;
-  const std::filesystem::path file = FsPath(IniFileName);
+  const std::filesystem::path file = fsPath(iniFileName_);
   if (!ini.Load(file)) return;
   auto number = [&](const char* section, const std::string& key, int value) {
     return ini.Write(section, key, std::to_string(value));
   };
-  const int dx = form2_ != nullptr ? form2_->x() : kDialogLeft;
-  const int dy = form2_ != nullptr ? form2_->y() : kDialogTop;
+  const int dx = settingsDialog_ != nullptr ? settingsDialog_->x() : kDialogLeft;
+  const int dy = settingsDialog_ != nullptr ? settingsDialog_->y() : kDialogTop;
   bool ok = number("Form", "F1_X", x()) && number("Form", "F1_Y", y()) &&
             number("Form", "F1_W", width()) && number("Form", "F1_H", height()) &&
             number("Form", "F3_X", dx) && number("Form", "F3_Y", dy) &&
-            number("Comp", "F1P1", Panel1->width());
+            number("Comp", "F1P1", treePane_->width());
   for (int c = 0; ok && c < kFileListColumns; ++c) {
-    ok = number("Comp", "F1S" + std::to_string(c), StringGrid1->columnWidth(c));
+    ok = number("Comp", "F1S" + std::to_string(c), fileGrid_->columnWidth(c));
   }
-  ok = ok && ini.Write("Set", "FLD1", PathBytes(SearchFolder)) &&
-       ini.Write("Set", "FLD2", PathBytes(DestinationFolder)) &&
+  ok = ok && ini.Write("Set", "FLD1", pathBytes(searchFolder_)) &&
+       ini.Write("Set", "FLD2", pathBytes(destinationFolder_)) &&
        ini.Write("Set", "FNAM", settings_.SettingsFileName) &&
-       number("Set", "FTYP", ComboBox1->currentIndex());
+       number("Set", "FTYP", fileTypeCombo_->currentIndex());
   // A key that cannot be written ends the writing; what came before it is kept.
   if (ok) WriteSettingsSection(ini, settings_);
-  QDir().mkpath(QFileInfo(IniFileName).absolutePath());
+  QDir().mkpath(QFileInfo(iniFileName_).absolutePath());
   ini.Save(file);
 }
 
-void TForm1::Panel1Resize() {
-  Edit1->setGeometry(0, 0, Panel1->contentsRect().width(), 19);
+void MainWindow::fitSearchField() {
+  searchEdit_->setGeometry(0, 0, treePane_->contentsRect().width(), 19);
 }
 
-void TForm1::MnuExitClick() {
-  if (prompts_.AskYesNo(QStringLiteral("終了します。よろしいですか？"))) close();
+void MainWindow::confirmExit() {
+  if (prompts_.askYesNo(QStringLiteral("終了します。よろしいですか？"))) close();
 }
 
-void TForm1::Button1Click() {
-  if (form2_ != nullptr) form2_->exec();
+void MainWindow::showSettingsDialog() {
+  if (settingsDialog_ != nullptr) settingsDialog_->exec();
 }
 
-void TForm1::MnuSetSaveClick() {
+void MainWindow::saveSettingsAs() {
   // The dialog opens where the last settings file was; the name is empty
   // while that is still only a folder.
-  const QString last = PathText(settings_.SettingsFileName);
+  const QString last = pathText(settings_.SettingsFileName);
   const qsizetype cut = last.lastIndexOf(QLatin1Char('/')) + 1;
   FileDialogRequest request{QStringLiteral("現在の設定を保存"), last.left(cut), last.mid(cut),
                             QStringLiteral("設定ファイル(*.set)"), QStringLiteral("set")};
-  std::optional<QString> chosen = prompts_.ChooseSaveFile(request);
+  std::optional<QString> chosen = prompts_.chooseSaveFile(request);
   if (!chosen) return;
-  settings_.SettingsFileName = PathBytes(*chosen);
-  SaveSettingsFile(FsPath(*chosen), settings_);
+  settings_.SettingsFileName = pathBytes(*chosen);
+  SaveSettingsFile(fsPath(*chosen), settings_);
 }
 
-void TForm1::MnuSetOpenClick() {
-  const QString last = PathText(settings_.SettingsFileName);
+void MainWindow::openSettingsFile() {
+  const QString last = pathText(settings_.SettingsFileName);
   const qsizetype cut = last.lastIndexOf(QLatin1Char('/')) + 1;
   FileDialogRequest request{QStringLiteral("保存した設定ファイルを開く"), last.left(cut),
                             last.mid(cut), QStringLiteral("設定ファイル(*.set)"),
                             QStringLiteral("set")};
-  std::optional<QString> chosen = prompts_.ChooseOpenFile(request);
+  std::optional<QString> chosen = prompts_.chooseOpenFile(request);
   if (!chosen) return;
-  settings_.SettingsFileName = PathBytes(*chosen);
+  settings_.SettingsFileName = pathBytes(*chosen);
   ResetSettings(settings_);
-  LoadSettingsFile(FsPath(*chosen), settings_);
+  LoadSettingsFile(fsPath(*chosen), settings_);
 }
 
 }  // namespace sarumo

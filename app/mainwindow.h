@@ -31,78 +31,77 @@ namespace sarumo {
 
 class EscapeWatch;
 class Prompts;
-class TForm2;
+class SettingsDialog;
 
 // Where the program keeps its files. Empty fields take the defaults.
 struct ProgramPlaces {
   // The executable's folder.
-  QString ProgramFolder;
+  QString programFolder;
   // For sarumo.ini when the program's folder is not the user's to write in:
   // the user's configuration folder for the application.
-  QString ConfigFolder;
+  QString configFolder;
 };
 
-class TForm1 : public QMainWindow {
+// Each control has its name in the form as its object name
+// ("Edit1", "TreeView1", "StringGrid1", "MnuFileSFolder" ...), which the
+// window-state file and the tests go by.
+class MainWindow : public QMainWindow {
  public:
-  TForm1(ConversionSettings& settings, Prompts& prompts, const ProgramPlaces& places = {},
-         QWidget* parent = nullptr);
-  ~TForm1() override;
+  MainWindow(ConversionSettings& settings, Prompts& prompts, const ProgramPlaces& places = {},
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The settings dialog, created after the main window.
-  void SetSettingsDialog(TForm2* dialog) { form2_ = dialog; }
+  void setSettingsDialog(SettingsDialog* dialog) { settingsDialog_ = dialog; }
 
-  // Window state.
-  bool TreeReady = false;       // the tree holds a scanned search folder
-  bool ListShown = false;       // the grid lists at least one file
-  bool SortDescending = false;  // direction of the next header-click sort
-  bool ScanCancelled = false;   // Escape was pressed during the last folder scan
-  QString ProgramFolder;        // the executable's folder, with trailing separator
-  QString IniFileName;          // the window-state file
-  QString SearchFolder;         // with trailing separator
-  QString DestinationFolder;    // with trailing separator, or empty
+  // The tree holds a scanned search folder.
+  bool treeReady() const { return treeReady_; }
+  // The grid lists at least one file.
+  bool listShown() const { return listShown_; }
+  // The direction of the next header-click sort.
+  bool sortDescending() const { return sortDescending_; }
+  // Escape was pressed during the last folder scan.
+  bool scanCancelled() const { return scanCancelled_; }
+  // Folders end with a separator.
+  QString programFolder() const { return programFolder_; }
+  QString iniFileName() const { return iniFileName_; }
+  QString searchFolder() const { return searchFolder_; }
+  QString destinationFolder() const { return destinationFolder_; }
 
-  // Start and end.
-  void FormShow();
-  void FormClose();
-  void Panel1Resize();
-  void MnuExitClick();
+  // The commands of the menus and buttons.
+  void confirmExit();
+  void chooseSearchFolder();  // also a click on the search-folder field
+  void selectFileType(int index);
+  void showSettingsDialog();
+  void saveSettingsAs();
+  void openSettingsFile();
+  void chooseDestinationFolder();
 
-  // Folder tree.
-  void MnuFileSFolderClick();
-  void ScanFolderTree();
-  void AddSubfolders(const std::string& path, QTreeWidgetItem* node);
-  QString NodePath(int index) const;
-  void TreeView1Click();
+  // Folder tree: the folder of the node with an absolute index, and a click
+  // on the tree, which lists the selected node's folder.
+  QString nodePath(int index) const;
+  void listSelectedFolder();
 
-  // File list.
-  void ListDrawingFiles(const QString& folder);
-  void StringGrid1DrawCell();             // re-pads the sizes to the width of their column
-  void StringGrid1MouseDown(int column);  // a press on the header of `column`
-  void SortByColumn(int column);
-  void StringGrid1DblClick();
-  void ComboBox1Change();
-  void MnuFileTypeClick(int index);  // MnuFileType0Click to MnuFileType3Click
+  // File list. A header click sorts by that column, up and down in turn;
+  // "属性" lists the folder again.
+  void listFolder(const QString& folder);
+  void sortByColumn(int column);
+  void openCurrentFile();  // a double click on the list
 
-  // Settings.
-  void Button1Click();
-  void MnuSetSaveClick();
-  void MnuSetOpenClick();
-
-  // Convert command. The batch runs on a worker thread: Button4Click returns
-  // once it has started, and the window takes no commands but 中止 until it
-  // ends.
-  void Button3Click();
-  void Button4Click();
-  void CancelButtonClick();
-  bool BatchRunning() const { return batch_ != nullptr; }
+  // Convert command. The batch runs on a worker thread: convertSelected
+  // returns once it has started, and the window takes no commands but 中止
+  // until it ends.
+  void convertSelected();
+  void cancelBatch();
+  bool batchRunning() const { return batch_ != nullptr; }
   // Files the batch converts at the same time (1 or more).
-  void SetBatchJobs(int jobs) { batchJobs_ = jobs; }
+  void setBatchJobs(int jobs) { batchJobs_ = jobs; }
   // What the batch writes the drawings with; null for the default. For tests
   // that make writes fail or wait.
-  void SetBatchWriter(const FileWriter* writer) { batchWriter_ = writer; }
+  void setBatchWriter(const FileWriter* writer) { batchWriter_ = writer; }
 
   // The status bar's text.
-  QString StatusText() const;
+  QString statusText() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -110,30 +109,47 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void CreateControls();
-  void CreateMenus();
-  void ShowStatus(const QString& text);
-  void Refuse(const QString& text);  // beep, error box and status text
-  void ReadWindowState();
-  void WriteWindowState();
-  void ChoosePlaces(const ProgramPlaces& places);
-  QTreeWidgetItem* SelectedNode() const;
-  void ListFolder(const std::string& folder);
-  void ShowFailedFiles(const BatchReport& report);
-  void StartBatch(BatchRequest request);
-  void SetCommandsEnabled(bool enabled);
-  void BatchFileStarted(const QString& text);
-  void BatchFileFinished();
+  // Start and end: reset, restore the window state / save it.
+  void startUp();
+  void shutDown();
+  void fitSearchField();  // the search-folder field spans the tree pane
+  void scanFolderTree();
+  void addSubfolders(const std::string& path, QTreeWidgetItem* node);
+  void repadSizes();               // re-pads the sizes to the width of their column
+  void headerPressed(int column);  // a press on the header of `column`
+  void fileTypeChanged();
+  void createControls();
+  void createMenus();
+  void showStatus(const QString& text);
+  void refuse(const QString& text);  // beep, error box and status text
+  void readWindowState();
+  void writeWindowState();
+  void choosePlaces(const ProgramPlaces& places);
+  QTreeWidgetItem* selectedNode() const;
+  void listFolderBytes(const std::string& folder);
+  void showFailedFiles(const BatchReport& report);
+  void startBatch(BatchRequest request);
+  void setCommandsEnabled(bool enabled);
+  void batchFileStarted(const QString& text);
+  void batchFileFinished();
   // Ends the batch after its worker has finished; `windowClosing` leaves out
   // the texts and the box meant for a window that stays.
-  void EndBatch(bool windowClosing);
-  void CancelAndWaitForBatch();
+  void endBatch(bool windowClosing);
+  void cancelAndWaitForBatch();
 
   ConversionSettings& settings_;
   Prompts& prompts_;
-  TForm2* form2_ = nullptr;
-  QString configFolder_;   // where sarumo.ini goes when not beside the program
-  bool started_ = false;   // FormShow has run and FormClose not yet
+  SettingsDialog* settingsDialog_ = nullptr;
+  bool treeReady_ = false;
+  bool listShown_ = false;
+  bool sortDescending_ = false;
+  bool scanCancelled_ = false;
+  QString programFolder_;
+  QString iniFileName_;
+  QString searchFolder_;
+  QString destinationFolder_;
+  QString configFolder_;  // where sarumo.ini goes when not beside the program
+  bool started_ = false;  // startUp has run and shutDown not yet
   bool scanning_ = false;
   std::string listedFolder_;       // the folder the grid lists, as the file system has it
   EscapeWatch* escape_ = nullptr;  // set while a folder scan runs
@@ -141,35 +157,35 @@ class TForm1 : public QMainWindow {
   // cancel flag and writes the report; the window reads the report once the
   // worker has finished.
   struct BatchRun {
-    BatchRequest Request;
-    BatchReport Report;
-    std::atomic<bool> Cancel{false};
-    std::unique_ptr<QThread> Worker;
-    int FilesDone = 0;  // GUI thread only
+    BatchRequest request;
+    BatchReport report;
+    std::atomic<bool> cancel{false};
+    std::unique_ptr<QThread> worker;
+    int filesDone = 0;  // GUI thread only
   };
   std::unique_ptr<BatchRun> batch_;  // set while a batch runs
   int batchJobs_;
   const FileWriter* batchWriter_ = nullptr;
 
-  QSplitter* Splitter1;
-  QWidget* Panel1;
-  QWidget* Panel2;
-  QLineEdit* Edit1;
-  QTreeWidget* TreeView1;
-  QWidget* Panel3;
-  QWidget* Panel4;
-  QLabel* Label1;
-  QComboBox* ComboBox1;
-  QPushButton* Button1;
-  QLabel* Label2;
-  QLineEdit* Edit2;
-  QPushButton* Button3;
-  QPushButton* Button4;
-  QTableWidget* StringGrid1;
-  QStatusBar* StatusBar1;
+  QSplitter* splitter_;
+  QWidget* treePane_;
+  QWidget* searchPanel_;
+  QLineEdit* searchEdit_;
+  QTreeWidget* folderTree_;
+  QWidget* listPane_;
+  QWidget* commandPanel_;
+  QLabel* fileTypeLabel_;
+  QComboBox* fileTypeCombo_;
+  QPushButton* settingsButton_;
+  QLabel* destinationLabel_;
+  QLineEdit* destinationEdit_;
+  QPushButton* browseButton_;
+  QPushButton* convertButton_;
+  QTableWidget* fileGrid_;
+  QStatusBar* statusBar_;
   QLabel* statusPanel_;
   QProgressBar* progress_;
-  QPushButton* CancelButton;
+  QPushButton* cancelButton_;
   QIcon folderIcon_;
 };
 

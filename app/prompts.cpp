@@ -9,7 +9,7 @@
 
 namespace sarumo {
 
-QString BoxTitle(BoxKind kind) {
+QString boxTitle(BoxKind kind) {
   switch (kind) {
     case BoxKind::Error:
       return QStringLiteral("エラー");
@@ -23,7 +23,7 @@ QString BoxTitle(BoxKind kind) {
 
 namespace {
 
-QMessageBox::Icon BoxIcon(BoxKind kind) {
+QMessageBox::Icon boxIcon(BoxKind kind) {
   switch (kind) {
     case BoxKind::Error:
       return QMessageBox::Critical;
@@ -37,20 +37,20 @@ QMessageBox::Icon BoxIcon(BoxKind kind) {
 
 }  // namespace
 
-void WidgetPrompts::Beep() {
+void WidgetPrompts::beep() {
   QApplication::beep();
 }
 
-void WidgetPrompts::Message(BoxKind kind, const QString& text) {
-  QMessageBox box(BoxIcon(kind), BoxTitle(kind), text, QMessageBox::NoButton, parent_);
+void WidgetPrompts::message(BoxKind kind, const QString& text) {
+  QMessageBox box(boxIcon(kind), boxTitle(kind), text, QMessageBox::NoButton, parent_);
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
   box.exec();
 }
 
-bool WidgetPrompts::AskYesNo(const QString& text) {
-  QMessageBox box(QMessageBox::Question, BoxTitle(BoxKind::Confirmation), text,
+bool WidgetPrompts::askYesNo(const QString& text) {
+  QMessageBox box(QMessageBox::Question, boxTitle(BoxKind::Confirmation), text,
                   QMessageBox::NoButton, parent_);
   QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
@@ -60,35 +60,35 @@ bool WidgetPrompts::AskYesNo(const QString& text) {
   return box.clickedButton() == yes;
 }
 
-std::optional<QString> WidgetPrompts::ChooseFolder(const QString& title,
+std::optional<QString> WidgetPrompts::chooseFolder(const QString& title,
                                                    const QString& initialFolder) {
   QString folder = QFileDialog::getExistingDirectory(parent_, title, initialFolder);
   if (folder.isEmpty()) return std::nullopt;
   return folder;
 }
 
-std::optional<QString> WidgetPrompts::ChooseSaveFile(const FileDialogRequest& request) {
-  QFileDialog dialog(parent_, request.Title, request.Folder, request.Filter);
+std::optional<QString> WidgetPrompts::chooseSaveFile(const FileDialogRequest& request) {
+  QFileDialog dialog(parent_, request.title, request.folder, request.filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(request.DefaultSuffix);
+  dialog.setDefaultSuffix(request.defaultSuffix);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-  if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
 }
 
-std::optional<QString> WidgetPrompts::ChooseOpenFile(const FileDialogRequest& request) {
-  QFileDialog dialog(parent_, request.Title, request.Folder, request.Filter);
+std::optional<QString> WidgetPrompts::chooseOpenFile(const FileDialogRequest& request) {
+  QFileDialog dialog(parent_, request.title, request.folder, request.filter);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(request.DefaultSuffix);
-  if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
+  dialog.setDefaultSuffix(request.defaultSuffix);
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
 }
 
-void WidgetPrompts::OpenWithAssociatedProgram(const QString& path) {
+void WidgetPrompts::openWithAssociatedProgram(const QString& path) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

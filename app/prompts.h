@@ -19,36 +19,36 @@ enum class BoxKind {
   Confirmation,  // "確認"
 };
 
-QString BoxTitle(BoxKind kind);
+QString boxTitle(BoxKind kind);
 
 // A file dialog: title, initial folder and file name, filter, default suffix.
 struct FileDialogRequest {
-  QString Title;
-  QString Folder;
-  QString FileName;
-  QString Filter;         // in Qt's form, e.g. "設定ファイル(*.set)"
-  QString DefaultSuffix;  // without the dot
+  QString title;
+  QString folder;
+  QString fileName;
+  QString filter;         // in Qt's form, e.g. "設定ファイル(*.set)"
+  QString defaultSuffix;  // without the dot
 };
 
 class Prompts {
  public:
   virtual ~Prompts() = default;
 
-  virtual void Beep() = 0;
+  virtual void beep() = 0;
   // A box with the one button "OK".
-  virtual void Message(BoxKind kind, const QString& text) = 0;
+  virtual void message(BoxKind kind, const QString& text) = 0;
   // A confirmation box with "はい(&Y)" and "いいえ(&N)"; true for Yes. Closing
   // the box without either button counts as No.
-  virtual bool AskYesNo(const QString& text) = 0;
+  virtual bool askYesNo(const QString& text) = 0;
   // The chosen folder, or nothing when cancelled.
-  virtual std::optional<QString> ChooseFolder(const QString& title,
+  virtual std::optional<QString> chooseFolder(const QString& title,
                                               const QString& initialFolder) = 0;
   // Save dialog that asks before overwriting; the chosen path or nothing.
-  virtual std::optional<QString> ChooseSaveFile(const FileDialogRequest& request) = 0;
+  virtual std::optional<QString> chooseSaveFile(const FileDialogRequest& request) = 0;
   // Open dialog for an existing file; the chosen path or nothing.
-  virtual std::optional<QString> ChooseOpenFile(const FileDialogRequest& request) = 0;
+  virtual std::optional<QString> chooseOpenFile(const FileDialogRequest& request) = 0;
   // Opens the file in the program the desktop associates with it; errors are ignored.
-  virtual void OpenWithAssociatedProgram(const QString& path) = 0;
+  virtual void openWithAssociatedProgram(const QString& path) = 0;
 };
 
 // The real thing: QMessageBox, QFileDialog, QApplication::beep and
@@ -56,15 +56,15 @@ class Prompts {
 class WidgetPrompts : public Prompts {
  public:
   explicit WidgetPrompts(QWidget* parent = nullptr) : parent_(parent) {}
-  void SetParent(QWidget* parent) { parent_ = parent; }
+  void setParent(QWidget* parent) { parent_ = parent; }
 
-  void Beep() override;
-  void Message(BoxKind kind, const QString& text) override;
-  bool AskYesNo(const QString& text) override;
-  std::optional<QString> ChooseFolder(const QString& title, const QString& initialFolder) override;
-  std::optional<QString> ChooseSaveFile(const FileDialogRequest& request) override;
-  std::optional<QString> ChooseOpenFile(const FileDialogRequest& request) override;
-  void OpenWithAssociatedProgram(const QString& path) override;
+  void beep() override;
+  void message(BoxKind kind, const QString& text) override;
+  bool askYesNo(const QString& text) override;
+  std::optional<QString> chooseFolder(const QString& title, const QString& initialFolder) override;
+  std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
+  std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
+  void openWithAssociatedProgram(const QString& path) override;
 
  private:
   QWidget* parent_;

@@ -20,17 +20,15 @@ class Prompts;
 
 // Created once at start and shown modally whenever the user asks; every
 // showing starts from `settings`, and only OK writes back.
-class TForm2 : public QDialog {
+class SettingsDialog : public QDialog {
  public:
-  TForm2(ConversionSettings& settings, Prompts& prompts, QWidget* parent = nullptr);
+  SettingsDialog(ConversionSettings& settings, Prompts& prompts, QWidget* parent = nullptr);
 
   // Loads the controls from the settings (clamped first) and focuses OK.
-  void FormShow();
-  // OK: checks the scale and stores every control; an out-of-range or
+  void loadSettings();
+  // OK (also Enter): checks the scale and stores every control; an out-of-range or
   // unreadable scale only beeps and focuses the scale field.
-  void Button1Click();
-  // Cancel: closes without storing.
-  void Button2Click();
+  void storeSettings();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -39,23 +37,23 @@ class TForm2 : public QDialog {
   ConversionSettings& settings_;
   Prompts& prompts_;
 
-  QRadioButton* RadioButton1;
-  QGroupBox* GroupBox1;
-  QCheckBox* CheckBox1;
-  QLabel* Label1;
-  QComboBox* ComboBox1;
-  QLabel* Label2;
-  QLineEdit* Edit1;
-  QLabel* Label3;
-  QRadioButton* RadioButton2;
-  QGroupBox* GroupBox2;
-  QCheckBox* CheckBox4;
-  QCheckBox* CheckBox5;
-  QCheckBox* CheckBox2;
-  QCheckBox* CheckBox3;
-  QWidget* Panel1;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  QRadioButton* forwardRadio_;
+  QGroupBox* forwardGroup_;
+  QCheckBox* makeMarkersCheck_;
+  QLabel* shapeLabel_;
+  QComboBox* shapeCombo_;
+  QLabel* scaleLabel_;
+  QLineEdit* scaleEdit_;
+  QLabel* scaleUnitLabel_;
+  QRadioButton* reverseRadio_;
+  QGroupBox* reverseGroup_;
+  QCheckBox* reverseMarkersCheck_;
+  QCheckBox* reverseEndMarkersCheck_;
+  QCheckBox* sxfCheck_;
+  QCheckBox* blocksCheck_;
+  QWidget* buttonPanel_;
+  QPushButton* okButton_;
+  QPushButton* cancelButton_;
 };
 
 }  // namespace sarumo

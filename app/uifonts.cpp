@@ -16,7 +16,7 @@ QFont MakeFont(const QStringList& families, QFont::StyleHint hint, int pixelSize
 
 }  // namespace
 
-QFont ProportionalGothicFont(int pixelSize) {
+QFont proportionalGothicFont(int pixelSize) {
   return MakeFont({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
                    QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic"),
                    QStringLiteral("IPAexGothic"), QStringLiteral("VL PGothic"),
@@ -24,7 +24,7 @@ QFont ProportionalGothicFont(int pixelSize) {
                   QFont::SansSerif, pixelSize);
 }
 
-QFont FixedGothicFont(int pixelSize) {
+QFont fixedGothicFont(int pixelSize) {
   return MakeFont({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
                    QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("IPAGothic"),
                    QStringLiteral("VL Gothic"), QStringLiteral("Takao Gothic")},

@@ -7,8 +7,8 @@
 namespace sarumo {
 
 // "ＭＳ Ｐゴシック" (proportional) at the given pixel size.
-QFont ProportionalGothicFont(int pixelSize);
+QFont proportionalGothicFont(int pixelSize);
 // "ＭＳ ゴシック" (fixed width) at the given pixel size.
-QFont FixedGothicFont(int pixelSize);
+QFont fixedGothicFont(int pixelSize);
 
 }  // namespace sarumo

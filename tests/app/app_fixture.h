@@ -42,42 +42,42 @@ class AppUnderTest {
   explicit AppUnderTest(const std::filesystem::path& program,
                         const std::filesystem::path& config = {}) {
     ProgramPlaces places;
-    places.ProgramFolder = Q(program);
-    places.ConfigFolder = config.empty() ? Q(program / "config") : Q(config);
-    form1 = std::make_unique<TForm1>(settings, prompts, places);
-    form2 = new TForm2(settings, prompts, form1.get());
-    form1->SetSettingsDialog(form2);
+    places.programFolder = Q(program);
+    places.configFolder = config.empty() ? Q(program / "config") : Q(config);
+    window = std::make_unique<MainWindow>(settings, prompts, places);
+    dialog = new SettingsDialog(settings, prompts, window.get());
+    window->setSettingsDialog(dialog);
   }
   ~AppUnderTest() {
-    if (form1->isVisible()) form1->close();
+    if (window->isVisible()) window->close();
   }
 
-  void Start() { form1->show(); }
-  void Close() { form1->close(); }
+  void Start() { window->show(); }
+  void Close() { window->close(); }
 
   // A control of the main window (not of the dialog, which shares names).
   template <typename T>
   T* Control(const char* name) const {
-    T* found = form1->centralWidget()->findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr) found = form1->statusBar()->findChild<T*>(QString::fromLatin1(name));
+    T* found = window->centralWidget()->findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) found = window->statusBar()->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
   template <typename T>
   T* DialogControl(const char* name) const {
-    T* found = form2->findChild<T*>(QString::fromLatin1(name));
+    T* found = dialog->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
   QAction* Menu(const char* name) const {
-    QAction* found = form1->findChild<QAction*>(QString::fromLatin1(name));
+    QAction* found = window->findChild<QAction*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
 
   QTreeWidget* Tree() const { return Control<QTreeWidget>("TreeView1"); }
   QTableWidget* Grid() const { return Control<QTableWidget>("StringGrid1"); }
-  std::string Status() const { return form1->StatusText().toStdString(); }
+  std::string Status() const { return window->statusText().toStdString(); }
 
   // Chooses `folder` as the search folder through the menu, which scans it.
   void ScanFolder(const std::filesystem::path& folder) {
@@ -86,15 +86,15 @@ class AppUnderTest {
   }
   // Selects the node with the absolute index and clicks the tree.
   void ClickNode(int index) {
-    QTreeWidgetItem* node = NodeAt(Tree(), index);
+    QTreeWidgetItem* node = nodeAt(Tree(), index);
     ASSERT_NE(node, nullptr);
     Tree()->setCurrentItem(node);
-    form1->TreeView1Click();
+    window->listSelectedFolder();
   }
 
   // Handles the window's events until its batch, if one runs, has ended.
   void WaitForBatch() {
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !form1->BatchRunning(); }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->batchRunning(); }, 60000))
         << "the batch has not ended";
   }
 
@@ -116,8 +116,8 @@ class AppUnderTest {
 
   ConversionSettings settings;
   ScriptedPrompts prompts;
-  std::unique_ptr<TForm1> form1;
-  TForm2* form2;  // owned by form1
+  std::unique_ptr<MainWindow> window;
+  SettingsDialog* dialog;  // owned by window
 };
 
 }  // namespace sarumo::test

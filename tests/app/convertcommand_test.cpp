@@ -137,7 +137,7 @@ class ConvertCommandTest : public ::testing::Test {
   void ListSource(const Log& names = {"a.jww", "b.txt", "c.jws", "x.jww"}) {
     app_->ScanFolder(src_);
     app_->ClickNode(0);
-    app_->form1->SortByColumn(0);
+    app_->window->sortByColumn(0);
     ASSERT_EQ(app_->ColumnTexts(0), names);
     app_->prompts.Take();
   }
@@ -160,7 +160,7 @@ class ConvertCommandTest : public ::testing::Test {
                              "Button4", "StringGrid1"}) {
       if (app_->Control<QWidget>(name)->isEnabled() != enabled) names.push_back(name);
     }
-    if (app_->form1->menuBar()->isEnabled() != enabled) names.push_back("MainMenu1");
+    if (app_->window->menuBar()->isEnabled() != enabled) names.push_back("MainMenu1");
     return names;
   }
   QPushButton* CancelButton() const { return app_->Control<QPushButton>("CancelButton"); }
@@ -253,8 +253,8 @@ TEST_F(ConvertCommandTest, TheBatchRunsOnAWorkerWhileTheWindowWaitsWithItsComman
   ListSource();
   ChooseDestination(out_);
   GateWriter gate;
-  app_->form1->SetBatchWriter(&gate);
-  app_->form1->SetBatchJobs(1);
+  app_->window->setBatchWriter(&gate);
+  app_->window->setBatchJobs(1);
   app_->SelectRows(0, 2);
   app_->prompts.Answers = {true};
   StartConvert();
@@ -262,13 +262,13 @@ TEST_F(ConvertCommandTest, TheBatchRunsOnAWorkerWhileTheWindowWaitsWithItsComman
   EXPECT_FALSE(gate.WroteOnGuiThread());
   EXPECT_TRUE(QTest::qWaitFor([&] { return app_->Status() == ProgressText("a.jww"); }, 60000))
       << app_->Status();
-  EXPECT_TRUE(app_->form1->BatchRunning());
+  EXPECT_TRUE(app_->window->batchRunning());
   EXPECT_EQ(CommandsNot(false), Log{});
   EXPECT_TRUE(CancelButton()->isVisible());
   EXPECT_TRUE(CancelButton()->isEnabled());
   EXPECT_TRUE(app_->Control<QProgressBar>("ConvertProgress")->isVisible());
   // Another press of the command while it runs starts nothing.
-  app_->form1->Button4Click();
+  app_->window->convertSelected();
   EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
 
   gate.Open();
@@ -288,8 +288,8 @@ TEST_F(ConvertCommandTest, CancelStopsTheBatchAfterTheFileBeingConverted) {
   ListSource({"0.jww", "a.jww", "b.txt", "c.jws", "d.jww", "x.jww"});
   ChooseDestination(out_);
   GateWriter gate;
-  app_->form1->SetBatchWriter(&gate);
-  app_->form1->SetBatchJobs(1);
+  app_->window->setBatchWriter(&gate);
+  app_->window->setBatchJobs(1);
   app_->SelectRows(0, 5);
   app_->prompts.Answers = {true};
   StartConvert();
@@ -323,8 +323,8 @@ TEST_F(ConvertCommandTest, ClosingTheWindowDuringABatchWaitsForTheFileBeingWritt
   ListSource();
   ChooseDestination(out_);
   GateWriter gate;
-  app_->form1->SetBatchWriter(&gate);
-  app_->form1->SetBatchJobs(1);
+  app_->window->setBatchWriter(&gate);
+  app_->window->setBatchJobs(1);
   // The gate opens only once the batch is cancelled.
   OpenWhenDisabled opener(CancelButton(), gate);
   app_->SelectRows(0, 2);
@@ -333,8 +333,8 @@ TEST_F(ConvertCommandTest, ClosingTheWindowDuringABatchWaitsForTheFileBeingWritt
   gate.WaitForWriter();  // writing a.jww
   app_->Close();
 
-  EXPECT_FALSE(app_->form1->BatchRunning());
-  EXPECT_FALSE(app_->form1->isVisible());
+  EXPECT_FALSE(app_->window->batchRunning());
+  EXPECT_FALSE(app_->window->isVisible());
   // Only the whole first drawing: no partial or temporary file, nothing after it.
   Log written;
   for (const fs::directory_entry& entry : fs::directory_iterator(out_)) {
@@ -365,7 +365,7 @@ TEST_F(ConvertCommandTest, RowsAreReadFromTheFolderTheyWereListedFrom) {
   fs::create_directory(src_ / "other");
   ListSource();
   ChooseDestination(out_);
-  app_->Tree()->setCurrentItem(NodeAt(app_->Tree(), 1));
+  app_->Tree()->setCurrentItem(nodeAt(app_->Tree(), 1));
   app_->SelectRows(0, 0);
   app_->prompts.Answers = {true};
   Convert();
@@ -391,7 +391,7 @@ TEST_F(ConvertCommandTest, DestinationIsChosenWithAFolderDialog) {
   app_->prompts.Choices.push_back(Q(out_));
   app_->Menu("MnuFileSave")->trigger();
   EXPECT_EQ(edit2->text().toStdString(), out_.string() + "/");
-  EXPECT_EQ(app_->form1->DestinationFolder.toStdString(), out_.string() + "/");
+  EXPECT_EQ(app_->window->destinationFolder().toStdString(), out_.string() + "/");
 
   app_->prompts.Choices.push_back(std::nullopt);
   app_->Control<QPushButton>("Button3")->click();

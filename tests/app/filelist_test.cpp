@@ -95,7 +95,7 @@ TEST_F(FileListTest, EachFilterListsItsFiles) {
     app_->Menu(("MnuFileType" + std::to_string(c.index)).c_str())->trigger();
     EXPECT_EQ(app_->Control<QComboBox>("ComboBox1")->currentIndex(), c.index);
     EXPECT_EQ(Sorted(app_->ColumnTexts(0)), c.names) << c.index;
-    EXPECT_TRUE(app_->form1->ListShown);
+    EXPECT_TRUE(app_->window->listShown());
     EXPECT_EQ(app_->Status(),
               std::to_string(c.names.size()) + " Files  パス名「" + root_.string() + "/」");
   }
@@ -123,17 +123,17 @@ TEST_F(FileListTest, ColumnsShowSizeTypeVersionMemoDateAndAttributes) {
 TEST_F(FileListTest, EmptyFolderShowsOneEmptyRowAndNoList) {
   const fs::path empty = root_ / "empty";
   fs::create_directory(empty);
-  app_->form1->ListDrawingFiles(Folder(empty));
+  app_->window->listFolder(Folder(empty));
   EXPECT_EQ(app_->Grid()->rowCount(), 1);
   EXPECT_EQ(app_->ColumnTexts(0), Names{""});
-  EXPECT_FALSE(app_->form1->ListShown);
+  EXPECT_FALSE(app_->window->listShown());
   EXPECT_EQ(app_->Status(), "0 Files  パス名「" + empty.string() + "/」");
 }
 
 TEST_F(FileListTest, EscapeStopsTheListingAndKeepsTheRowsSoFar) {
-  QCoreApplication::postEvent(app_->form1.get(),
+  QCoreApplication::postEvent(app_->window.get(),
                               new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-  app_->form1->ListDrawingFiles(Folder(root_));
+  app_->window->listFolder(Folder(root_));
   EXPECT_EQ(app_->Status(), "検索を中断しました。");
   EXPECT_LT(Sorted(app_->ColumnTexts(0)).size(), 7u);
 }
@@ -144,10 +144,10 @@ TEST_F(FileListTest, HeaderClicksSortUpAndDownAndAttributesRestoreTheListingOrde
   for (std::size_t r = 0; r < listed.size(); ++r) sizeOf[listed[r]] = app_->ColumnTexts(1)[r];
   ClickHeader(1);  // "Bytes"
   EXPECT_EQ(app_->ColumnTexts(0), NamesBySize(false));
-  EXPECT_TRUE(app_->form1->SortDescending);
+  EXPECT_TRUE(app_->window->sortDescending());
   ClickHeader(1);
   EXPECT_EQ(app_->ColumnTexts(0), NamesBySize(true));
-  EXPECT_FALSE(app_->form1->SortDescending);
+  EXPECT_FALSE(app_->window->sortDescending());
   // Every cell of a row moves with it.
   for (int r = 0; r < app_->Grid()->rowCount(); ++r) {
     EXPECT_EQ(app_->ColumnTexts(1)[static_cast<std::size_t>(r)],
@@ -157,7 +157,7 @@ TEST_F(FileListTest, HeaderClicksSortUpAndDownAndAttributesRestoreTheListingOrde
   EXPECT_EQ(app_->ColumnTexts(0), Sorted(listed));
   ClickHeader(6);  // "属性"
   EXPECT_EQ(app_->ColumnTexts(0), listed);
-  EXPECT_TRUE(app_->form1->SortDescending);  // untouched by "属性"
+  EXPECT_TRUE(app_->window->sortDescending());  // untouched by "属性"
 }
 
 TEST_F(FileListTest, SortIgnoresTheCaseOfLetters) {
@@ -171,9 +171,9 @@ TEST_F(FileListTest, SortIgnoresTheCaseOfLetters) {
 }
 
 TEST_F(FileListTest, HeaderClickWithoutAListDoesNothing) {
-  app_->form1->ListDrawingFiles(Folder(root_ / "sub.jww"));
+  app_->window->listFolder(Folder(root_ / "sub.jww"));
   ClickHeader(1);
-  EXPECT_FALSE(app_->form1->SortDescending);
+  EXPECT_FALSE(app_->window->sortDescending());
 }
 
 TEST_F(FileListTest, WideningTheSizeColumnPadsTheSizesToItsWidth) {
@@ -197,14 +197,14 @@ TEST_F(FileListTest, DoubleClickOpensTheFileOfTheCurrentRow) {
 }
 
 TEST_F(FileListTest, DoubleClickWithoutAListOrTreeIsRefused) {
-  app_->form1->ListDrawingFiles(Folder(root_ / "sub.jww"));
-  app_->form1->StringGrid1DblClick();
+  app_->window->listFolder(Folder(root_ / "sub.jww"));
+  app_->window->openCurrentFile();
   EXPECT_EQ(app_->prompts.Take(), Names{"beep"});
   EXPECT_EQ(app_->Status(), "図面の格納されているフォルダを指定して下さい。");
 
   AppUnderTest fresh(dir_.Sub("other"));
   fresh.Start();
-  fresh.form1->StringGrid1DblClick();
+  fresh.window->openCurrentFile();
   EXPECT_EQ(fresh.prompts.Take(), (Names{"beep", "エラー: 検索フォルダを指定して下さい。"}));
 }
 

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> TreePaths(const AppUnderTest& app, const fs::path& root) {
   std::vector<std::string> paths;
   const std::string prefix = root.string() + "/";
-  for (int i = 0; i < NodeCount(app.Tree()); ++i) {
-    std::string path = app.form1->NodePath(i).toStdString();
+  for (int i = 0; i < nodeCount(app.Tree()); ++i) {
+    std::string path = app.window->nodePath(i).toStdString();
     paths.push_back(path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : "?" + path);
   }
   return paths;
@@ -49,8 +49,8 @@ TEST(FolderTree, WholeTreeInDepthFirstOrderSortedWithoutHiddenFolders) {
   app.ScanFolder(root);
   fs::permissions(root / "readonly", fs::perms::owner_all);
 
-  EXPECT_TRUE(app.form1->TreeReady);
-  EXPECT_FALSE(app.form1->ScanCancelled);
+  EXPECT_TRUE(app.window->treeReady());
+  EXPECT_FALSE(app.window->scanCancelled());
   EXPECT_EQ(app.Status(), "");
   EXPECT_EQ(app.Control<QLineEdit>("Edit1")->text().toStdString(), root.string() + "/");
   EXPECT_EQ(app.Tree()->topLevelItem(0)->text(0).toStdString(), root.string() + "/");
@@ -66,10 +66,10 @@ TEST(FolderTree, FolderWithoutSubfoldersGivesTheRootAlone) {
   AppUnderTest app(dir.path());
   app.Start();
   app.ScanFolder(root);
-  EXPECT_EQ(NodeCount(app.Tree()), 1);
-  EXPECT_TRUE(app.form1->TreeReady);
+  EXPECT_EQ(nodeCount(app.Tree()), 1);
+  EXPECT_TRUE(app.window->treeReady());
   EXPECT_EQ(app.Status(), "");
-  EXPECT_EQ(app.form1->NodePath(0).toStdString(), root.string() + "/");
+  EXPECT_EQ(app.window->nodePath(0).toStdString(), root.string() + "/");
 }
 
 TEST(FolderTree, CancelledDialogChangesNothing) {
@@ -80,7 +80,7 @@ TEST(FolderTree, CancelledDialogChangesNothing) {
   QTest::mouseClick(app.Control<QLineEdit>("Edit1"), Qt::LeftButton);  // the field opens it too
   EXPECT_EQ(app.prompts.Take(), (std::vector<std::string>{"folder: 検索フォルダの指定"}));
   EXPECT_EQ(app.prompts.FolderStarts.back().toStdString(), dir.path().string() + "/");
-  EXPECT_FALSE(app.form1->TreeReady);
+  EXPECT_FALSE(app.window->treeReady());
   EXPECT_EQ(app.Status(), "");
 }
 
@@ -92,7 +92,7 @@ TEST(FolderTree, FolderGoneAfterItWasChosenKeepsThePreviousTree) {
   app.Start();
   app.ScanFolder(first);
   app.ClickNode(0);
-  ASSERT_EQ(NodeCount(app.Tree()), 2);
+  ASSERT_EQ(nodeCount(app.Tree()), 2);
   app.prompts.Take();
 
   const fs::path gone = dir.Sub("gone");
@@ -103,9 +103,9 @@ TEST(FolderTree, FolderGoneAfterItWasChosenKeepsThePreviousTree) {
       (std::vector<std::string>{"folder: 検索フォルダの指定", "beep",
                                 "情報: 検索フォルダのディスクドライブの準備が出来ていません。"}));
   EXPECT_EQ(app.Status(), "検索フォルダを指定して下さい。");
-  EXPECT_TRUE(app.form1->TreeReady);
-  EXPECT_EQ(NodeCount(app.Tree()), 2);
-  EXPECT_EQ(app.form1->NodePath(0).toStdString(), first.string() + "/");
+  EXPECT_TRUE(app.window->treeReady());
+  EXPECT_EQ(nodeCount(app.Tree()), 2);
+  EXPECT_EQ(app.window->nodePath(0).toStdString(), first.string() + "/");
 }
 
 TEST(FolderTree, EscapeStopsTheScanAndKeepsThePartialTree) {
@@ -117,23 +117,23 @@ TEST(FolderTree, EscapeStopsTheScanAndKeepsThePartialTree) {
   AppUnderTest app(dir.path());
   app.Start();
   // Waiting in the queue, the key reaches the window at the scan's first look.
-  QCoreApplication::postEvent(app.form1.get(),
+  QCoreApplication::postEvent(app.window.get(),
                               new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   app.ScanFolder(root);
-  EXPECT_TRUE(app.form1->ScanCancelled);
-  EXPECT_TRUE(app.form1->TreeReady);
+  EXPECT_TRUE(app.window->scanCancelled());
+  EXPECT_TRUE(app.window->treeReady());
   EXPECT_TRUE(app.Tree()->isEnabled());
   EXPECT_EQ(app.Status(), "フォルダ検索を中断しました。");
-  const int nodes = NodeCount(app.Tree());
+  const int nodes = nodeCount(app.Tree());
   EXPECT_GE(nodes, 1);
   EXPECT_LT(nodes, 12);
 
   // The partial tree can be used, and the next scan runs whole.
   app.ClickNode(0);
-  EXPECT_FALSE(app.form1->ListShown);  // no files in it
+  EXPECT_FALSE(app.window->listShown());  // no files in it
   app.ScanFolder(root);
-  EXPECT_FALSE(app.form1->ScanCancelled);
-  EXPECT_EQ(NodeCount(app.Tree()), 12);
+  EXPECT_FALSE(app.window->scanCancelled());
+  EXPECT_EQ(nodeCount(app.Tree()), 12);
   EXPECT_EQ(app.Status(), "");
 }
 
@@ -148,8 +148,8 @@ TEST(FolderTree, ChoosingAgainDuringAScanIsIgnored) {
   QTimer::singleShot(0, [&app] { app.Menu("MnuFileSFolder")->trigger(); });
   app.ScanFolder(root);
   EXPECT_EQ(app.prompts.Take(), (std::vector<std::string>{"folder: 検索フォルダの指定"}));
-  EXPECT_EQ(NodeCount(app.Tree()), 5);
-  EXPECT_FALSE(app.form1->ScanCancelled);
+  EXPECT_EQ(nodeCount(app.Tree()), 5);
+  EXPECT_FALSE(app.window->scanCancelled());
 }
 
 TEST(FolderTree, ClosingTheWindowStopsTheScan) {
@@ -158,10 +158,10 @@ TEST(FolderTree, ClosingTheWindowStopsTheScan) {
   for (const char* sub : {"a/1", "b/2", "c/3"}) fs::create_directories(root / sub);
   AppUnderTest app(dir.path());
   app.Start();
-  QTimer::singleShot(0, [&app] { app.form1->close(); });
+  QTimer::singleShot(0, [&app] { app.window->close(); });
   app.ScanFolder(root);
-  EXPECT_TRUE(app.form1->ScanCancelled);
-  EXPECT_LT(NodeCount(app.Tree()), 7);
+  EXPECT_TRUE(app.window->scanCancelled());
+  EXPECT_LT(nodeCount(app.Tree()), 7);
   EXPECT_TRUE(fs::exists(dir / "sarumo.ini"));
 }
 
@@ -196,14 +196,14 @@ TEST(FolderTree, ClickOnANodeListsItsFolder) {
   AppUnderTest app(dir.path());
   app.Start();
   app.ScanFolder(root);
-  QTreeWidgetItem* old = NodeAt(app.Tree(), 2);
+  QTreeWidgetItem* old = nodeAt(app.Tree(), 2);
   ASSERT_NE(old, nullptr);
   app.Tree()->expandAll();
   app.Tree()->setCurrentItem(old);
   QTest::mouseClick(app.Tree()->viewport(), Qt::LeftButton, {},
                     app.Tree()->visualItemRect(old).center());
-  EXPECT_EQ(app.form1->NodePath(2).toStdString(), (root / "plans" / "old").string() + "/");
-  EXPECT_TRUE(app.form1->ListShown);
+  EXPECT_EQ(app.window->nodePath(2).toStdString(), (root / "plans" / "old").string() + "/");
+  EXPECT_TRUE(app.window->listShown());
   EXPECT_EQ(app.ColumnTexts(0), (std::vector<std::string>{"x.jww"}));
 }
 

@@ -26,15 +26,15 @@ TEST(MainWindowStart, FirstStartUsesTheFormsGeometryAndWritesEveryKeyInOrder) {
   {
     AppUnderTest app(dir.path());
     app.Start();
-    EXPECT_EQ(app.form1->windowTitle().toStdString(), "Sarumo Ver.1.02");
-    EXPECT_EQ(app.form1->pos(), QPoint(192, 107));
-    EXPECT_EQ(app.form1->size(), QSize(696, 478));
+    EXPECT_EQ(app.window->windowTitle().toStdString(), "Sarumo Ver.1.02");
+    EXPECT_EQ(app.window->pos(), QPoint(192, 107));
+    EXPECT_EQ(app.window->size(), QSize(696, 478));
     EXPECT_EQ(app.Control<QLineEdit>("Edit2")->text().toStdString(), "");
     EXPECT_EQ(app.Control<QLineEdit>("Edit1")->text().toStdString(), "");
     EXPECT_EQ(app.Tree()->topLevelItemCount(), 0);
     EXPECT_EQ(app.Status(), "検索フォルダを指定して下さい。");
-    EXPECT_EQ(app.form1->IniFileName.toStdString(), program + "sarumo.ini");
-    EXPECT_EQ(app.form1->SearchFolder.toStdString(), program);
+    EXPECT_EQ(app.window->iniFileName().toStdString(), program + "sarumo.ini");
+    EXPECT_EQ(app.window->searchFolder().toStdString(), program);
     EXPECT_EQ(app.settings.SettingsFileName, program);
     EXPECT_EQ(app.Control<QComboBox>("ComboBox1")->currentIndex(), 0);
     EXPECT_FALSE(fs::exists(dir / "sarumo.ini"));
@@ -67,15 +67,15 @@ TEST(MainWindowStart, StateFileRestoresGeometryFoldersFilterAndSettings) {
   {
     AppUnderTest app(dir.path());
     app.Start();
-    EXPECT_EQ(app.form1->pos(), QPoint(10, 20));
-    EXPECT_EQ(app.form1->size(), QSize(800, 500));
-    EXPECT_EQ(app.form2->pos(), QPoint(30, 40));
+    EXPECT_EQ(app.window->pos(), QPoint(10, 20));
+    EXPECT_EQ(app.window->size(), QSize(800, 500));
+    EXPECT_EQ(app.dialog->pos(), QPoint(30, 40));
     EXPECT_EQ(app.Control<QWidget>("Panel1")->width(), 200);
     const int widths[] = {120, 80, 40, 41, 150, 130, 0};
     for (int c = 0; c < 7; ++c) EXPECT_EQ(app.Grid()->columnWidth(c), widths[c]) << c;
-    EXPECT_EQ(app.form1->SearchFolder.toStdString(), "/nowhere/search/");
+    EXPECT_EQ(app.window->searchFolder().toStdString(), "/nowhere/search/");
     EXPECT_EQ(app.Control<QLineEdit>("Edit2")->text().toStdString(), out.string() + "/");
-    EXPECT_EQ(app.form1->DestinationFolder.toStdString(), out.string() + "/");
+    EXPECT_EQ(app.window->destinationFolder().toStdString(), out.string() + "/");
     EXPECT_EQ(app.Control<QComboBox>("ComboBox1")->currentText().toStdString(), "*.JWW");
     EXPECT_EQ(app.settings.SettingsFileName, "/nowhere/mine.set");
     EXPECT_EQ(app.settings.Direction, 1);
@@ -114,11 +114,11 @@ TEST(MainWindowEnd, ExitAsksAndNoKeepsTheProgramRunning) {
   app.Start();
   app.prompts.Answers = {false};
   app.Menu("MnuExit")->trigger();
-  EXPECT_TRUE(app.form1->isVisible());
+  EXPECT_TRUE(app.window->isVisible());
   EXPECT_FALSE(fs::exists(dir / "sarumo.ini"));
   app.prompts.Answers = {true};
   app.Menu("MnuExit")->trigger();
-  EXPECT_FALSE(app.form1->isVisible());
+  EXPECT_FALSE(app.window->isVisible());
   EXPECT_TRUE(fs::exists(dir / "sarumo.ini"));
   EXPECT_EQ(app.prompts.Take(), (std::vector<std::string>{"確認?: 終了します。よろしいですか？",
                                                           "確認?: 終了します。よろしいですか？"}));
@@ -131,7 +131,7 @@ TEST(MainWindowEnd, CloseBoxEndsWithoutAQuestionAndResetsTheSettings) {
   app.settings.MarkerShape = 3;
   app.Close();
   EXPECT_TRUE(app.prompts.Take().empty());
-  EXPECT_FALSE(app.form1->isVisible());
+  EXPECT_FALSE(app.window->isVisible());
   EXPECT_NE(ReadFileBytes(dir / "sarumo.ini").find("COD=3\r\n"), std::string::npos);
   EXPECT_EQ(app.settings.MarkerShape, 0);
 }
@@ -172,8 +172,8 @@ TEST(MainWindowEnd, ProgramFolderThatIsNotTheUsersKeepsNothingThere) {
   {
     AppUnderTest app(program, config);
     app.Start();
-    EXPECT_EQ(app.form1->ProgramFolder.toStdString(), program.string() + "/");
-    EXPECT_EQ(app.form1->IniFileName.toStdString(), (config / "sarumo.ini").string());
+    EXPECT_EQ(app.window->programFolder().toStdString(), program.string() + "/");
+    EXPECT_EQ(app.window->iniFileName().toStdString(), (config / "sarumo.ini").string());
     app.Close();
   }
   ::chmod(program.c_str(), 0755);

@@ -20,7 +20,7 @@ class ScriptedPrompts : public Prompts {
   // Entries look like "beep", "エラー: text", "確認?: text" (a Yes/No
   // question), "folder: title", "save: title", "open: title", "shell: path".
   std::vector<std::string> Log;
-  std::deque<bool> Answers;                     // for AskYesNo
+  std::deque<bool> Answers;                     // for askYesNo
   std::deque<std::optional<QString>> Choices;   // for the folder and file dialogs
   std::vector<FileDialogRequest> FileRequests;  // what the file dialogs were given
   std::vector<QString> FolderStarts;            // initial folders of the folder dialogs
@@ -32,12 +32,12 @@ class ScriptedPrompts : public Prompts {
     return log;
   }
 
-  void Beep() override { Log.push_back("beep"); }
-  void Message(BoxKind kind, const QString& text) override {
-    Log.push_back((BoxTitle(kind) + QStringLiteral(": ") + text).toStdString());
+  void beep() override { Log.push_back("beep"); }
+  void message(BoxKind kind, const QString& text) override {
+    Log.push_back((boxTitle(kind) + QStringLiteral(": ") + text).toStdString());
   }
-  bool AskYesNo(const QString& text) override {
-    Log.push_back((BoxTitle(BoxKind::Confirmation) + QStringLiteral("?: ") + text).toStdString());
+  bool askYesNo(const QString& text) override {
+    Log.push_back((boxTitle(BoxKind::Confirmation) + QStringLiteral("?: ") + text).toStdString());
     if (Answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << text.toStdString();
       return false;
@@ -46,22 +46,22 @@ class ScriptedPrompts : public Prompts {
     Answers.pop_front();
     return answer;
   }
-  std::optional<QString> ChooseFolder(const QString& title, const QString& initial) override {
+  std::optional<QString> chooseFolder(const QString& title, const QString& initial) override {
     Log.push_back("folder: " + title.toStdString());
     FolderStarts.push_back(initial);
     return NextChoice();
   }
-  std::optional<QString> ChooseSaveFile(const FileDialogRequest& request) override {
-    Log.push_back("save: " + request.Title.toStdString());
+  std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override {
+    Log.push_back("save: " + request.title.toStdString());
     FileRequests.push_back(request);
     return NextChoice();
   }
-  std::optional<QString> ChooseOpenFile(const FileDialogRequest& request) override {
-    Log.push_back("open: " + request.Title.toStdString());
+  std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override {
+    Log.push_back("open: " + request.title.toStdString());
     FileRequests.push_back(request);
     return NextChoice();
   }
-  void OpenWithAssociatedProgram(const QString& path) override {
+  void openWithAssociatedProgram(const QString& path) override {
     Log.push_back("shell: " + path.toStdString());
   }
 

@@ -31,8 +31,8 @@ class SettingsDialogTest : public ::testing::Test {
   }
   // Shows the dialog without blocking, as the menu would show it.
   void Open() {
-    app_->form2->show();
-    QApplication::setActiveWindow(app_->form2);
+    app_->dialog->show();
+    QApplication::setActiveWindow(app_->dialog);
   }
   QLineEdit* Scale() const { return app_->DialogControl<QLineEdit>("Edit1"); }
   QCheckBox* Box(const char* name) const { return app_->DialogControl<QCheckBox>(name); }
@@ -52,7 +52,7 @@ TEST_F(SettingsDialogTest, ScaleWithinLimitsIsAccepted) {
     Open();
     Scale()->setText(QString::fromLatin1(c.text));
     Ok();
-    EXPECT_FALSE(app_->form2->isVisible()) << c.text;
+    EXPECT_FALSE(app_->dialog->isVisible()) << c.text;
     EXPECT_EQ(app_->settings.DisplayScale, c.value) << c.text;
   }
   EXPECT_TRUE(app_->prompts.Take().empty());
@@ -68,10 +68,10 @@ TEST_F(SettingsDialogTest, ScaleOutsideLimitsOrNotANumberOnlyBeeps) {
     Scale()->setText(QString::fromLatin1(text));
     Ok();
     EXPECT_EQ(app_->prompts.Take(), Log{"beep"}) << text;
-    EXPECT_TRUE(app_->form2->isVisible()) << text;
+    EXPECT_TRUE(app_->dialog->isVisible()) << text;
     EXPECT_TRUE(Scale()->hasFocus()) << text;
     EXPECT_EQ(app_->settings, before) << text;
-    app_->form2->reject();
+    app_->dialog->reject();
   }
 }
 
@@ -129,11 +129,11 @@ TEST_F(SettingsDialogTest, CancelAndEscapeChangeNothing) {
     Box("CheckBox2")->setChecked(false);
     Scale()->setText(QStringLiteral("7"));
     if (escape) {
-      QTest::keyClick(app_->form2, Qt::Key_Escape);
+      QTest::keyClick(app_->dialog, Qt::Key_Escape);
     } else {
       app_->DialogControl<QPushButton>("Button2")->click();
     }
-    EXPECT_FALSE(app_->form2->isVisible());
+    EXPECT_FALSE(app_->dialog->isVisible());
     EXPECT_EQ(app_->settings, before);
   }
   Open();  // the next showing shows the old values
@@ -146,7 +146,7 @@ TEST_F(SettingsDialogTest, EnterIsOk) {
   Open();
   Scale()->setText(QStringLiteral("4"));
   QTest::keyClick(Scale(), Qt::Key_Return);
-  EXPECT_FALSE(app_->form2->isVisible());
+  EXPECT_FALSE(app_->dialog->isVisible());
   EXPECT_EQ(app_->settings.DisplayScale, 4.0);
 }
 
@@ -154,8 +154,8 @@ TEST_F(SettingsDialogTest, ButtonAndMenuShowTheDialogModally) {
   for (const char* how : {"button", "menu"}) {
     bool wasModal = false;
     QTimer::singleShot(0, [&] {
-      wasModal = QApplication::activeModalWidget() == app_->form2;
-      app_->form2->reject();
+      wasModal = QApplication::activeModalWidget() == app_->dialog;
+      app_->dialog->reject();
     });
     if (std::string(how) == "button") {
       app_->Control<QPushButton>("Button1")->click();
@@ -167,8 +167,8 @@ TEST_F(SettingsDialogTest, ButtonAndMenuShowTheDialogModally) {
 }
 
 TEST_F(SettingsDialogTest, DialogLayoutAsGiven) {
-  EXPECT_EQ(app_->form2->windowTitle().toStdString(), "JW設定");
-  EXPECT_EQ(app_->form2->size(), QSize(384, 274));
+  EXPECT_EQ(app_->dialog->windowTitle().toStdString(), "JW設定");
+  EXPECT_EQ(app_->dialog->size(), QSize(384, 274));
   QComboBox* shapes = app_->DialogControl<QComboBox>("ComboBox1");
   QStringList items;
   for (int i = 0; i < shapes->count(); ++i) items << shapes->itemText(i);
@@ -190,11 +190,11 @@ TEST_F(SettingsDialogTest, SaveWritesTheSettingsWhereTheUserChose) {
   app_->Menu("MnuSetSave")->trigger();
   ASSERT_EQ(app_->prompts.FileRequests.size(), 1u);
   const FileDialogRequest& asked = app_->prompts.FileRequests[0];
-  EXPECT_EQ(asked.Title.toStdString(), "現在の設定を保存");
-  EXPECT_EQ(asked.Folder.toStdString(), program);  // the program's folder at first
-  EXPECT_EQ(asked.FileName.toStdString(), "");
-  EXPECT_EQ(asked.Filter.toStdString(), "設定ファイル(*.set)");
-  EXPECT_EQ(asked.DefaultSuffix.toStdString(), "set");
+  EXPECT_EQ(asked.title.toStdString(), "現在の設定を保存");
+  EXPECT_EQ(asked.folder.toStdString(), program);  // the program's folder at first
+  EXPECT_EQ(asked.fileName.toStdString(), "");
+  EXPECT_EQ(asked.filter.toStdString(), "設定ファイル(*.set)");
+  EXPECT_EQ(asked.defaultSuffix.toStdString(), "set");
   EXPECT_EQ(app_->settings.SettingsFileName, file.string());
   EXPECT_EQ(ReadFileBytes(file),
             "[JW]\r\nCHM=0\r\nCH1=0\r\nCH2=1\r\nCH3=1\r\nCH4=0\r\nCH5=0\r\nCOD=3\r\nBAI=0.25\r\n");
@@ -202,8 +202,8 @@ TEST_F(SettingsDialogTest, SaveWritesTheSettingsWhereTheUserChose) {
   // The next dialog starts at the file saved; cancelling changes nothing.
   app_->prompts.Choices.push_back(std::nullopt);
   app_->Menu("MnuSetSave")->trigger();
-  EXPECT_EQ(app_->prompts.FileRequests[1].Folder.toStdString(), program);
-  EXPECT_EQ(app_->prompts.FileRequests[1].FileName.toStdString(), "mine.set");
+  EXPECT_EQ(app_->prompts.FileRequests[1].folder.toStdString(), program);
+  EXPECT_EQ(app_->prompts.FileRequests[1].fileName.toStdString(), "mine.set");
   EXPECT_EQ(app_->settings.SettingsFileName, file.string());
 }
 
@@ -216,7 +216,7 @@ TEST_F(SettingsDialogTest, OpenResetsThenLoadsTheFile) {
   app_->prompts.Choices.push_back(Q(file));
   app_->Menu("MnuSetOpen")->trigger();
   EXPECT_EQ(app_->prompts.Take(), Log{"open: 保存した設定ファイルを開く"});
-  EXPECT_EQ(app_->prompts.FileRequests[0].Filter.toStdString(), "設定ファイル(*.set)");
+  EXPECT_EQ(app_->prompts.FileRequests[0].filter.toStdString(), "設定ファイル(*.set)");
   ConversionSettings want;
   want.MarkerShape = 3;
   want.SettingsFileName = file.string();
