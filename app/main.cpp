@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/prompts.h"
 #include "app/settingsdialog.h"
+#include "app/translations.h"
 #include "convert/settings.h"
 
 int main(int argc, char* argv[]) {
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QStringLiteral("Sarumo"));
   QApplication::setDesktopFileName(QStringLiteral("sarumo"));
   QApplication::setWindowIcon(sarumo::sarumoIcon());
+  sarumo::installQtTranslation(app);
 
   sarumo::ConversionSettings settings;
   sarumo::WidgetPrompts prompts;
