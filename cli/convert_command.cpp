@@ -148,8 +148,8 @@ bool FailsRun(const FileResult& r, bool named) {
 std::string PlanLine(const PlannedFile& planned) {
   const FileResult& r = planned.Result;
   if (r.Outcome != FileOutcome::kConverted) {
-    std::string line = "would skip: " + PrintablePath(r.Source.string()) + ": " +
-                       FileOutcomeText(r.Outcome);
+    std::string line =
+        "would skip: " + PrintablePath(r.Source.string()) + ": " + FileOutcomeText(r.Outcome);
     if (!r.Detail.empty()) line += " (" + PrintablePath(r.Detail) + ")";
     return line;
   }
@@ -159,8 +159,8 @@ std::string PlanLine(const PlannedFile& planned) {
   if (!r.Backup.empty())
     line += " (previous file would be kept as " + PrintablePath(r.Backup.string()) + ")";
   line += " (points: " + std::to_string(c.ToReal) + " temporary to real, " +
-          std::to_string(c.MarkersMade) + " of them as markers, " +
-          std::to_string(c.ToTemporary) + " real to temporary)";
+          std::to_string(c.MarkersMade) + " of them as markers, " + std::to_string(c.ToTemporary) +
+          " real to temporary)";
   if (!r.Warning.empty()) line += " (warning: " + PrintablePath(r.Warning) + ")";
   return line;
 }
@@ -187,11 +187,10 @@ int PrintPlan(const BatchRequest& request, const std::vector<bool>& named) {
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& args) {
-  ParsedArgs parsed =
-      ScanArgs(args, {"settings", "to", "shape", "scale", "jobs", "dest"},
-               {"markers", "no-markers", "sxf-dimensions", "no-sxf-dimensions", "blocks",
-                "no-blocks", "reverse-markers", "reverse-end-markers", "recursive", "dry-run",
-                "help", "h"});
+  ParsedArgs parsed = ScanArgs(
+      args, {"settings", "to", "shape", "scale", "jobs", "dest"},
+      {"markers", "no-markers", "sxf-dimensions", "no-sxf-dimensions", "blocks", "no-blocks",
+       "reverse-markers", "reverse-end-markers", "recursive", "dry-run", "help", "h"});
   if (!parsed.Error.empty()) return UsageError(parsed.Error);
 
   // The settings file applies before the options, wherever it stands.

@@ -1,6 +1,6 @@
 // sarumo-cli list: the rows of the drawing file list as tab-separated lines.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -89,10 +89,10 @@ bool LoadAndCount(DrawingFormat format, const fs::path& source, const Conversion
     }
     if (lostImages > 0) {
       imagesWarning = std::to_string(lostImages) +
-                       (lostImages == 1 ? " bound image is" : " bound images are") +
-                       " left out of the written drawing: a text refers to " +
-                       (lostImages == 1 ? "it" : "them") + ", but " +
-                       (lostImages == 1 ? "its" : "their") + " stored name is not a plain file name";
+                      (lostImages == 1 ? " bound image is" : " bound images are") +
+                      " left out of the written drawing: a text refers to " +
+                      (lostImages == 1 ? "it" : "them") + ", but " +
+                      (lostImages == 1 ? "its" : "their") + " stored name is not a plain file name";
     }
   } else {
     JwsDocument doc;

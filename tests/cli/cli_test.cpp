@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -498,6 +502,209 @@ TEST(Cli, InfoDescribesTheDrawing) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_NE(r.Err.find(f.Says), std::string::npos) << r.Err;
+  }
+}
+
+// --dry-run names the destination, the backup and the point changes the
+// real run then makes, writes nothing, and exits as the run would.
+TEST(Cli, DryRunSaysWhatTheRunWouldDo) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path out = dir.Sub("out");
+  test::WriteFileBytes(
+      src / "a.jww",
+      test::FixtureJww(Drawing({Pt(1, 1, 1), Pt(2, 2, 0), Marker(3, 3, 0, -2, 0, 1)})));
+  test::WriteFileBytes(src / "a.jws", test::FixtureJws(Drawing({Pt(1, 1, 1)}, 420)));
+  test::WriteFileBytes(dir.Sub("src/sub") / "b.jww", "JwwDatX.not really");
+  test::WriteFileBytes(src / "c.txt", "notes");
+  test::WriteFileBytes(out / "a.jww", "previous jww");
+  test::WriteFileBytes(out / "a.jws", "previous jws");
+  const std::string s = src.string();
+  const std::string o = out.string();
+
+  Outcome plan =
+      Cli({"convert", "--markers", "--dest", o, s + "/a.jww", "--dry-run", s + "/a.jws"});
+  EXPECT_EQ(plan.Status, 0) << plan.Err;
+  EXPECT_EQ(plan.Out,
+            "would convert: " + s + "/a.jww -> " + o + "/a.jww (previous file would be kept as " +
+                o +
+                "/a.BAK) (points: 1 temporary to real, 1 of them as markers, 0 real to temporary)\n"
+                "would convert: " +
+                s + "/a.jws -> " + o + "/a.jws (previous file would be kept as " + o +
+                "/a.BK1) (points: 1 temporary to real, 1 of them as markers, 0 real to "
+                "temporary)\n"
+                "2 would be converted, 0 skipped, 2 files; nothing was written\n");
+  EXPECT_EQ(plan.Err, "");
+  EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"a.jws", "a.jww"}));
+  EXPECT_EQ(test::ReadFileBytes(out / "a.jww"), "previous jww");
+
+  Outcome run = Cli({"convert", "--markers", "--dest", o, s + "/a.jww", s + "/a.jws"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("(previous file kept as " + o + "/a.BAK)"), std::string::npos);
+  EXPECT_NE(run.Out.find("(previous file kept as " + o + "/a.BK1)"), std::string::npos);
+
+  // Back to temporary through a folder: the bad drawing fails the run, the
+  // notes do not, and no mirrored folder is made.
+  test::ScratchDir empty;
+  Outcome folder = Cli({"convert", "--dry-run", "--recursive", "--to", "temporary",
+                        "--reverse-markers", "--dest", empty.path().string(), s});
+  EXPECT_EQ(folder.Status, 1);
+  const std::string e = empty.path().string();
+  EXPECT_EQ(SortedLines(folder.Out),
+            SortedLines("would convert: " + s + "/a.jws -> " + e +
+                        "/a.jws (points: 0 temporary to real, 0 of them as markers, 0 real to "
+                        "temporary)\n"
+                        "would convert: " +
+                        s + "/a.jww -> " + e +
+                        "/a.jww (points: 0 temporary to real, 0 of them as markers, 2 real to "
+                        "temporary)\n"
+                        "would skip: " +
+                        s +
+                        "/c.txt: not a drawing\n"
+                        "would skip: " +
+                        s +
+                        "/sub/b.jww: wrong signature\n"
+                        "2 would be converted, 2 skipped, 4 files; nothing was written\n"));
+  EXPECT_TRUE(fs::is_empty(empty.path()));
+
+  Outcome refused = Cli({"convert", "--dry-run", "--dest", s, s + "/a.jww"});
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_EQ(refused.Out, "");
+  EXPECT_NE(refused.Err.find("refused: the destination folder is the folder of a source file"),
+            std::string::npos);
+}
+
+const char* const kPython = "/usr/bin/python3";
+
+// list --json and info --json parse as JSON, in UTF-8, with names that hold
+// quotes, control characters, Japanese and bytes that are not UTF-8.
+TEST(Cli, JsonOutputs) {
+  test::ScratchDir dir;
+  FixtureDrawing memoDrawing = Drawing({Pt(1, 1, 1)});
+  memoDrawing.Memo = ArchiveString(Utf8ToSjis("一行目\r\n\"二\"\\行目"));
+  test::FixtureBlockDef def;
+  def.Name = ArchiveString(Utf8ToSjis("柱\"1\""));
+  def.Points = {Pt(5, 5, 1)};
+  memoDrawing.BlockDefs = {def};
+  const std::string drawing = test::FixtureJww(memoDrawing);
+  test::WriteFileBytes(dir / "図面.jww", drawing);
+  test::WriteFileBytes(dir / "say \"hi\".jws", test::FixtureJws(Drawing({}, 351)));
+  test::WriteFileBytes(dir /
+                           "\x01"
+                           "a.txt",
+                       "x");
+  test::WriteFileBytes(dir / "\xff.txt", "y");
+
+  Outcome info = Cli({"info", "--json", (dir / "図面.jww").string()});
+  EXPECT_EQ(info.Status, 0) << info.Err;
+  EXPECT_EQ(
+      info.Out,
+      "{\"file\":\"" + (dir / "図面.jww").string() +
+          "\",\"format\":\"JWW\",\"version\":600,"
+          "\"memo\":\"一行目\\u000D\\u000A\\\"二\\\"\\\\行目\","
+          "\"entities\":{\"total\":1,\"lines\":0,\"arcs\":0,\"points\":1,\"texts\":0,"
+          "\"dimensions\":0,\"solids\":0,\"blocks\":0},"
+          "\"points\":{\"total\":1,\"temporary\":1,\"real\":0,\"markers\":0},"
+          "\"points_in_block_definitions\":{\"total\":1,\"temporary\":1,\"real\":0,"
+          "\"markers\":0},"
+          "\"sxf_points_of_dimensions\":{\"total\":0,\"temporary\":0,\"real\":0,\"markers\":0},"
+          "\"sxf_points_of_dimensions_in_block_definitions\":{\"total\":0,\"temporary\":0,"
+          "\"real\":0,\"markers\":0},"
+          "\"block_definitions\":[{\"name\":\"柱\\\"1\\\"\",\"entities\":1,\"points\":1}],"
+          "\"bound_images\":[]}\n");
+
+  Outcome list = Cli({"list", dir.path().string(), "--json"});
+  EXPECT_EQ(list.Status, 0) << list.Err;
+  if (!fs::exists(kPython)) GTEST_SKIP() << "python3 is not installed: the JSON was not parsed";
+  test::WriteFileBytes(dir / "list.json", list.Out);
+  test::WriteFileBytes(dir / "info.json", info.Out);
+  // Strict parsing: a raw control character or a byte that is not UTF-8
+  // fails it.
+  Outcome parsed = RunProgram(
+      kPython,
+      {"-c",
+       "import json, sys\n"
+       "d = json.loads(open(sys.argv[1], 'rb').read().decode('utf-8'))\n"
+       "print(ascii(d['folder'] == sys.argv[3]))\n"
+       "for f in d['files']:\n"
+       "    print(ascii(f['name']), f['size'] > 0, f['type'], f['version'], ascii(f['memo']))\n"
+       "i = json.loads(open(sys.argv[2], 'rb').read().decode('utf-8'))\n"
+       "print(ascii(i['memo']), ascii(i['block_definitions'][0]['name']))\n",
+       (dir / "list.json").string(), (dir / "info.json").string(), dir.path().string()});
+  EXPECT_EQ(parsed.Status, 0) << parsed.Err;
+  EXPECT_EQ(
+      parsed.Out,
+      "True\n"
+      "'\\x01a.txt' True .TXT  ''\n"
+      "'say \"hi\".jws' True .JWS 351 ''\n"
+      "'\\u56f3\\u9762.jww' True .JWW 600 '\\u4e00\\u884c\\u76ee\"\\u4e8c\"\\\\\\u884c\\u76ee'\n"
+      "'\\ufffd.txt' True .TXT  ''\n"
+      "'\\u4e00\\u884c\\u76ee\\r\\n\"\\u4e8c\"\\\\\\u884c\\u76ee' '\\u67f1\"1\"'\n");
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The options a help text names, e.g. "--dest" and "-h".
+std::set<std::string> HelpOptions(const std::string& help) {
+  std::set<std::string> options;
+  static const std::regex option(R"((^|[^\w-])(--?[a-z][a-z0-9-]*))");
+  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) {
+    options.insert((*it)[2]);
+  }
+  return options;
+}
+
+// Every option of every help text is in the manual page, and completed.
+TEST(Cli, ManPageAndCompletionKeepUpWithTheHelp) {
+  std::string man = ReadText(fs::path(SARUMO_DOCS_DIR) / "sarumo-cli.1");
+  ASSERT_FALSE(man.empty());
+  for (std::size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+  EXPECT_NE(ReadText(fs::path(SARUMO_DOCS_DIR) / "sarumo.1").find("sarumo.ini"), std::string::npos);
+
+  ASSERT_EQ(RunProgram("/bin/bash", {"-n", SARUMO_COMPLETION_PATH}).Status, 0);
+  // Completes the words given after "sarumo-cli", the last one being
+  // completed, in the folder of the first argument.
+  test::ScratchDir dir;
+  test::WriteFileBytes(dir / "mine.set", "");
+  test::WriteFileBytes(dir / "a.jww", "");
+  dir.Sub("sub");
+  auto complete = [&](const std::vector<std::string>& words) {
+    std::vector<std::string> args = {
+        "-c",
+        "cd \"$1\" && source \"$2\" && shift 2 && COMP_WORDS=(sarumo-cli \"$@\") && "
+        "COMP_CWORD=$# && _sarumo_cli && printf '%s\\n' \"${COMPREPLY[@]}\"",
+        "bash", dir.path().string(), SARUMO_COMPLETION_PATH};
+    args.insert(args.end(), words.begin(), words.end());
+    Outcome r = RunProgram("/bin/bash", args);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    return SortedLines(r.Out);
+  };
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(complete({""}), (Lines{"--help", "--version", "convert", "info", "list"}));
+  EXPECT_EQ(complete({"convert", "--settings", ""}), (Lines{"mine.set", "sub"}));
+  EXPECT_EQ(complete({"convert", "--dest", ""}), (Lines{"sub"}));
+  EXPECT_EQ(complete({"convert", "--dry-run", ""}), (Lines{"a.jww", "mine.set", "sub"}));
+  EXPECT_EQ(complete({"list", "--type", "jw"}), (Lines{"jw?", "jws", "jww"}));
+
+  for (const char* command : {"", "convert", "list", "info"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args;
+    if (*command != '\0') args.push_back(command);
+    args.push_back("--help");
+    const Outcome help = Cli(args);
+    ASSERT_EQ(help.Status, 0);
+    const std::set<std::string> options = HelpOptions(help.Out);
+    EXPECT_FALSE(options.empty());
+    for (const std::string& option : options) {
+      EXPECT_NE(man.find(option), std::string::npos) << option << " is not in sarumo-cli.1";
+      if (*command == '\0' || option == "-h") continue;
+      const Lines offered = complete({command, option});
+      EXPECT_NE(std::find(offered.begin(), offered.end(), option), offered.end())
+          << option << " is not completed";
+    }
   }
 }
 

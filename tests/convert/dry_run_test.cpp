@@ -37,7 +37,8 @@ struct Drawing {
 
   Drawing() {
     Entities.Points = {Pt(1, 1, 1), Pt(2, 2, 1), Pt(3, 3, 0), Marker(4, 4, 0, -2, 0, 1)};
-    Entities.Dimensions = {Dim(0, {Pt(0, 0, 1), Pt(1, 0, 1), Pt(2, 0, 1), Marker(3, 0, 0, 3, 0, 1)})};
+    Entities.Dimensions = {
+        Dim(0, {Pt(0, 0, 1), Pt(1, 0, 1), Pt(2, 0, 1), Marker(3, 0, 0, 3, 0, 1)})};
     TEntBlockDef def;
     def.Entities.Points = {Pt(5, 5, 1)};
     def.Entities.Dimensions = {Dim(0, {Pt(0, 0, 1), Pt(1, 0, 1), Pt(2, 0, 1), Pt(3, 0, 1)})};
