@@ -4,6 +4,9 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <QComboBox>
@@ -40,43 +43,120 @@ QString batchRefusalMessage(BatchRefusal refusal) {
   return {};
 }
 
-QString failureReason(FileOutcome outcome) {
+namespace {
+
+bool has(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The system's message for an error number may be in the user's language;
+// the core passes it on as it is.
+bool hasSystemError(const std::string& text, std::errc error, std::string_view english) {
+  return has(text, english) || has(text, std::make_error_code(error).message());
+}
+
+}  // namespace
+
+QString failureReason(FileOutcome outcome, const std::string& detail) {
   switch (outcome) {
-    case FileOutcome::kWrongSignature:
-      return QStringLiteral("図面ファイルではありません");
-    case FileOutcome::kLoadFailed:
-      return QStringLiteral("読み込めませんでした");
-    case FileOutcome::kSaveFailed:
-      return QStringLiteral("保存できませんでした");
-    case FileOutcome::kVerifyFailed:
-      return QStringLiteral("保存した図面を確認できませんでした");
     case FileOutcome::kConverted:
     case FileOutcome::kNotDrawing:
     case FileOutcome::kCancelled:
       return {};
+    case FileOutcome::kWrongSignature:
+      return QStringLiteral("図面ファイルではありません");
+    case FileOutcome::kVerifyFailed:
+      return QStringLiteral("保存した図面を確認できませんでした");
+    case FileOutcome::kLoadFailed:
+    case FileOutcome::kSaveFailed:
+      break;
   }
-  return {};
+  if (has(detail, "changed while") || has(detail, "was changed") || has(detail, "has changed")) {
+    return QStringLiteral("変換中にファイルが変更されました");
+  }
+  if (has(detail, "not enough memory") ||
+      hasSystemError(detail, std::errc::not_enough_memory, "Cannot allocate memory")) {
+    return QStringLiteral("メモリが足りません");
+  }
+  if (outcome == FileOutcome::kLoadFailed) {
+    if (has(detail, "is newer than any this program reads")) {
+      return QStringLiteral("このプログラムより新しいバージョンの図面です");
+    }
+    if (has(detail, "format version") && has(detail, "is not read")) {
+      return QStringLiteral("対応していないバージョンの図面です");
+    }
+    if (has(detail, "cannot read the file") || has(detail, "cannot open the file")) {
+      return QStringLiteral("ファイルを読み込めません");
+    }
+    if (has(detail, "unexpected end of data")) {
+      return QStringLiteral("ファイルが途中で切れているか、壊れています");
+    }
+    if (has(detail, "invalid data")) return QStringLiteral("ファイルが壊れています");
+    return QStringLiteral("読み込めませんでした");
+  }
+  if (hasSystemError(detail, std::errc::no_space_on_device, "No space left on device") ||
+      has(detail, "Disk quota exceeded")) {
+    return QStringLiteral("ディスクの空きが足りません");
+  }
+  if (has(detail, "not known to be safely on disk")) {
+    return QStringLiteral("ディスクに確実に保存されたか確かめられません");
+  }
+  if (has(detail, "cannot keep the previous file as") || has(detail, "no free backup name")) {
+    return QStringLiteral("前のファイルをバックアップにできません");
+  }
+  if (has(detail, "could not write") || has(detail, "could not put the new file in place") ||
+      has(detail, "cannot create folder") || has(detail, "destination folder is gone")) {
+    return QStringLiteral("保存先に書き込めません");
+  }
+  return QStringLiteral("保存できませんでした");
 }
+
+QString warningReason(const std::string& warning) {
+  QStringList reasons;
+  std::size_t from = 0;
+  while (from < warning.size()) {
+    std::size_t to = warning.find("; ", from);
+    if (to == std::string::npos) to = warning.size();
+    const std::string one = warning.substr(from, to - from);
+    from = to + 2;
+    QString reason;
+    if (has(one, "after the end of the drawing")) {
+      reason = QStringLiteral("図面の終わりより後ろのデータは保存していません");
+    } else if (has(one, "bound image")) {
+      reason = QStringLiteral("同梱された画像の一部を保存できませんでした");
+    } else {
+      reason = QStringLiteral("図面の一部を保存できませんでした");
+    }
+    if (!reasons.contains(reason)) reasons << reason;
+  }
+  return reasons.join(QStringLiteral("。"));
+}
+
+namespace {
+
+QString reasonLine(const FileResult& result, const QString& reason, const std::string& detail) {
+  QString line = pathText(result.Source.string()) + QStringLiteral("：") + reason;
+  if (!detail.empty()) {
+    line += QStringLiteral("（") + QString::fromStdString(detail) + QStringLiteral("）");
+  }
+  return line;
+}
+
+}  // namespace
 
 QString failedFilesText(const BatchReport& report) {
   QStringList lines;
   for (const FileResult& result : report.Results) {
-    const QString reason = failureReason(result.Outcome);
-    if (reason.isEmpty()) continue;
-    QString line = pathText(result.Source.string()) + QStringLiteral("：") + reason;
-    if (!result.Detail.empty()) {
-      line += QStringLiteral("（") + QString::fromStdString(result.Detail) + QStringLiteral("）");
-    }
-    lines << line;
+    const QString reason = failureReason(result.Outcome, result.Detail);
+    if (!reason.isEmpty()) lines << reasonLine(result, reason, result.Detail);
   }
   if (!lines.isEmpty()) lines.prepend(QStringLiteral("次のファイルは変換できませんでした。"));
 
-  // Converted, but something of the drawing could not be kept (bound images).
+  // Converted, but something of the drawing could not be kept.
   QStringList warned;
   for (const FileResult& result : report.Results) {
     if (result.Outcome != FileOutcome::kConverted || result.Warning.empty()) continue;
-    warned << pathText(result.Source.string()) + QStringLiteral("：") +
-                  QString::fromStdString(result.Warning);
+    warned << reasonLine(result, warningReason(result.Warning), result.Warning);
   }
   if (!warned.isEmpty()) {
     if (!lines.isEmpty()) lines << QString();

@@ -20,7 +20,10 @@
 #include <QPushButton>
 #include <QThread>
 
+#include "app/convertcommand.h"
 #include "app_fixture.h"
+#include "jww/header.h"
+#include "util/byte_io.h"
 
 namespace sarumo::test {
 namespace {
@@ -384,6 +387,107 @@ TEST_F(ConvertCommandTest, DrawingsThatFailAreListedAfterTheBatch) {
                      "：図面ファイルではありません"}));
   EXPECT_EQ(app_->Status(), "変換作業を完了しました。");
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
+}
+
+// The reasons lead with a Japanese sentence; the core's technical detail
+// texts (English) decide which.
+TEST(FailureReasons, EachUsualCauseHasItsSentence) {
+  const std::string disk = std::make_error_code(std::errc::no_space_on_device).message();
+  struct Case {
+    FileOutcome outcome;
+    std::string detail;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {FileOutcome::kWrongSignature, "", "図面ファイルではありません"},
+      {FileOutcome::kLoadFailed, FormatError{"version", 8, 4}.Message(),
+       "ファイルが途中で切れているか、壊れています"},
+      {FileOutcome::kLoadFailed, FormatError{"object of an unknown class", 0x40, 0}.Message(),
+       "ファイルが壊れています"},
+      {FileOutcome::kLoadFailed, FormatError{UnreadableVersionReason(221), 8, 0}.Message(),
+       "対応していないバージョンの図面です"},
+      {FileOutcome::kLoadFailed, FormatError{UnreadableVersionReason(800), 8, 0}.Message(),
+       "このプログラムより新しいバージョンの図面です"},
+      {FileOutcome::kLoadFailed, "cannot read the file", "ファイルを読み込めません"},
+      {FileOutcome::kLoadFailed, "cannot open the file", "ファイルを読み込めません"},
+      {FileOutcome::kLoadFailed, "not enough memory", "メモリが足りません"},
+      {FileOutcome::kLoadFailed, "the file changed while it was converted",
+       "変換中にファイルが変更されました"},
+      {FileOutcome::kSaveFailed, "not enough memory", "メモリが足りません"},
+      {FileOutcome::kSaveFailed, "could not write /out/a.jww: No space left on device",
+       "ディスクの空きが足りません"},
+      {FileOutcome::kSaveFailed, "could not write /out/a.jww: " + disk,
+       "ディスクの空きが足りません"},
+      {FileOutcome::kSaveFailed, "could not write /out/a.jww: Permission denied",
+       "保存先に書き込めません"},
+      {FileOutcome::kSaveFailed,
+       "could not put the new file in place as /out/a.jww: Permission denied; the previous file "
+       "is back in its place",
+       "保存先に書き込めません"},
+      {FileOutcome::kSaveFailed, "cannot create folder /out/sub", "保存先に書き込めません"},
+      {FileOutcome::kSaveFailed, "the destination folder is gone", "保存先に書き込めません"},
+      {FileOutcome::kSaveFailed, "cannot keep the previous file as /out/a.BAK: Is a directory",
+       "前のファイルをバックアップにできません"},
+      {FileOutcome::kSaveFailed, "no free backup name (.BAK, .BK1 to .BK9)",
+       "前のファイルをバックアップにできません"},
+      {FileOutcome::kSaveFailed,
+       "the file was written but is not known to be safely on disk (Input/output error)",
+       "ディスクに確実に保存されたか確かめられません"},
+      {FileOutcome::kSaveFailed, "a text of 70000 bytes is too long to be stored",
+       "保存できませんでした"},
+      // A written drawing that does not read back is that, whatever the reading said.
+      {FileOutcome::kVerifyFailed,
+       "the written drawing does not load: " + FormatError{"memo", 12, 1}.Message(),
+       "保存した図面を確認できませんでした"},
+      {FileOutcome::kConverted, "", ""},
+      {FileOutcome::kNotDrawing, "", ""},
+      {FileOutcome::kCancelled, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failureReason(c.outcome, c.detail).toStdString(), c.reason) << c.detail;
+  }
+
+  struct Warning {
+    std::string text;
+    std::string reason;
+  };
+  const Warning warnings[] = {
+      {"3 bytes after the end of the drawing were left out",
+       "図面の終わりより後ろのデータは保存していません"},
+      {"1 bound image is left out of the written drawing: a text refers to it, but its stored "
+       "name is not a plain file name",
+       "同梱された画像の一部を保存できませんでした"},
+      {"1 byte after the end of the drawing was left out; 2 bound images are left out of the "
+       "written drawing: a text refers to them, but their stored name is not a plain file name",
+       "図面の終わりより後ろのデータは保存していません。同梱された画像の一部を保存できませんでし"
+       "た"},
+  };
+  for (const Warning& w : warnings) {
+    EXPECT_EQ(warningReason(w.text).toStdString(), w.reason) << w.text;
+  }
+}
+
+// Through a real batch: the reason first, the detail after it.
+TEST_F(ConvertCommandTest, FailedAndShortenedDrawingsAreExplainedInJapanese) {
+  const std::string whole = FixtureJww(OnePoint(600, 1));
+  WriteFileBytes(src_ / "a.jww", whole + "xyz");  // bytes after the end
+  WriteFileBytes(src_ / "c.jws", FixtureJws(OnePoint(351, 1)).substr(0, 40));  // cut short
+  ListSource();
+  ChooseDestination(out_);
+  app_->SelectRows(0, 2);
+  app_->prompts.Answers = {true};
+  Convert();
+  const Log log = app_->prompts.Take();
+  ASSERT_FALSE(log.empty());
+  const std::string box = log.back();
+  const std::string cut =
+      (src_ / "c.jws").string() +
+      "：ファイルが途中で切れているか、壊れています（unexpected end of data at offset";
+  const std::string trailing = (src_ / "a.jww").string() +
+                               "：図面の終わりより後ろのデータは保存していません（3 bytes after "
+                               "the end of the drawing were left out）";
+  EXPECT_NE(box.find(cut), std::string::npos) << box;
+  EXPECT_NE(box.find(trailing), std::string::npos) << box;
 }
 
 TEST_F(ConvertCommandTest, DestinationIsChosenWithAFolderDialog) {
