@@ -13,6 +13,7 @@
 #include "app/escapewatch.h"
 #include "app/foldertree.h"
 #include "app/mainwindow.h"
+#include "app/nameorder.h"
 #include "app/prompts.h"
 
 namespace sarumo {
@@ -40,6 +41,16 @@ std::string upperAscii(const QString& text) {
 }
 
 }  // namespace
+
+void sortRowsByName(std::vector<FileListRow>& rows) {
+  std::vector<std::pair<QString, FileListRow>> named;
+  named.reserve(rows.size());
+  for (FileListRow& row : rows) named.emplace_back(pathText(row.Name), std::move(row));
+  const NameOrder& order = systemNameOrder();
+  std::stable_sort(named.begin(), named.end(),
+                   [&order](const auto& a, const auto& b) { return order(a.first, b.first); });
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = std::move(named[i].second);
+}
 
 void resetFileGrid(QTableWidget* grid) {
   grid->setRowCount(1);
@@ -141,6 +152,7 @@ void MainWindow::listFolderBytes(const std::string& folder) {
     listing = ListDrawingFolder(std::filesystem::path(folder), fileTypeCombo_->currentIndex(),
                                 fieldWidth, [&watch] { return watch.poll(); });
   }
+  sortRowsByName(listing.Rows);
   fillFileGrid(fileGrid_, listing);
   fileGrid_->scrollToTop();
   fileGrid_->setCurrentCell(0, 0);
@@ -163,7 +175,7 @@ void MainWindow::headerPressed(int column) {
 
 void MainWindow::sortByColumn(int column) {
   if (column == kAttributeColumn) {
-    listFolderBytes(listedFolder_);  // back to the file system's order
+    listFolderBytes(listedFolder_);  // back to the order of a new listing
     return;
   }
   fileGrid_->setUpdatesEnabled(false);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "convert/list_texts.h"
 
@@ -13,6 +14,10 @@ namespace sarumo {
 inline constexpr int kFileListColumns = 7;
 inline constexpr int kSizeColumn = 1;
 inline constexpr int kAttributeColumn = 6;
+
+// Puts the rows in the window's name order (app/nameorder.h), in which a
+// folder's files are first listed.
+void sortRowsByName(std::vector<FileListRow>& rows);
 
 // Cuts the grid to one row and empties it.
 void resetFileGrid(QTableWidget* grid);

@@ -13,6 +13,7 @@
 #include "app/escapewatch.h"
 #include "app/filelist.h"
 #include "app/mainwindow.h"
+#include "app/nameorder.h"
 #include "app/prompts.h"
 
 namespace sarumo {
@@ -39,7 +40,7 @@ FolderNode::FolderNode(QTreeWidgetItem* parent, const std::string& nameBytes)
     : QTreeWidgetItem(parent, QStringList{pathText(nameBytes)}), nameBytes_(nameBytes) {}
 
 bool FolderNode::operator<(const QTreeWidgetItem& other) const {
-  return QString::localeAwareCompare(text(0), other.text(0)) < 0;
+  return systemNameOrder()(text(0), other.text(0));
 }
 
 QTreeWidgetItem* nextInPreorder(QTreeWidgetItem* node) {

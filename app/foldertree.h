@@ -32,7 +32,7 @@ class FolderNode : public QTreeWidgetItem {
 
   const std::string& nameBytes() const { return nameBytes_; }
 
-  // Sorting: locale-aware, case-sensitive comparison of the texts.
+  // Sorting: the window's name order (app/nameorder.h).
   bool operator<(const QTreeWidgetItem& other) const override;
 
  private:

@@ -82,8 +82,8 @@ class MainWindow : public QMainWindow {
   QString nodePath(int index) const;
   void listSelectedFolder();
 
-  // File list. A header click sorts by that column, up and down in turn;
-  // "属性" lists the folder again.
+  // File list. A listing shows the files in name order; a header click
+  // sorts by that column, up and down in turn; "属性" lists the folder again.
   void listFolder(const QString& folder);
   void sortByColumn(int column);
   void openCurrentFile();  // a double click on the list

@@ -106,6 +106,26 @@ TEST_F(FileListTest, EachFilterListsItsFiles) {
   EXPECT_EQ(app_->ColumnTexts(0), Names{"a.jww"});
 }
 
+// Whatever order the file system gives: letters by the alphabet before their
+// case, kana in the order of the syllabary, numbers by value.
+TEST_F(FileListTest, AFolderIsListedInNameOrder) {
+  const fs::path folder = root_ / "names";
+  fs::create_directory(folder);
+  for (const char* name :
+       {"図面10.jww", "ウ.jww", "B.jww", "図面2.jww", "か.jww", "c.jww", "a.jww", "あ.jww"}) {
+    WriteFileBytes(folder / name, "x");
+  }
+  const Names ordered = {"a.jww",  "B.jww",  "c.jww",     "あ.jww",
+                         "ウ.jww", "か.jww", "図面2.jww", "図面10.jww"};
+  app_->window->listFolder(Folder(folder));
+  EXPECT_EQ(app_->ColumnTexts(0), ordered);
+  // A header click sorts as before; "属性" lists in name order again.
+  ClickHeader(0);  // upper-cased, by bytes: "10" before "2"
+  EXPECT_EQ(app_->ColumnTexts(0).back(), "図面2.jww");
+  ClickHeader(6);
+  EXPECT_EQ(app_->ColumnTexts(0), ordered);
+}
+
 TEST_F(FileListTest, ColumnsShowSizeTypeVersionMemoDateAndAttributes) {
   app_->Menu("MnuFileType2")->trigger();
   ASSERT_EQ(app_->Grid()->rowCount(), 1);

@@ -60,6 +60,19 @@ TEST(FolderTree, WholeTreeInDepthFirstOrderSortedWithoutHiddenFolders) {
   EXPECT_EQ(app.prompts.Take(), (std::vector<std::string>{"folder: 検索フォルダの指定"}));
 }
 
+TEST(FolderTree, SubfoldersAreInNameOrder) {
+  ScratchDir dir;
+  const fs::path root = dir.Sub("search");
+  for (const char* sub : {"図10", "ウ", "B", "図2", "か", "a/2nd", "a/10th", "あ"}) {
+    fs::create_directories(root / sub);
+  }
+  AppUnderTest app(dir.path());
+  app.Start();
+  app.ScanFolder(root);
+  EXPECT_EQ(TreePaths(app, root), (std::vector<std::string>{"", "a/", "a/2nd/", "a/10th/", "B/",
+                                                            "あ/", "ウ/", "か/", "図2/", "図10/"}));
+}
+
 TEST(FolderTree, FolderWithoutSubfoldersGivesTheRootAlone) {
   ScratchDir dir;
   const fs::path root = dir.Sub("empty");
