@@ -25,19 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The format a file name asks for: its extension from the last "." in any case.
-std::optional<DrawingFormat> FormatByName(const fs::path& source) {
-  std::string name = source.filename().string();
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return std::nullopt;
-  std::string ext = name.substr(dot);
-  for (char& c : ext) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (ext == ".JWW") return DrawingFormat::kJww;
-  if (ext == ".JWS") return DrawingFormat::kJws;
-  return std::nullopt;
-}
 
 // A folder in one spelling for comparisons: absolute, symbolic links and
 // ".." resolved as far as the folder exists.
@@ -144,7 +131,7 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
   result.Source = item.Source;
   result.Destination = BatchDestination(request, item);
 
-  std::optional<DrawingFormat> format = FormatByName(item.Source);
+  std::optional<DrawingFormat> format = DrawingFormatOfName(item.Source);
   if (!format) {
     result.Outcome = FileOutcome::kNotDrawing;
     return result;
@@ -327,7 +314,7 @@ BatchCheck CheckBatch(const BatchRequest& request) {
 
   std::set<fs::path> destinations;
   for (const BatchItem& item : request.Items) {
-    if (!FormatByName(item.Source)) continue;  // never written
+    if (!DrawingFormatOfName(item.Source)) continue;  // never written
     fs::path dest = BatchDestination(request, item);
     if (!destinations.insert(keyOf(dest.parent_path()) / dest.filename()).second) {
       check.Refusal = BatchRefusal::kSameDestination;

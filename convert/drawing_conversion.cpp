@@ -264,6 +264,19 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
 
 }  // namespace
 
+std::optional<DrawingFormat> DrawingFormatOfName(const fs::path& source) {
+  const std::string name = source.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  std::string ext = name.substr(dot);
+  for (char& c : ext) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (ext == ".JWW") return DrawingFormat::kJww;
+  if (ext == ".JWS") return DrawingFormat::kJws;
+  return std::nullopt;
+}
+
 std::string ConversionProgressText(const fs::path& source, const fs::path& destination) {
   return "ファイル「" + source.string() + "」→「" + destination.string() + "」変換中です。";
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,6 +98,10 @@ struct ConversionContext {
 };
 
 enum class DrawingFormat { kJww, kJws };
+
+// The format a file's name asks for: its extension from the last "." in any
+// case, ".JWW" or ".JWS"; nothing for any other name.
+std::optional<DrawingFormat> DrawingFormatOfName(const std::filesystem::path& source);
 
 // Applies the point rules to one drawing's entity list and block definitions,
 // in place, as the settings say for a drawing of `version`: forward when

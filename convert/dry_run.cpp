@@ -44,20 +44,6 @@ EntityList PointsOnly(const EntityList& list) {
   return copy;
 }
 
-// The format a file name asks for, as the batch tells it: the extension from
-// the last "." in any case.
-std::optional<DrawingFormat> FormatByName(const fs::path& source) {
-  const std::string name = source.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return std::nullopt;
-  std::string ext = name.substr(dot);
-  for (char& c : ext) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (ext == ".JWW") return DrawingFormat::kJww;
-  if (ext == ".JWS") return DrawingFormat::kJws;
-  return std::nullopt;
-}
 
 // Loads the drawing and counts the changes; false, with `detail` set, when
 // the real run would fail to load it.
@@ -121,7 +107,7 @@ PlannedFile PlanItem(const BatchRequest& request, const BatchItem& item,
   result.Source = item.Source;
   result.Destination = BatchDestination(request, item);
 
-  const std::optional<DrawingFormat> format = FormatByName(item.Source);
+  const std::optional<DrawingFormat> format = DrawingFormatOfName(item.Source);
   if (!format) {
     result.Outcome = FileOutcome::kNotDrawing;
     return planned;
