@@ -14,6 +14,7 @@ inline constexpr int kExitUsage = 2;   // a usage error or a refused batch
 int RunConvert(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
+int RunRender(const std::vector<std::string>& args);
 
 // Reports a usage error on stderr and returns kExitUsage.
 int UsageError(const std::string& message);
@@ -28,5 +29,6 @@ std::string PrintablePath(const std::string& path);
 extern const char* const kConvertHelp;
 extern const char* const kListHelp;
 extern const char* const kInfoHelp;
+extern const char* const kRenderHelp;
 
 }  // namespace sarumo::cli

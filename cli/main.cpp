@@ -19,6 +19,8 @@ constexpr const char* kUsage =
     "  convert [OPTION]... --dest DIR PATH...  convert drawings into the folder DIR\n"
     "  list [--type all|jw?|jww|jws] DIR       list the files of DIR with version and memo\n"
     "  info FILE                               show what a drawing holds\n"
+    "  render [OPTION]... FILE                 draw a drawing as SVG, before or after\n"
+    "                                          the conversion\n"
     "\n"
     "  -h, --help     show this help (with a command: that command's help)\n"
     "      --version  show the version\n"
@@ -47,5 +49,6 @@ int main(int argc, char** argv) {
   if (command == "convert") return sarumo::cli::RunConvert(rest);
   if (command == "list") return sarumo::cli::RunList(rest);
   if (command == "info") return sarumo::cli::RunInfo(rest);
+  if (command == "render") return sarumo::cli::RunRender(rest);
   return sarumo::cli::UsageError("unknown command '" + std::string(command) + "'");
 }

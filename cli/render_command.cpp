@@ -1,0 +1,186 @@
+// sarumo-cli render: a drawing as an SVG picture, before or after the
+// conversion that the settings would make.
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "convert/settings.h"
+#include "convert/settings_file.h"
+#include "preview/display_model.h"
+#include "preview/svg_writer.h"
+#include "util/file_io.h"
+#include "util/text.h"
+
+namespace sarumo::cli {
+namespace fs = std::filesystem;
+
+const char* const kRenderHelp =
+    "Usage: sarumo-cli render [OPTION]... DRAWING -o OUT.svg\n"
+    "Draws a JWW drawing or JWS part file as an SVG picture: lines, arcs, texts, solids,\n"
+    "dimensions, block insertions and points, fitted to the picture. Nothing is\n"
+    "converted or written but the picture.\n"
+    "\n"
+    "  -o, --output FILE        the SVG file to write (\"-\" for standard output)\n"
+    "  --background black|white the paper (default black); pens 1 to 9 take their\n"
+    "                           usual screen colours on it\n"
+    "  --after                  draw the points as the conversion would leave them,\n"
+    "                           with the settings of the options below\n"
+    "\n"
+    "Settings for --after start from the defaults, then the settings file, then the\n"
+    "options, as for convert:\n"
+    "  --settings FILE.set      read the settings of FILE (section JW)\n"
+    "  --to real|temporary      temporary points to real points (default), or back\n"
+    "  --markers, --no-markers  real points become point markers (format 3.00 and later)\n"
+    "  --shape 0-6              marker shape: 0 ＊, 1 ○, 2 ・, 3 ＋, 4 □, 5 △, 6 ×\n"
+    "  --scale X                marker scale, from 1e-8 to 1e8\n"
+    "  --sxf-dimensions, --no-sxf-dimensions\n"
+    "                           also the points of SXF dimensions (format 4.20 and later)\n"
+    "  --blocks, --no-blocks    also the points inside block definitions\n"
+    "  --reverse-markers        back to temporary: point markers too\n"
+    "  --reverse-end-markers    back to temporary: marker end points (dots, arrows) too\n"
+    "  -h, --help               show this help\n"
+    "\n"
+    "Points have colours of their own: temporary points (仮点) are orange rings\n"
+    "(#ff8c00), real points (実点) pink dots (#ff1493), point markers azure (#1e90ff)\n"
+    "in their shape, at their scale (held within 0.2 to 20). A marker code of no\n"
+    "shape is drawn as a diamond. The counts of temporary points, real points and\n"
+    "markers are printed on standard error.\n"
+    "\n"
+    "Exit status: 0 when the picture was written, 1 when the drawing could not be\n"
+    "read or the picture not written (no file is left then), 2 for a usage error.\n";
+
+namespace {
+
+bool ParseShape(const std::string& text, std::int32_t& out) {
+  if (text.size() != 1 || text[0] < '0' || text[0] > '6') return false;
+  out = text[0] - '0';
+  return true;
+}
+
+// Applies the conversion options to `settings`; an empty result, or the
+// usage error.
+std::string ApplySettingsOptions(const ParsedArgs& parsed, ConversionSettings& settings) {
+  for (const ParsedOption& o : parsed.Options) {
+    if (o.Name != "settings") continue;
+    std::error_code ec;
+    if (!fs::is_regular_file(*o.Value, ec) || !LoadSettingsFile(*o.Value, settings)) {
+      return "cannot read the settings file '" + PrintablePath(*o.Value) + "'";
+    }
+  }
+  for (const ParsedOption& o : parsed.Options) {
+    const std::string& n = o.Name;
+    if (n == "to") {
+      if (*o.Value == "real") {
+        settings.Direction = 0;
+      } else if (*o.Value == "temporary") {
+        settings.Direction = 1;
+      } else {
+        return "--to takes 'real' or 'temporary', not '" + *o.Value + "'";
+      }
+    } else if (n == "markers" || n == "no-markers") {
+      settings.MakeMarkers = n == "markers" ? 1 : 0;
+    } else if (n == "shape") {
+      if (!ParseShape(*o.Value, settings.MarkerShape)) {
+        return "--shape takes a number from 0 to 6, not '" + *o.Value + "'";
+      }
+    } else if (n == "scale") {
+      const double scale = DoubleOrZero(*o.Value);
+      if (scale < 1e-8 || scale > kMaxDisplayScale) {
+        return "--scale takes a number from 1e-8 to 1e8, not '" + *o.Value + "'";
+      }
+      settings.DisplayScale = scale;
+    } else if (n == "sxf-dimensions" || n == "no-sxf-dimensions") {
+      settings.IncludeSxfDimensions = n == "sxf-dimensions" ? 1 : 0;
+    } else if (n == "blocks" || n == "no-blocks") {
+      settings.IncludeBlocks = n == "blocks" ? 1 : 0;
+    } else if (n == "reverse-markers") {
+      settings.ReverseMarkers = 1;
+    } else if (n == "reverse-end-markers") {
+      settings.ReverseEndMarkers = 1;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+int RunRender(const std::vector<std::string>& args) {
+  const ParsedArgs parsed =
+      ScanArgs(args, {"settings", "to", "shape", "scale", "background", "output", "o"},
+               {"after", "markers", "no-markers", "sxf-dimensions", "no-sxf-dimensions", "blocks",
+                "no-blocks", "reverse-markers", "reverse-end-markers", "help", "h"});
+  if (!parsed.Error.empty()) return UsageError(parsed.Error);
+  for (const ParsedOption& o : parsed.Options) {
+    if (o.Name == "help" || o.Name == "h") {
+      std::fputs(kRenderHelp, stdout);
+      return kExitOk;
+    }
+  }
+
+  ConversionSettings settings;
+  ResetSettings(settings);
+  if (std::string error = ApplySettingsOptions(parsed, settings); !error.empty()) {
+    return UsageError(error);
+  }
+  bool after = false;
+  SvgOptions svg;
+  std::string output;
+  for (const ParsedOption& o : parsed.Options) {
+    if (o.Name == "after") {
+      after = true;
+    } else if (o.Name == "output" || o.Name == "o") {
+      output = *o.Value;
+    } else if (o.Name == "background") {
+      if (*o.Value == "black") {
+        svg.Paper = Background::kBlack;
+      } else if (*o.Value == "white") {
+        svg.Paper = Background::kWhite;
+      } else {
+        return UsageError("--background takes 'black' or 'white', not '" + *o.Value + "'");
+      }
+    }
+  }
+  if (parsed.Operands.size() != 1) return UsageError("render takes exactly one drawing");
+  if (output.empty()) return UsageError("no output file (-o OUT.svg)");
+  const std::string& path = parsed.Operands[0];
+
+  std::string svgText;
+  try {
+    PreviewDrawing drawing;
+    std::string why;
+    if (!LoadPreviewDrawing(path, drawing, why)) {
+      ErrorLine(PrintablePath(path) + ": " + why);
+      return kExitFailed;
+    }
+    const DisplayModel before = drawing.Before();
+    DisplayModel shown = after ? drawing.After(settings) : before;
+    std::string counts = PointCountsText(before.Counts);
+    if (after) counts += " → " + PointCountsText(shown.Counts);
+    std::fprintf(stderr, "%s\n", counts.c_str());
+    if (shown.Truncated) {
+      ErrorLine("warning: block insertions nested too deep or too many; some are not drawn");
+    }
+    svgText = RenderSvg(shown, svg);
+  } catch (const std::bad_alloc&) {
+    ErrorLine(PrintablePath(path) + ": not enough memory to draw the drawing");
+    return kExitFailed;
+  }
+
+  if (output == "-") {
+    const bool ok = std::fwrite(svgText.data(), 1, svgText.size(), stdout) == svgText.size() &&
+                    std::fflush(stdout) == 0;
+    return ok ? kExitOk : kExitFailed;
+  }
+  if (!FileWriter::Default().WriteWhole(output, svgText)) {
+    ErrorLine("cannot write '" + PrintablePath(output) + "'");
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace sarumo::cli
