@@ -48,6 +48,19 @@ bool KeepsPenColor(std::int32_t kind, std::uint16_t c) {
   return true;
 }
 
+// A point record into room made for it.
+void WritePoint(FixedFields& out, std::int32_t version, const TEntTen& point, bool marker) {
+  WriteEntityAttr(out, version, kPoint, point.Attr);
+  out.F64(point.X);
+  out.F64(point.Y);
+  out.I32(point.Temporary);
+  if (marker) {
+    out.I32(point.MarkerCode);
+    out.F64(point.MarkerAngle);
+    out.F64(point.MarkerScale);
+  }
+}
+
 }  // namespace
 
 TEntAttr ReadEntityAttr(ByteCursor& in, std::int32_t version) {
@@ -75,6 +88,12 @@ TEntAttr NormalisedEntityAttr(std::int32_t version, std::int32_t kind, const TEn
 
 void WriteEntityAttr(ByteWriter& out, std::int32_t version, std::int32_t kind,
                      const TEntAttr& attr) {
+  FixedFields fields = out.Fixed(EntityAttrSize(version));
+  WriteEntityAttr(fields, version, kind, attr);
+}
+
+void WriteEntityAttr(FixedFields& out, std::int32_t version, std::int32_t kind,
+                     const TEntAttr& attr) {
   const TEntAttr a = NormalisedEntityAttr(version, kind, attr);
   out.U32(a.AttrLong);
   out.U8(a.PenStyle);
@@ -100,15 +119,9 @@ TEntTen ReadPointRecord(ByteCursor& in, std::int32_t version) {
 }
 
 void WritePointRecord(ByteWriter& out, std::int32_t version, const TEntTen& point) {
-  WriteEntityAttr(out, version, kPoint, point.Attr);
-  out.F64(point.X);
-  out.F64(point.Y);
-  out.I32(point.Temporary);
-  if (point.Attr.PenStyle == kMarkerPenStyle) {
-    out.I32(point.MarkerCode);
-    out.F64(point.MarkerAngle);
-    out.F64(point.MarkerScale);
-  }
+  const bool marker = point.Attr.PenStyle == kMarkerPenStyle;
+  FixedFields fields = out.Fixed(EntityAttrSize(version) + (marker ? 40 : 20));
+  WritePoint(fields, version, point, marker);
 }
 
 }  // namespace sarumo

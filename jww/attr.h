@@ -24,6 +24,9 @@ TEntAttr NormalisedEntityAttr(std::int32_t version, std::int32_t kind, const TEn
 // Writes NormalisedEntityAttr of `attr`; `attr` itself is never changed.
 void WriteEntityAttr(ByteWriter& out, std::int32_t version, std::int32_t kind,
                      const TEntAttr& attr);
+// The same into room made for a whole record (EntityAttrSize(version) bytes of it).
+void WriteEntityAttr(FixedFields& out, std::int32_t version, std::int32_t kind,
+                     const TEntAttr& attr);
 
 TEntTen ReadPointRecord(ByteCursor& in, std::int32_t version);
 void WritePointRecord(ByteWriter& out, std::int32_t version, const TEntTen& point);

@@ -32,11 +32,12 @@ TEntSen ReadLineRecord(ByteCursor& in, std::int32_t version) {
 }
 
 void WriteLineRecord(ByteWriter& out, std::int32_t version, const TEntSen& line) {
-  WriteEntityAttr(out, version, kLine, line.Attr);
-  out.F64(line.StartX);
-  out.F64(line.StartY);
-  out.F64(line.EndX);
-  out.F64(line.EndY);
+  FixedFields fields = out.Fixed(EntityAttrSize(version) + 4 * 8);
+  WriteEntityAttr(fields, version, kLine, line.Attr);
+  fields.F64(line.StartX);
+  fields.F64(line.StartY);
+  fields.F64(line.EndX);
+  fields.F64(line.EndY);
 }
 
 TEntEnko ReadArcRecord(ByteCursor& in, std::int32_t version) {
@@ -48,9 +49,10 @@ TEntEnko ReadArcRecord(ByteCursor& in, std::int32_t version) {
 }
 
 void WriteArcRecord(ByteWriter& out, std::int32_t version, const TEntEnko& arc) {
-  WriteEntityAttr(out, version, kArc, arc.Attr);
-  for (double r : arc.R) out.F64(r);
-  out.I32(arc.N1);
+  FixedFields fields = out.Fixed(EntityAttrSize(version) + 7 * 8 + 4);
+  WriteEntityAttr(fields, version, kArc, arc.Attr);
+  for (double r : arc.R) fields.F64(r);
+  fields.I32(arc.N1);
 }
 
 TEntMoji ReadTextRecord(ByteCursor& in, std::int32_t version) {
@@ -66,10 +68,11 @@ TEntMoji ReadTextRecord(ByteCursor& in, std::int32_t version) {
 
 void WriteTextRecord(ByteWriter& out, std::int32_t version, const TEntMoji& text,
                      const TextWriteRules& rules) {
-  WriteEntityAttr(out, version, kText, text.Attr);
-  for (std::size_t i = 0; i < 4; ++i) out.F64(text.R[i]);
-  out.I32(text.N1);
-  for (std::size_t i = 4; i < 8; ++i) out.F64(text.R[i]);
+  FixedFields fields = out.Fixed(EntityAttrSize(version) + 8 * 8 + 4);
+  WriteEntityAttr(fields, version, kText, text.Attr);
+  for (std::size_t i = 0; i < 4; ++i) fields.F64(text.R[i]);
+  fields.I32(text.N1);
+  for (std::size_t i = 4; i < 8; ++i) fields.F64(text.R[i]);
   WriteArchiveString(out, CleanStoredText(text.String1));
   ArchiveString s2 = CleanStoredText(text.String2);
   if (rules.StripTempFromText) s2 = StripTempFolder(s2);
@@ -85,10 +88,12 @@ TEntSolid ReadSolidRecord(ByteCursor& in, std::int32_t version) {
 }
 
 void WriteSolidRecord(ByteWriter& out, std::int32_t version, const TEntSolid& solid) {
-  WriteEntityAttr(out, version, kSolid, solid.Attr);
-  for (double r : solid.R) out.F64(r);
   // Normalisation keeps 10 on a solid, so the reader finds the colour again.
-  if (solid.Attr.PenColor == attr_tables::kCustomPenColor) out.I32(solid.SolidColor);
+  const bool colour = solid.Attr.PenColor == attr_tables::kCustomPenColor;
+  FixedFields fields = out.Fixed(EntityAttrSize(version) + 8 * 8 + (colour ? 4 : 0));
+  WriteEntityAttr(fields, version, kSolid, solid.Attr);
+  for (double r : solid.R) fields.F64(r);
+  if (colour) fields.I32(solid.SolidColor);
 }
 
 TEntBlock ReadBlockRecord(ByteCursor& in, std::int32_t version) {
@@ -100,9 +105,10 @@ TEntBlock ReadBlockRecord(ByteCursor& in, std::int32_t version) {
 }
 
 void WriteBlockRecord(ByteWriter& out, std::int32_t version, const TEntBlock& block) {
-  WriteEntityAttr(out, version, kBlock, block.Attr);
-  for (double r : block.R) out.F64(r);
-  out.I32(block.N1);
+  FixedFields fields = out.Fixed(EntityAttrSize(version) + 5 * 8 + 4);
+  WriteEntityAttr(fields, version, kBlock, block.Attr);
+  for (double r : block.R) fields.F64(r);
+  fields.I32(block.N1);
 }
 
 ArchiveString StripTempFolder(const ArchiveString& text) {

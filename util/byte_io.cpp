@@ -1,5 +1,6 @@
 #include "util/byte_io.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -47,19 +48,22 @@ void ByteWriter::Fail(std::string reason) {
   error_ = std::move(reason);
 }
 
-void ByteWriter::PutLong(const char* p, std::size_t n) {
-  Flush();
-  if (n <= kStageSize) {
-    std::memcpy(stage_, p, n);
-    staged_ = n;
+void ByteWriter::Grow(std::size_t n) {
+  std::size_t want = size_ + n;
+  // Within the memory already held the room costs nothing; beyond it the
+  // buffer doubles, so that appending stays linear.
+  if (want <= buf_.capacity()) {
+    want = std::max(want, std::min(buf_.capacity(), 2 * buf_.size()));
   } else {
-    buf_.append(p, n);
+    want = std::max(want, 2 * buf_.size());
   }
+  buf_.resize(want);
 }
 
-void ByteWriter::Fill(std::size_t n, char c) {
-  Flush();
-  buf_.append(n, c);
+void ByteWriter::Adopt(std::string&& storage) {
+  buf_ = std::move(storage);
+  buf_.clear();
+  Clear();
 }
 
 }  // namespace sarumo

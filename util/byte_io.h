@@ -1,6 +1,7 @@
 // Little-endian byte cursor and output buffer shared by every file format.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,31 @@
 #include <utility>
 
 namespace sarumo {
+
+// An unsigned little-endian value at `p`, which may be unaligned.
+template <typename T>
+inline T LoadLittleEndian(const char* p) {
+  T v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      v = static_cast<T>(v | (static_cast<T>(static_cast<unsigned char>(p[i])) << (8 * i)));
+    }
+  }
+  return v;
+}
+
+// Stores an unsigned value little-endian at `p`, which may be unaligned.
+template <typename T>
+inline void StoreLittleEndian(char* p, T v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+}
 
 // What went wrong while reading a file, and where.
 struct FormatError {
@@ -74,13 +100,10 @@ class ByteCursor {
   }
   void FailShort(std::size_t n, const char* what);
 
-  // Little-endian, assembled byte by byte (the compiler makes one load of it).
   template <typename T>
   T Load(const char* what) {
     if (!Take(sizeof(T), what)) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(data_.data() + offset_);
-    T v = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | (static_cast<T>(p[i]) << (8 * i)));
+    const T v = LoadLittleEndian<T>(data_.data() + offset_);
     offset_ += sizeof(T);
     return v;
   }
@@ -91,13 +114,42 @@ class ByteCursor {
   FormatError error_;
 };
 
-// A growing little-endian output buffer. Writers put millions of small
-// fields, so fields are gathered in a small staging block and appended to
-// the buffer a block at a time. Writing itself cannot fail; a writer that
-// meets a value the format cannot store marks the output failed with a
-// reason (the first one is kept), and the bytes are then not to be used.
+// Fields written straight into room a ByteWriter has made for them (see
+// ByteWriter::Fixed): a record of known size is checked once, not per field.
+class FixedFields {
+ public:
+  explicit FixedFields(char* at) : at_(at) {}
+  void U8(std::uint8_t v) { Put(v); }
+  void U16(std::uint16_t v) { Put(v); }
+  void I16(std::int16_t v) { Put(static_cast<std::uint16_t>(v)); }
+  void U32(std::uint32_t v) { Put(v); }
+  void I32(std::int32_t v) { Put(static_cast<std::uint32_t>(v)); }
+  void F64(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Put(bits);
+  }
+
+ private:
+  template <typename T>
+  void Put(T v) {
+    StoreLittleEndian(at_, v);
+    at_ += sizeof(T);
+  }
+  char* at_;
+};
+
+// A growing little-endian output buffer. Writing itself cannot fail; a
+// writer that meets a value the format cannot store marks the output failed
+// with a reason (the first one is kept), and the bytes are then not to be
+// used. The buffer can be handed in and taken back (Adopt, Release), so that
+// a batch composes file after file in the same memory.
 class ByteWriter {
  public:
+  ByteWriter() = default;
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
+
   bool Ok() const { return !failed_; }
   const std::string& Error() const { return error_; }
   void Fail(std::string reason);
@@ -113,46 +165,58 @@ class ByteWriter {
     std::memcpy(&bits, &v, sizeof bits);
     PutLittleEndian(bits);
   }
-  void Bytes(std::string_view b) { Put(b.data(), b.size()); }
-  void Fill(std::size_t n, char c);
-
-  std::size_t Size() const { return buf_.size() + staged_; }
-  const std::string& Data() const {
-    Flush();
-    return buf_;
+  void Bytes(std::string_view b) {
+    if (b.empty()) return;
+    std::memcpy(Extend(b.size()), b.data(), b.size());
   }
+  void Fill(std::size_t n, char c) {
+    if (n > 0) std::memset(Extend(n), c, n);
+  }
+  // Room for the next `n` bytes, all of which the caller must write through
+  // the returned fields: one check for a whole fixed-size record.
+  FixedFields Fixed(std::size_t n) { return FixedFields(Extend(n)); }
+
+  std::size_t Size() const { return size_; }
+  std::string_view Data() const { return std::string_view(buf_.data(), size_); }
   std::string Take() {
-    Flush();
+    buf_.resize(size_);
+    size_ = 0;
     return std::move(buf_);
   }
-  void Reserve(std::size_t n) { buf_.reserve(n); }
+  void Reserve(std::size_t n) {
+    if (n > buf_.size()) buf_.resize(n);
+  }
+
+  // Starts afresh in `storage`'s memory (its contents are dropped).
+  void Adopt(std::string&& storage);
+  // Empties the output and forgets a failure; the memory stays.
+  void Clear() {
+    size_ = 0;
+    failed_ = false;
+    error_.clear();
+  }
+  // The memory, for a later Adopt; the writer is left empty.
+  std::string Release() {
+    size_ = 0;
+    return std::move(buf_);
+  }
 
  private:
-  static constexpr std::size_t kStageSize = 4096;
-
+  char* Extend(std::size_t n) {
+    if (n > buf_.size() - size_) Grow(n);
+    char* at = buf_.data() + size_;
+    size_ += n;
+    return at;
+  }
+  void Grow(std::size_t n);
   template <typename T>
   void PutLittleEndian(T v) {
-    char b[sizeof(T)];
-    for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    Put(b, sizeof(T));
-  }
-  void Put(const char* p, std::size_t n) {
-    if (n <= kStageSize - staged_) {
-      std::memcpy(stage_ + staged_, p, n);
-      staged_ += n;
-    } else {
-      PutLong(p, n);
-    }
-  }
-  void PutLong(const char* p, std::size_t n);
-  void Flush() const {
-    buf_.append(stage_, staged_);
-    staged_ = 0;
+    StoreLittleEndian(Extend(sizeof(T)), v);
   }
 
-  mutable std::string buf_;
-  mutable char stage_[kStageSize];
-  mutable std::size_t staged_ = 0;
+  // Written bytes are [0, size_); the rest of buf_ is room made earlier.
+  std::string buf_;
+  std::size_t size_ = 0;
   bool failed_ = false;
   std::string error_;
 };
