@@ -30,6 +30,7 @@
 
 #include "app/filelist.h"
 #include "app/foldertree.h"
+#include "app/previewpane.h"
 #include "app/prompts.h"
 #include "app/settingsdialog.h"
 #include "app/uifonts.h"
@@ -185,7 +186,16 @@ void MainWindow::createControls() {
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   fileGrid_->verticalHeader()->setDefaultSectionSize(QFontMetrics(fileGrid_->font()).height() + 4);
-  listPaneLayout->addWidget(fileGrid_);
+  previewSplitter_ = named(new QSplitter(Qt::Vertical, listPane_), "PreviewSplitter");
+  previewSplitter_->setChildrenCollapsible(false);
+  previewSplitter_->addWidget(fileGrid_);
+  preview_ = new PreviewPane(settings_, prompts_, previewSplitter_);
+  previewSplitter_->addWidget(preview_);
+  previewSplitter_->setStretchFactor(0, 1);
+  previewSplitter_->setStretchFactor(1, 1);
+  listPaneLayout->addWidget(previewSplitter_);
+  connect(fileGrid_, &QTableWidget::currentCellChanged, this, [this] { previewCurrentFile(); });
+  connect(previewSplitter_, &QSplitter::splitterMoved, this, [this] { previewStateKept_ = true; });
 
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
@@ -265,6 +275,16 @@ void MainWindow::createMenus() {
          [this] { saveSettingsAs(); });
   action(settingsMenu, "MnuSetOpen", QStringLiteral("保存した設定を開く(&O)..."),
          [this] { openSettingsFile(); });
+
+  QMenu* viewMenu = named(mainMenu->addMenu(QStringLiteral("表示 (&V)")), "MnuView");
+  previewAction_ = action(viewMenu, "MnuViewPreview", QStringLiteral("プレビュー (&P)"),
+                          [this](bool on) {
+                            previewStateKept_ = true;
+                            preview_->setVisible(on);
+                            if (on) previewCurrentFile();
+                          });
+  previewAction_->setCheckable(true);
+  previewAction_->setChecked(true);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -384,6 +404,19 @@ void MainWindow::readWindowState() {
     header->resizeSection(c, std::max(0, cw));
   }
 
+  int previewShown = 1;
+  int previewHeight = 0;
+  number("Preview", "Show", previewShown);
+  number("Preview", "Height", previewHeight);
+  previewStateKept_ = ini.Read("Preview", "Show", value, kNumberBuffer) ||
+                      ini.Read("Preview", "Height", value, kNumberBuffer);
+  previewAction_->setChecked(previewShown != 0);
+  preview_->setVisible(previewShown != 0);
+  if (previewHeight > 0) {
+    const int total = std::max(previewHeight + 1, previewSplitter_->height());
+    previewSplitter_->setSizes({total - previewHeight, previewHeight});
+  }
+
   path("FLD1", searchFolder_);
   path("FLD2", destinationFolder_);
   if (ini.Read("Set", "FNAM", value, kPathBuffer)) settings_.SettingsFileName = value;
@@ -423,6 +456,10 @@ void MainWindow::writeWindowState() {
        number("Set", "FTYP", fileTypeCombo_->currentIndex());
   // A key that cannot be written ends the writing; what came before it is kept.
   if (ok) WriteSettingsSection(ini, settings_);
+  if (ok && previewStateKept_) {
+    number("Preview", "Show", previewAction_->isChecked() ? 1 : 0);
+    number("Preview", "Height", previewSplitter_->sizes().value(1));
+  }
   QDir().mkpath(QFileInfo(iniFileName_).absolutePath());
   ini.Save(file);
 }
@@ -437,6 +474,14 @@ void MainWindow::confirmExit() {
 
 void MainWindow::showSettingsDialog() {
   if (settingsDialog_ != nullptr) settingsDialog_->exec();
+  preview_->settingsChanged();
+}
+
+void MainWindow::previewCurrentFile() {
+  if (!preview_->isVisible() && !previewAction_->isChecked()) return;
+  const int row = fileGrid_->currentRow();
+  const std::string name = listShown_ && row >= 0 ? rowFileNameBytes(fileGrid_, row) : std::string();
+  preview_->showFile(name.empty() ? std::filesystem::path() : fsPath(pathText(listedFolder_ + name)));
 }
 
 void MainWindow::saveSettingsAs() {
@@ -463,6 +508,7 @@ void MainWindow::openSettingsFile() {
   settings_.SettingsFileName = pathBytes(*chosen);
   ResetSettings(settings_);
   LoadSettingsFile(fsPath(*chosen), settings_);
+  preview_->settingsChanged();
 }
 
 }  // namespace sarumo

@@ -13,6 +13,7 @@
 #include "convert/batch.h"
 #include "convert/settings.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,7 @@ class QWidget;
 namespace sarumo {
 
 class EscapeWatch;
+class PreviewPane;
 class Prompts;
 class SettingsDialog;
 
@@ -136,6 +138,8 @@ class MainWindow : public QMainWindow {
   // the texts and the box meant for a window that stays.
   void endBatch(bool windowClosing);
   void cancelAndWaitForBatch();
+  // The preview follows the file list's current row.
+  void previewCurrentFile();
 
   ConversionSettings& settings_;
   Prompts& prompts_;
@@ -182,6 +186,12 @@ class MainWindow : public QMainWindow {
   QPushButton* browseButton_;
   QPushButton* convertButton_;
   QTableWidget* fileGrid_;
+  QSplitter* previewSplitter_;  // the file list above, the preview below
+  PreviewPane* preview_;
+  QAction* previewAction_;
+  // The window-state file keeps the preview's keys once the user has
+  // changed the pane (or the file had them), and not before.
+  bool previewStateKept_ = false;
   QStatusBar* statusBar_;
   QLabel* statusPanel_;
   QProgressBar* progress_;
