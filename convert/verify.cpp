@@ -1,6 +1,7 @@
 #include "convert/verify.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "jws/jws_file.h"
@@ -9,6 +10,7 @@
 #include "jww/dimension.h"
 #include "jww/document.h"
 #include "jww/entity_records.h"
+#include "jww/entity_stream.h"
 #include "jww/header.h"
 #include "jww/jww_file.h"
 
@@ -234,6 +236,75 @@ WrittenRecords DigestRecords(const EntityList& entities, const std::vector<TEntB
   return out;
 }
 
+// Digests the records of a written stream as they are read, list by list,
+// in the form DigestList gives a list held in memory.
+class ListDigest {
+ public:
+  template <typename Record>
+  void Add(std::int32_t kind, const Record& record) {
+    const auto k = static_cast<std::size_t>(kind);
+    ++list_.Counts[k];
+    order_.Add(static_cast<std::uint64_t>(k));
+    AddFields(kinds_[k], record);
+  }
+  WrittenList Finish() {
+    list_.Order = order_.Value();
+    for (std::size_t k = 0; k < kinds_.size(); ++k) list_.Kinds[k] = kinds_[k].Value();
+    WrittenList done = list_;
+    *this = ListDigest();
+    return done;
+  }
+
+ private:
+  WrittenList list_;
+  Digest order_;
+  std::array<Digest, 8> kinds_;
+};
+
+class DigestVisitor : public RecordVisitor {
+ public:
+  explicit DigestVisitor(WrittenRecords& out) : out_(out) {}
+  void Record(const TEntSen& r) override { list_.Add(kLine, r); }
+  void Record(const TEntEnko& r) override { list_.Add(kArc, r); }
+  void Record(const TEntTen& r) override { list_.Add(kPoint, r); }
+  void Record(const TEntMoji& r) override { list_.Add(kText, r); }
+  void Record(const TEntSunpo& r) override { list_.Add(kDimension, r); }
+  void Record(const TEntSolid& r) override { list_.Add(kSolid, r); }
+  void Record(const TEntBlock& r) override { list_.Add(kBlock, r); }
+  void BlockDef(const TEntBlockDef& def) override {
+    EndDefinition();
+    out_.BlockDefFields.push_back(DigestBlockDef(def, nullptr));
+    inDefinition_ = true;
+  }
+  // Called once the entity list is read, and once the definitions are.
+  void EndEntityList() { out_.Entities = list_.Finish(); }
+  void EndDefinition() {
+    if (inDefinition_) out_.BlockDefs.push_back(list_.Finish());
+    inDefinition_ = false;
+  }
+
+ private:
+  WrittenRecords& out_;
+  ListDigest list_;
+  bool inDefinition_ = false;
+};
+
+// Reads the object stream of a written file record by record into `got`.
+bool DigestStream(ByteCursor& in, std::int32_t version, const StreamOptions& options,
+                  WrittenRecords& got) {
+  DigestVisitor visitor(got);
+  ClassTagState tags;
+  if (!VisitEntityList(in, version, visitor, tags, options)) return false;
+  visitor.EndEntityList();
+  if (!VisitBlockDefs(in, version, visitor, tags, options)) return false;
+  visitor.EndDefinition();
+  return true;
+}
+
+std::string DoesNotLoad(const FormatError& error) {
+  return "the written drawing does not load: " + error.Message();
+}
+
 class DigestSink : public HeaderFieldSink {
  public:
   void Int(std::int32_t v) override { digest_.Add(v); }
@@ -351,15 +422,25 @@ void AddWrittenImages(WrittenRecords& records, const BoundImageList& images) {
 }
 
 std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& records) {
-  JwwDocument doc;
-  BoundImageList images;
-  FormatError error;
-  if (!LoadJwwFromBytes(bytes, doc, images, &error)) {
-    return "the written drawing does not load: " + error.Message();
+  // The header is read into a document of its own; the records are digested
+  // as they are read, so that nothing is kept of them.
+  auto doc = std::make_unique<JwwDocument>();
+  ClearJwwDocument(*doc);
+  ByteCursor in(bytes);
+  if (!ReadJwwHeader(in, *doc)) {
+    if (!in.Ok()) return DoesNotLoad(in.Error());
+    return DoesNotLoad(FormatError{UnreadableVersionReason(doc->Header.Version), 8, 0});
   }
-  WrittenRecords got = DigestRecords(doc.Entities, doc.BlockDefs, doc.Header.Version, nullptr);
-  if (records.Header != 0) got.Header = JwwHeaderDigest(doc, doc.Header.Version, false);
-  for (const TBindImageType& entry : images.BoundImages) got.Images.push_back(ImageRecord(entry));
+  const std::int32_t version = doc->Header.Version;
+  WrittenRecords got;
+  got.Version = version;
+  if (!DigestStream(in, version, StreamOptions{}, got)) return DoesNotLoad(in.Error());
+  if (version >= kImageVersion) {
+    BoundImageList images;
+    if (!ReadBoundImages(in, images)) return DoesNotLoad(in.Error());
+    for (const TBindImageType& entry : images.BoundImages) got.Images.push_back(ImageRecord(entry));
+  }
+  if (records.Header != 0) got.Header = JwwHeaderDigest(*doc, version, false);
   if (records.Version < kImageVersion) got.Images.clear();
   return Compare(records, got);
 }
@@ -367,10 +448,11 @@ std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& record
 std::string CheckWrittenJws(std::string_view bytes, const WrittenRecords& records) {
   JwsDocument doc;
   FormatError error;
-  if (!LoadJwsFromBytes(bytes, doc, &error)) {
-    return "the written drawing does not load: " + error.Message();
-  }
-  WrittenRecords got = DigestRecords(doc.Entities, doc.BlockDefs, doc.Version, nullptr);
+  ByteCursor in(bytes);
+  if (!ReadJwsHeader(in, doc, &error)) return DoesNotLoad(error);
+  WrittenRecords got;
+  got.Version = doc.Version;
+  if (!DigestStream(in, doc.Version, JwsStreamOptions(), got)) return DoesNotLoad(in.Error());
   if (records.Header != 0) got.Header = DigestJwsHeader(doc, false);
   return Compare(records, got);
 }

@@ -16,6 +16,8 @@ constexpr char kUnusedHeaderFill = '.';
 constexpr std::size_t kListInfoSize = 7 + kUnusedHeaderBytes + 4 + 8 + 8;
 constexpr std::size_t kClassNameLimit = 200;
 
+}  // namespace
+
 StreamOptions JwsStreamOptions() {
   StreamOptions o;
   o.ClassNameLimit = kClassNameLimit;
@@ -23,15 +25,21 @@ StreamOptions JwsStreamOptions() {
   return o;
 }
 
-}  // namespace
-
 void ClearJwsDocument(JwsDocument& doc) {
-  doc = JwsDocument{};
+  // The lists keep their memory for the next drawing read into `doc`.
+  doc.Signature.clear();
+  doc.Version = 0;
+  doc.R1 = doc.R2 = 0.0;
+  doc.GroupReal.fill(0.0);
+  doc.N.fill(0);
+  doc.R.fill(0.0);
+  doc.Entities.Clear();
+  doc.BlockDefs.clear();
 }
 
 void FreeJwsDocument(JwsDocument& doc) {
   // Assigning a fresh document also gives back the memory of every list.
-  ClearJwsDocument(doc);
+  doc = JwsDocument{};
 }
 
 bool IsJwsFile(const std::filesystem::path& path) {
@@ -55,11 +63,7 @@ bool ReadJwsListInfo(const std::filesystem::path& path, JwsDocument& doc) {
   return true;
 }
 
-bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error,
-                      std::size_t* trailingBytes) {
-  if (trailingBytes != nullptr) *trailingBytes = 0;
-  ClearJwsDocument(doc);
-  ByteCursor in(bytes);
+bool ReadJwsHeader(ByteCursor& in, JwsDocument& doc, FormatError* error) {
   // The signature is kept, not tested: callers test it first.
   doc.Signature = std::string(in.Bytes(kJwsSignature.size(), "signature"));
   in.Skip(kUnusedHeaderBytes, "header");
@@ -73,10 +77,23 @@ bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* err
   for (double& g : doc.GroupReal) g = in.F64("layer group");
   for (std::size_t i = 1; i <= 6; ++i) doc.N[i] = in.I32("header");
   for (std::size_t i = 3; i <= 12; ++i) doc.R[i] = in.F64("header");
+  if (!in.Ok()) {
+    if (error) *error = in.Error();
+    return false;
+  }
+  return true;
+}
+
+bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error,
+                      std::size_t* trailingBytes) {
+  if (trailingBytes != nullptr) *trailingBytes = 0;
+  ClearJwsDocument(doc);
+  ByteCursor in(bytes);
+  if (!ReadJwsHeader(in, doc, error)) return false;
 
   const StreamOptions options = JwsStreamOptions();
   ClassTagState tags;
-  if (in.Ok() && ReadEntityList(in, doc.Version, doc.Entities, tags, options)) {
+  if (ReadEntityList(in, doc.Version, doc.Entities, tags, options)) {
     ReadBlockDefs(in, doc.Version, doc.BlockDefs, tags, options);
   }
   if (!in.Ok()) {
@@ -106,28 +123,33 @@ std::int32_t JwsWriteVersion(std::int32_t version) {
   return version;
 }
 
-std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc, std::size_t sizeHint,
-                           std::string* error) {
+bool ComposeJws(ByteWriter& out, std::int32_t version, const JwsDocument& doc) {
   const std::int32_t v = JwsWriteVersion(version);
-  ByteWriter out;
-  out.Reserve(sizeHint);
   // A loaded document always holds 7 signature bytes; one never loaded is
   // given the proper signature.
   out.Bytes(doc.Signature.size() == kJwsSignature.size() ? std::string_view(doc.Signature)
                                                          : kJwsSignature);
   out.Fill(kUnusedHeaderBytes, kUnusedHeaderFill);
-  out.I32(v);
-  out.F64(doc.R1);
-  out.F64(doc.R2);
-  for (double g : doc.GroupReal) out.F64(g);
-  for (std::size_t i = 1; i <= 6; ++i) out.I32(doc.N[i]);
-  for (std::size_t i = 3; i <= 12; ++i) out.F64(doc.R[i]);
+  FixedFields fields = out.Fixed(4 + 8 + 8 + 16 * 8 + 6 * 4 + 10 * 8);
+  fields.I32(v);
+  fields.F64(doc.R1);
+  fields.F64(doc.R2);
+  for (double g : doc.GroupReal) fields.F64(g);
+  for (std::size_t i = 1; i <= 6; ++i) fields.I32(doc.N[i]);
+  for (std::size_t i = 3; i <= 12; ++i) fields.F64(doc.R[i]);
 
   const StreamOptions options = JwsStreamOptions();
   ClassTagState tags;
   WriteEntityList(out, v, doc.Entities, tags, options);
   WriteBlockDefs(out, v, doc.BlockDefs, tags, options);
-  if (!out.Ok()) {
+  return out.Ok();
+}
+
+std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc, std::size_t sizeHint,
+                           std::string* error) {
+  ByteWriter out;
+  out.Reserve(sizeHint);
+  if (!ComposeJws(out, version, doc)) {
     if (error) *error = out.Error();
     return {};
   }

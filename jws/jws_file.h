@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jww/entity_stream.h"
 #include "jww/records.h"
 #include "util/byte_io.h"
 #include "util/file_io.h"
@@ -44,6 +45,11 @@ bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* e
              std::size_t* trailingBytes = nullptr);
 bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error = nullptr,
                       std::size_t* trailingBytes = nullptr);
+// The fixed header alone, into `doc` (its lists untouched): what
+// LoadJwsFromBytes reads before the entity list, with the same failures.
+bool ReadJwsHeader(ByteCursor& in, JwsDocument& doc, FormatError* error = nullptr);
+// How JWS files use the object stream shared with JWW.
+StreamOptions JwsStreamOptions();
 // 230 or less becomes 230, then 300 becomes 351.
 std::int32_t JwsWriteVersion(std::int32_t version);
 bool SaveJws(const std::filesystem::path& path, std::int32_t version, const JwsDocument& doc,
@@ -53,5 +59,8 @@ bool SaveJws(const std::filesystem::path& path, std::int32_t version, const JwsD
 // length form) gives an empty string, and `error`, when given, the reason.
 std::string SaveJwsToBytes(std::int32_t version, const JwsDocument& doc, std::size_t sizeHint = 0,
                            std::string* error = nullptr);
+// The same appended to `out`, whose memory a caller may reuse from file to
+// file. False when the drawing cannot be stored; out.Error() says why.
+bool ComposeJws(ByteWriter& out, std::int32_t version, const JwsDocument& doc);
 
 }  // namespace sarumo

@@ -22,20 +22,35 @@ std::uint64_t ReadLongLength(ByteCursor& in, std::uint16_t first, const char* wh
 }  // namespace
 
 ArchiveString ReadArchiveString(ByteCursor& in, const char* what) {
+  ArchiveString s;
+  ReadArchiveStringInto(in, s, what);
+  return s;
+}
+
+void ReadArchiveStringInto(ByteCursor& in, ArchiveString& out, const char* what) {
+  out.Wide = false;
   const std::uint8_t n = in.U8(what);
-  if (n != kLongerLength) return ArchiveString(std::string(in.Bytes(n, what)));
+  if (n != kLongerLength) {
+    out.Bytes.assign(in.Bytes(n, what));
+    return;
+  }
   const std::uint16_t len = in.U16(what);
   if (len != kWideMarker) {
     // Bytes() checks the length against what remains before anything is copied.
     const std::uint64_t bytes = ReadLongLength(in, len, what);
-    return ArchiveString(std::string(in.Bytes(static_cast<std::size_t>(bytes), what)));
+    out.Bytes.assign(in.Bytes(static_cast<std::size_t>(bytes), what));
+    return;
   }
 
   // Wide form: the length follows again, in characters.
   std::uint64_t chars = in.U8(what);
   if (chars == kLongerLength) chars = ReadLongLength(in, in.U16(what), what);
-  if (!in.CanHold(chars, 2, what)) return {};
-  return ArchiveString(std::string(in.Bytes(static_cast<std::size_t>(chars * 2), what)), true);
+  if (!in.CanHold(chars, 2, what)) {
+    out.Bytes.clear();
+    return;
+  }
+  out.Bytes.assign(in.Bytes(static_cast<std::size_t>(chars * 2), what));
+  out.Wide = true;
 }
 
 bool WriteArchiveLength(ByteWriter& out, std::uint64_t length, bool wide) {

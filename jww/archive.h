@@ -29,6 +29,8 @@ struct ArchiveString {
 // Reads a narrow or a wide string in any length form; a length claiming more
 // bytes than remain fails `in` before anything is allocated for it.
 ArchiveString ReadArchiveString(ByteCursor& in, const char* what = "string");
+// The same into `out`, whose memory is reused (empty on failure).
+void ReadArchiveStringInto(ByteCursor& in, ArchiveString& out, const char* what = "string");
 // Writes the string whole, in the shortest length form that holds it. A
 // string too long for any form (more than 2^32 - 1 bytes, or characters when
 // wide) fails `out` with the reason and writes nothing of it.

@@ -7,16 +7,25 @@ namespace sarumo {
 
 TEntSunpo ReadDimensionRecord(ByteCursor& in, std::int32_t version) {
   TEntSunpo d;
+  ReadDimensionRecordInto(in, version, d);
+  return d;
+}
+
+void ReadDimensionRecordInto(ByteCursor& in, std::int32_t version, TEntSunpo& d) {
   d.Attr = ReadEntityAttr(in, version);
   d.DimLine = ReadLineRecord(in, version);
-  d.DimText = ReadTextRecord(in, version);
+  ReadTextRecordInto(in, version, d.DimText);
   if (version >= kSxfDimensionVersion) {
     d.SxfMode = in.I16("dimension");
     d.SxfLine1 = ReadLineRecord(in, version);
     d.SxfLine2 = ReadLineRecord(in, version);
     for (TEntTen& p : d.SxfPoint) p = ReadPointRecord(in, version);
+  } else {
+    d.SxfMode = 0;
+    d.SxfLine1 = TEntSen{};
+    d.SxfLine2 = TEntSen{};
+    d.SxfPoint = {};
   }
-  return d;
 }
 
 void WriteDimensionRecord(ByteWriter& out, std::int32_t version, const TEntSunpo& dimension) {

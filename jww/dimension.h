@@ -13,6 +13,8 @@ namespace sarumo {
 inline constexpr std::int32_t kSxfDimensionVersion = 420;
 
 TEntSunpo ReadDimensionRecord(ByteCursor& in, std::int32_t version);
+// The same into `dimension`, reusing the memory of its text's strings.
+void ReadDimensionRecordInto(ByteCursor& in, std::int32_t version, TEntSunpo& dimension);
 // The dimension's own PenStyle is written as stored; its line, text and
 // points are normalised as stand-alone records. DimText's strings are
 // cleaned, never stripped of a temporary folder.

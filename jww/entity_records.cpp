@@ -57,13 +57,17 @@ void WriteArcRecord(ByteWriter& out, std::int32_t version, const TEntEnko& arc) 
 
 TEntMoji ReadTextRecord(ByteCursor& in, std::int32_t version) {
   TEntMoji t;
+  ReadTextRecordInto(in, version, t);
+  return t;
+}
+
+void ReadTextRecordInto(ByteCursor& in, std::int32_t version, TEntMoji& t) {
   t.Attr = ReadEntityAttr(in, version);
   for (std::size_t i = 0; i < 4; ++i) t.R[i] = in.F64("text");
   t.N1 = in.I32("text");
   for (std::size_t i = 4; i < 8; ++i) t.R[i] = in.F64("text");
-  t.String1 = ReadArchiveString(in, "text string");
-  t.String2 = ReadArchiveString(in, "text string");
-  return t;
+  ReadArchiveStringInto(in, t.String1, "text string");
+  ReadArchiveStringInto(in, t.String2, "text string");
 }
 
 void WriteTextRecord(ByteWriter& out, std::int32_t version, const TEntMoji& text,

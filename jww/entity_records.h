@@ -25,6 +25,8 @@ void WriteArcRecord(ByteWriter& out, std::int32_t version, const TEntEnko& arc);
 
 // Strings are kept as read; writing cleans both with CleanStoredText.
 TEntMoji ReadTextRecord(ByteCursor& in, std::int32_t version);
+// The same into `text`, reusing the memory of its strings.
+void ReadTextRecordInto(ByteCursor& in, std::int32_t version, TEntMoji& text);
 void WriteTextRecord(ByteWriter& out, std::int32_t version, const TEntMoji& text,
                      const TextWriteRules& rules = {});
 

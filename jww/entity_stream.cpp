@@ -1,5 +1,6 @@
 #include "jww/entity_stream.h"
 
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -79,11 +80,12 @@ std::int32_t KindOfClassIndex(const ClassTagState& tags, std::uint32_t index) {
 }
 
 // The record reader and writer of each kind, picked by the record's type.
+// Each reads into the record it is given, reusing the memory of its strings.
 void ReadInto(ByteCursor& in, std::int32_t v, TEntSen& r) { r = ReadLineRecord(in, v); }
 void ReadInto(ByteCursor& in, std::int32_t v, TEntEnko& r) { r = ReadArcRecord(in, v); }
 void ReadInto(ByteCursor& in, std::int32_t v, TEntTen& r) { r = ReadPointRecord(in, v); }
-void ReadInto(ByteCursor& in, std::int32_t v, TEntMoji& r) { r = ReadTextRecord(in, v); }
-void ReadInto(ByteCursor& in, std::int32_t v, TEntSunpo& r) { r = ReadDimensionRecord(in, v); }
+void ReadInto(ByteCursor& in, std::int32_t v, TEntMoji& r) { ReadTextRecordInto(in, v, r); }
+void ReadInto(ByteCursor& in, std::int32_t v, TEntSunpo& r) { ReadDimensionRecordInto(in, v, r); }
 void ReadInto(ByteCursor& in, std::int32_t v, TEntSolid& r) { r = ReadSolidRecord(in, v); }
 void ReadInto(ByteCursor& in, std::int32_t v, TEntBlock& r) { r = ReadBlockRecord(in, v); }
 
@@ -109,21 +111,96 @@ void WriteFrom(ByteWriter& out, std::int32_t v, const TEntBlock& r, const TextWr
   WriteBlockRecord(out, v, r);
 }
 
-// Reads the record of `kind` and appends it when it was read whole.
-void ReadRecord(ByteCursor& in, std::int32_t version, std::int32_t kind, EntityList& list) {
-  WithRecordsOf(list, kind, [&](auto& records) {
-    typename std::decay_t<decltype(records)>::value_type r;
-    ReadInto(in, version, r);
-    if (!in.Ok()) return;
-    records.push_back(std::move(r));
-    list.EntityOrder.push_back(TEntRef{kind, static_cast<std::int32_t>(records.size() - 1)});
-  });
-}
+// Where the records of a read go. Each target reads the record of `kind`
+// itself: into its place in a list, or into one record of each kind that is
+// read over and over.
+class ListTarget {
+ public:
+  explicit ListTarget(EntityList& list) : list_(list) {}
+  // Appends the record when it was read whole.
+  void Read(ByteCursor& in, std::int32_t version, std::int32_t kind) {
+    WithRecordsOf(list_, kind, [&](auto& records) {
+      records.emplace_back();
+      ReadInto(in, version, records.back());
+      if (!in.Ok()) {
+        records.pop_back();
+        return;
+      }
+      list_.EntityOrder.push_back(TEntRef{kind, static_cast<std::int32_t>(records.size() - 1)});
+    });
+  }
+
+ private:
+  EntityList& list_;
+};
+
+// One record of each kind, read over and over.
+struct RecordScratch {
+  TEntSen Line;
+  TEntEnko Arc;
+  TEntTen Point;
+  TEntMoji Text;
+  TEntSunpo Dimension;
+  TEntSolid Solid;
+  TEntBlock Block;
+
+  // Reads a record of `kind` into its slot and calls f with it when read whole.
+  template <typename F>
+  void Read(ByteCursor& in, std::int32_t version, std::int32_t kind, F&& f) {
+    auto read = [&](auto& record) {
+      ReadInto(in, version, record);
+      if (in.Ok()) f(static_cast<const std::decay_t<decltype(record)>&>(record));
+    };
+    switch (kind) {
+      case kLine:
+        return read(Line);
+      case kArc:
+        return read(Arc);
+      case kPoint:
+        return read(Point);
+      case kText:
+        return read(Text);
+      case kDimension:
+        return read(Dimension);
+      case kSolid:
+        return read(Solid);
+      case kBlock:
+        return read(Block);
+      default:
+        return;
+    }
+  }
+};
+
+class VisitTarget {
+ public:
+  explicit VisitTarget(RecordVisitor& visitor) : visitor_(visitor) {}
+  void Read(ByteCursor& in, std::int32_t version, std::int32_t kind) {
+    scratch_.Read(in, version, kind, [&](const auto& record) { visitor_.Record(record); });
+  }
+
+ private:
+  RecordVisitor& visitor_;
+  RecordScratch scratch_;
+};
+
+class CountTarget {
+ public:
+  void Read(ByteCursor& in, std::int32_t version, std::int32_t kind) {
+    scratch_.Read(in, version, kind, [&](const auto&) { ++kinds_[static_cast<std::size_t>(kind)]; });
+  }
+  const std::array<std::size_t, 8>& Kinds() const { return kinds_; }
+
+ private:
+  std::array<std::size_t, 8> kinds_{};
+  RecordScratch scratch_;
+};
 
 // One tagged entity object. Nothing tells the length of an object of
 // another class, so such an object (or a back-reference no class took)
 // ends the read.
-bool ReadObject(ByteCursor& in, std::int32_t version, EntityList& list, ClassTagState& tags,
+template <typename Target>
+bool ReadObject(ByteCursor& in, std::int32_t version, Target& target, ClassTagState& tags,
                 const StreamOptions& options) {
   const ClassTag tag = ReadClassTag(in, options);
   if (!in.Ok()) return false;
@@ -142,7 +219,7 @@ bool ReadObject(ByteCursor& in, std::int32_t version, EntityList& list, ClassTag
       return false;
     }
   }
-  ReadRecord(in, version, kind, list);
+  target.Read(in, version, kind);
   if (!in.Ok()) return false;
   ++tags.ObjectIndex;
   return true;
@@ -164,20 +241,16 @@ bool ReadListCount(ByteCursor& in, std::size_t minItemSize, const char* what, st
 constexpr std::int32_t kCountKindsFrom = 4096;
 
 // Reads the next `count` objects from a copy of the cursor and the tags, one
-// at a time into a scratch list, and counts them by kind. With the counts the
-// real read sizes each array once; growing them by doubling would, for a
+// at a time into scratch records, and counts them by kind. With the counts
+// the real read sizes each array once; growing them by doubling would, for a
 // moment, hold two copies of the largest array beside the file's bytes.
 std::array<std::size_t, 8> CountKinds(ByteCursor in, std::int32_t version, ClassTagState tags,
                                       const StreamOptions& options, std::int32_t count) {
-  std::array<std::size_t, 8> kinds{};
-  EntityList scratch;
+  CountTarget counter;
   for (std::int32_t i = 0; i < count; ++i) {
-    if (!ReadObject(in, version, scratch, tags, options)) break;
-    ++kinds[static_cast<std::size_t>(scratch.EntityOrder.back().Kind)];
-    scratch.EntityOrder.clear();
-    ForEachKind(scratch, [](std::int32_t, auto& records) { records.clear(); });
+    if (!ReadObject(in, version, counter, tags, options)) break;
   }
-  return kinds;
+  return counter.Kinds();
 }
 
 bool ReadObjects(ByteCursor& in, std::int32_t version, EntityList& list, ClassTagState& tags,
@@ -191,10 +264,49 @@ bool ReadObjects(ByteCursor& in, std::int32_t version, EntityList& list, ClassTa
       records.reserve(kinds[static_cast<std::size_t>(kind)]);
     });
   }
+  ListTarget target(list);
   for (std::int32_t i = 0; i < count; ++i) {
-    if (!ReadObject(in, version, list, tags, options)) return false;
+    if (!ReadObject(in, version, target, tags, options)) return false;
   }
   return true;
+}
+
+// The block definition section. `begin(def)` receives each definition's own
+// fields once read and gives the target its entities are read into.
+template <typename Begin>
+bool ReadBlockDefSection(ByteCursor& in, std::int32_t version, ClassTagState& tags,
+                         const StreamOptions& options, std::int32_t& count, Begin&& begin) {
+  if (!ReadListCount(in, MinBlockDefSize(version), "block definition count", count)) return false;
+  TEntBlockDef def;
+  for (std::int32_t number = 1; number <= count; ++number) {
+    // Every object of this section is a block definition, whatever its tag
+    // names; a new class still takes its number.
+    const ClassTag tag = ReadClassTag(in, options);
+    if (tag.IsNew) ++tags.ObjectIndex;
+
+    def.Attr = ReadEntityAttr(in, version);
+    def.N1 = in.I32("block definition");
+    def.N2 = in.I32("block definition");
+    def.N3 = in.U32("block definition");
+    if (def.N3 & kBlockDefExtendedN3) {
+      in.Skip(kBlockDefN3Extension, "block definition");
+      def.N3 = static_cast<std::uint32_t>(number);
+    }
+    ReadArchiveStringInto(in, def.Name, "block definition name");
+    if (!in.Ok()) return false;
+    auto& target = begin(def);
+
+    std::int32_t entities = 0;
+    if (!ReadListCount(in, MinObjectSize(version), "block definition entity count", entities)) {
+      return false;
+    }
+    ++tags.ObjectIndex;  // the definition object itself
+    target.Reserve(entities);
+    for (std::int32_t i = 0; i < entities; ++i) {
+      if (!ReadObject(in, version, target, tags, options)) return false;
+    }
+  }
+  return in.Ok();
 }
 
 void WriteClassTag(ByteWriter& out, std::int32_t version, std::int32_t kind, ClassTagState& tags) {
@@ -243,43 +355,63 @@ void WriteEntityList(ByteWriter& out, std::int32_t version, const EntityList& li
   for (const TEntRef& ref : list.EntityOrder) WriteObject(out, version, ref, list, tags, options);
 }
 
+namespace {
+
+// A definition's entities, read into its list.
+class DefListTarget : public ListTarget {
+ public:
+  explicit DefListTarget(EntityList& list) : ListTarget(list), list_(list) {}
+  void Reserve(std::int32_t entities) {
+    list_.EntityOrder.reserve(static_cast<std::size_t>(entities));
+  }
+
+ private:
+  EntityList& list_;
+};
+
+class DefVisitTarget : public VisitTarget {
+ public:
+  using VisitTarget::VisitTarget;
+  void Reserve(std::int32_t) {}
+};
+
+}  // namespace
+
 bool ReadBlockDefs(ByteCursor& in, std::int32_t version, std::vector<TEntBlockDef>& defs,
                    ClassTagState& tags, const StreamOptions& options) {
   defs.clear();
   std::int32_t count = 0;
-  if (!ReadListCount(in, MinBlockDefSize(version), "block definition count", count)) return false;
-  defs.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t number = 1; number <= count; ++number) {
-    // Every object of this section is a block definition, whatever its tag
-    // names; a new class still takes its number.
-    const ClassTag tag = ReadClassTag(in, options);
-    if (tag.IsNew) ++tags.ObjectIndex;
+  std::optional<DefListTarget> target;
+  return ReadBlockDefSection(in, version, tags, options, count,
+                             [&](const TEntBlockDef& def) -> DefListTarget& {
+                               if (defs.empty()) defs.reserve(static_cast<std::size_t>(count));
+                               defs.push_back(def);
+                               target.emplace(defs.back().Entities);
+                               return *target;
+                             });
+}
 
-    TEntBlockDef def;
-    def.Attr = ReadEntityAttr(in, version);
-    def.N1 = in.I32("block definition");
-    def.N2 = in.I32("block definition");
-    def.N3 = in.U32("block definition");
-    if (def.N3 & kBlockDefExtendedN3) {
-      in.Skip(kBlockDefN3Extension, "block definition");
-      def.N3 = static_cast<std::uint32_t>(number);
-    }
-    def.Name = ReadArchiveString(in, "block definition name");
-    if (!in.Ok()) return false;
-    defs.push_back(std::move(def));
-    TEntBlockDef& stored = defs.back();
-
-    std::int32_t entities = 0;
-    if (!ReadListCount(in, MinObjectSize(version), "block definition entity count", entities)) {
-      return false;
-    }
-    ++tags.ObjectIndex;  // the definition object itself
-    stored.Entities.EntityOrder.reserve(static_cast<std::size_t>(entities));
-    for (std::int32_t i = 0; i < entities; ++i) {
-      if (!ReadObject(in, version, stored.Entities, tags, options)) return false;
-    }
+bool VisitEntityList(ByteCursor& in, std::int32_t version, RecordVisitor& visitor,
+                     ClassTagState& tags, const StreamOptions& options) {
+  tags = ClassTagState{};
+  std::int32_t count = 0;
+  if (!ReadListCount(in, MinObjectSize(version), "entity count", count)) return false;
+  VisitTarget target(visitor);
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (!ReadObject(in, version, target, tags, options)) return false;
   }
-  return in.Ok();
+  return true;
+}
+
+bool VisitBlockDefs(ByteCursor& in, std::int32_t version, RecordVisitor& visitor,
+                    ClassTagState& tags, const StreamOptions& options) {
+  std::int32_t count = 0;
+  DefVisitTarget target(visitor);
+  return ReadBlockDefSection(in, version, tags, options, count,
+                             [&](const TEntBlockDef& def) -> DefVisitTarget& {
+                               visitor.BlockDef(def);
+                               return target;
+                             });
 }
 
 void WriteBlockDefs(ByteWriter& out, std::int32_t version, const std::vector<TEntBlockDef>& defs,

@@ -45,4 +45,28 @@ bool ReadBlockDefs(ByteCursor& in, std::int32_t version, std::vector<TEntBlockDe
 void WriteBlockDefs(ByteWriter& out, std::int32_t version, const std::vector<TEntBlockDef>& defs,
                     ClassTagState& tags, const StreamOptions& options = {});
 
+// Receives the records of a stream one at a time, in file order, instead of
+// a list that keeps them. A record is passed only once read whole, and only
+// for the length of the call.
+class RecordVisitor {
+ public:
+  virtual ~RecordVisitor() = default;
+  virtual void Record(const TEntSen& line) = 0;
+  virtual void Record(const TEntEnko& arc) = 0;
+  virtual void Record(const TEntTen& point) = 0;
+  virtual void Record(const TEntMoji& text) = 0;
+  virtual void Record(const TEntSunpo& dimension) = 0;
+  virtual void Record(const TEntSolid& solid) = 0;
+  virtual void Record(const TEntBlock& block) = 0;
+  // A block definition's own fields (its Entities empty); its records follow.
+  virtual void BlockDef(const TEntBlockDef& def) = 0;
+};
+
+// ReadEntityList and ReadBlockDefs for a visitor: the same checks and the
+// same failures, with memory for one record of each kind only.
+bool VisitEntityList(ByteCursor& in, std::int32_t version, RecordVisitor& visitor,
+                     ClassTagState& tags, const StreamOptions& options = {});
+bool VisitBlockDefs(ByteCursor& in, std::int32_t version, RecordVisitor& visitor,
+                    ClassTagState& tags, const StreamOptions& options = {});
+
 }  // namespace sarumo

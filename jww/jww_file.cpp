@@ -87,16 +87,21 @@ bool LoadJww(const std::filesystem::path& path, JwwDocument& doc, BoundImageList
   return LoadJwwFromBytes(bytes, doc, images, error, trailingBytes);
 }
 
-std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images,
-                           std::size_t sizeHint, std::string* error) {
-  ByteWriter out;
-  out.Reserve(sizeHint);
+bool ComposeJww(ByteWriter& out, std::int32_t version, const JwwDocument& doc,
+                BoundImageList& images) {
   WriteJwwHeader(out, doc, version);
   ClassTagState tags;
   WriteEntityList(out, version, doc.Entities, tags);
   WriteBlockDefs(out, version, doc.BlockDefs, tags);
   if (version >= kFirstVersionWithImages) WriteBoundImages(out, doc, images);
-  if (!out.Ok()) {
+  return out.Ok();
+}
+
+std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images,
+                           std::size_t sizeHint, std::string* error) {
+  ByteWriter out;
+  out.Reserve(sizeHint);
+  if (!ComposeJww(out, version, doc, images)) {
     if (error != nullptr) *error = out.Error();
     return {};
   }

@@ -40,5 +40,9 @@ bool SaveJww(const std::filesystem::path& path, std::int32_t version, const JwwD
 // length form) gives an empty string, and `error`, when given, the reason.
 std::string SaveJwwToBytes(std::int32_t version, const JwwDocument& doc, BoundImageList& images,
                            std::size_t sizeHint = 0, std::string* error = nullptr);
+// The same appended to `out`, whose memory a caller may reuse from file to
+// file. False when the drawing cannot be stored; out.Error() says why.
+bool ComposeJww(ByteWriter& out, std::int32_t version, const JwwDocument& doc,
+                BoundImageList& images);
 
 }  // namespace sarumo

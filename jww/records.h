@@ -121,7 +121,17 @@ struct EntityList {
   std::vector<TEntBlock> Blocks;
 
   std::int32_t EntityCount() const { return static_cast<std::int32_t>(EntityOrder.size()); }
-  void Clear() { *this = EntityList{}; }
+  // Empties every array and keeps its memory for the next drawing.
+  void Clear() {
+    EntityOrder.clear();
+    Lines.clear();
+    Arcs.clear();
+    Points.clear();
+    Texts.clear();
+    Dimensions.clear();
+    Solids.clear();
+    Blocks.clear();
+  }
   friend bool operator==(const EntityList&, const EntityList&) = default;
 };
 

@@ -15,6 +15,8 @@
 #include <optional>
 #include <utility>
 
+#include "util/write_out.h"
+
 namespace sarumo {
 namespace {
 
@@ -74,15 +76,26 @@ bool ReadSome(int fd, char* buf, std::size_t want, std::size_t& got) {
 }
 
 bool ReadUpTo(const std::filesystem::path& path, std::size_t limit, std::string& out) {
-  out.clear();
   struct stat st {};
   Fd fd(OpenRegularForReading(path, &st));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0) {
+    out.clear();
+    return false;
+  }
   const auto size = static_cast<std::size_t>(st.st_size);
-  // The size found on opening is what is read (a file that says 0, as some
-  // special files do, is read to its end).
-  if (size > 0 && size < limit) limit = size;
-  out.reserve(size < limit ? size : limit);
+  if (size > 0) {
+    // The size found on opening is what is read, straight into `out`; its
+    // memory is reused when it already holds as much (a batch reads file
+    // after file into one buffer).
+    const std::size_t want = size < limit ? size : limit;
+    if (out.size() < want) out.resize(want);
+    std::size_t got = 0;
+    const bool ok = ReadSome(fd.get(), out.data(), want, got);
+    out.resize(ok ? got : 0);
+    return ok;
+  }
+  // A file that says 0, as some special files do, is read to its end.
+  out.clear();
   char buf[1 << 16];
   while (out.size() < limit) {
     std::size_t want = limit - out.size();
@@ -251,6 +264,9 @@ StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view
   } else if (allowed < bytes.size()) {
     error = std::strerror(ENOSPC);  // injected failure: disk full
   }
+  // A batch flushes everything once at its end; starting the write-out of
+  // each file now leaves that flush little to wait for.
+  if (error.empty() && !syncEachFile_) StartWriteOut(fd.get());
   if (!fd.Close() && error.empty()) error = ErrnoText();
   if (error.empty() && syncEachFile_) {
     std::string why;
