@@ -13,10 +13,10 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/settings_options.h"
 #include "convert/batch.h"
 #include "convert/dry_run.h"
 #include "convert/settings.h"
-#include "convert/settings_file.h"
 #include "util/text.h"
 
 namespace sarumo::cli {
@@ -65,20 +65,6 @@ std::atomic<bool> gCancel{false};
 
 extern "C" void OnInterrupt(int) {
   gCancel.store(true);
-}
-
-bool ParseInt(const std::string& text, int low, int high, int& out) {
-  if (text.empty()) return false;
-  std::size_t used = 0;
-  long value = 0;
-  try {
-    value = std::stol(text, &used, 10);
-  } catch (const std::exception&) {
-    return false;
-  }
-  if (used != text.size() || value < low || value > high) return false;
-  out = static_cast<int>(value);
-  return true;
 }
 
 bool IsHiddenName(const fs::path& path) {
@@ -193,22 +179,16 @@ int RunConvert(const std::vector<std::string>& args) {
        "reverse-markers", "reverse-end-markers", "recursive", "dry-run", "help", "h"});
   if (!parsed.Error.empty()) return UsageError(parsed.Error);
 
-  // The settings file applies before the options, wherever it stands.
-  ConversionSettings settings;
-  ResetSettings(settings);
   for (const ParsedOption& o : parsed.Options) {
     if (o.Name == "help" || o.Name == "h") {
       std::fputs(kConvertHelp, stdout);
       return kExitOk;
     }
   }
-  for (const ParsedOption& o : parsed.Options) {
-    if (o.Name != "settings") continue;
-    std::error_code ec;
-    if (!fs::is_regular_file(*o.Value, ec) || !LoadSettingsFile(*o.Value, settings)) {
-      return UsageError("cannot read the settings file '" + PrintablePath(*o.Value) + "'");
-    }
-    settings.SettingsFileName = *o.Value;
+  ConversionSettings settings;
+  ResetSettings(settings);
+  if (std::string error = ApplySettingsOptions(parsed, settings); !error.empty()) {
+    return UsageError(error);
   }
 
   BatchRequest request;
@@ -216,38 +196,7 @@ int RunConvert(const std::vector<std::string>& args) {
   bool dryRun = false;
   for (const ParsedOption& o : parsed.Options) {
     const std::string& n = o.Name;
-    if (n == "to") {
-      if (*o.Value == "real") {
-        settings.Direction = 0;
-      } else if (*o.Value == "temporary") {
-        settings.Direction = 1;
-      } else {
-        return UsageError("--to takes 'real' or 'temporary', not '" + *o.Value + "'");
-      }
-    } else if (n == "markers" || n == "no-markers") {
-      settings.MakeMarkers = n == "markers" ? 1 : 0;
-    } else if (n == "shape") {
-      int shape = 0;
-      if (!ParseInt(*o.Value, 0, kMarkerShapeCount - 1, shape)) {
-        return UsageError("--shape takes a number from 0 to 6, not '" + *o.Value + "'");
-      }
-      settings.MarkerShape = shape;
-    } else if (n == "scale") {
-      // The same check as the settings dialog's scale field.
-      double scale = DoubleOrZero(*o.Value);
-      if (scale < 1e-8 || scale > kMaxDisplayScale) {
-        return UsageError("--scale takes a number from 1e-8 to 1e8, not '" + *o.Value + "'");
-      }
-      settings.DisplayScale = scale;
-    } else if (n == "sxf-dimensions" || n == "no-sxf-dimensions") {
-      settings.IncludeSxfDimensions = n == "sxf-dimensions" ? 1 : 0;
-    } else if (n == "blocks" || n == "no-blocks") {
-      settings.IncludeBlocks = n == "blocks" ? 1 : 0;
-    } else if (n == "reverse-markers") {
-      settings.ReverseMarkers = 1;
-    } else if (n == "reverse-end-markers") {
-      settings.ReverseEndMarkers = 1;
-    } else if (n == "jobs") {
+    if (n == "jobs") {
       if (!ParseInt(*o.Value, 1, kMaxJobs, request.Jobs)) {
         return UsageError("--jobs takes a number from 1 to 256, not '" + *o.Value + "'");
       }

@@ -1,23 +1,19 @@
 // sarumo-cli render: a drawing as an SVG picture, before or after the
 // conversion that the settings would make.
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/settings_options.h"
 #include "convert/settings.h"
-#include "convert/settings_file.h"
 #include "preview/display_model.h"
 #include "preview/svg_writer.h"
 #include "util/file_io.h"
-#include "util/text.h"
 
 namespace sarumo::cli {
-namespace fs = std::filesystem;
 
 const char* const kRenderHelp =
     "Usage: sarumo-cli render [OPTION]... DRAWING -o OUT.svg\n"
@@ -53,61 +49,6 @@ const char* const kRenderHelp =
     "\n"
     "Exit status: 0 when the picture was written, 1 when the drawing could not be\n"
     "read or the picture not written (no file is left then), 2 for a usage error.\n";
-
-namespace {
-
-bool ParseShape(const std::string& text, std::int32_t& out) {
-  if (text.size() != 1 || text[0] < '0' || text[0] > '6') return false;
-  out = text[0] - '0';
-  return true;
-}
-
-// Applies the conversion options to `settings`; an empty result, or the
-// usage error.
-std::string ApplySettingsOptions(const ParsedArgs& parsed, ConversionSettings& settings) {
-  for (const ParsedOption& o : parsed.Options) {
-    if (o.Name != "settings") continue;
-    std::error_code ec;
-    if (!fs::is_regular_file(*o.Value, ec) || !LoadSettingsFile(*o.Value, settings)) {
-      return "cannot read the settings file '" + PrintablePath(*o.Value) + "'";
-    }
-  }
-  for (const ParsedOption& o : parsed.Options) {
-    const std::string& n = o.Name;
-    if (n == "to") {
-      if (*o.Value == "real") {
-        settings.Direction = 0;
-      } else if (*o.Value == "temporary") {
-        settings.Direction = 1;
-      } else {
-        return "--to takes 'real' or 'temporary', not '" + *o.Value + "'";
-      }
-    } else if (n == "markers" || n == "no-markers") {
-      settings.MakeMarkers = n == "markers" ? 1 : 0;
-    } else if (n == "shape") {
-      if (!ParseShape(*o.Value, settings.MarkerShape)) {
-        return "--shape takes a number from 0 to 6, not '" + *o.Value + "'";
-      }
-    } else if (n == "scale") {
-      const double scale = DoubleOrZero(*o.Value);
-      if (scale < 1e-8 || scale > kMaxDisplayScale) {
-        return "--scale takes a number from 1e-8 to 1e8, not '" + *o.Value + "'";
-      }
-      settings.DisplayScale = scale;
-    } else if (n == "sxf-dimensions" || n == "no-sxf-dimensions") {
-      settings.IncludeSxfDimensions = n == "sxf-dimensions" ? 1 : 0;
-    } else if (n == "blocks" || n == "no-blocks") {
-      settings.IncludeBlocks = n == "blocks" ? 1 : 0;
-    } else if (n == "reverse-markers") {
-      settings.ReverseMarkers = 1;
-    } else if (n == "reverse-end-markers") {
-      settings.ReverseEndMarkers = 1;
-    }
-  }
-  return {};
-}
-
-}  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
   const ParsedArgs parsed =

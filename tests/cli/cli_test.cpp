@@ -109,6 +109,7 @@ TEST(Cli, VersionAndHelp) {
       {{"convert", "--help"}, "Usage: sarumo-cli convert"},
       {{"list", "-h"}, "Usage: sarumo-cli list"},
       {{"info", "--help"}, "Usage: sarumo-cli info"},
+      {{"render", "-h"}, "Usage: sarumo-cli render"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args.back());
@@ -156,6 +157,15 @@ TEST(Cli, UsageErrors) {
       {{"list", src, out}, "list takes exactly one folder"},
       {{"list", "--type", "pdf", src}, "--type takes all, jw?, jww or jws"},
       {{"info"}, "info takes exactly one file"},
+      // render takes the settings options of convert, with the same errors.
+      {{"render", a, "-o", out + "/a.svg", "--to", "sideways"}, "--to takes 'real' or 'temporary'"},
+      {{"render", a, "-o", out + "/a.svg", "--shape=7"}, "--shape takes a number from 0 to 6"},
+      {{"render", a, "-o", out + "/a.svg", "--scale", "0"}, "--scale takes a number from 1e-8"},
+      {{"render", a, "-o", out + "/a.svg", "--settings", src + "/none.set"},
+       "cannot read the settings file"},
+      {{"render", a, "-o", out + "/a.svg", "--jobs", "2"}, "unknown option '--jobs'"},
+      {{"render", a, "-o"}, "option '-o' needs a value"},
+      {{"render", a, a, "-o", out + "/a.svg"}, "render takes exactly one drawing"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -683,13 +693,17 @@ TEST(Cli, ManPageAndCompletionKeepUpWithTheHelp) {
     return SortedLines(r.Out);
   };
   using Lines = std::vector<std::string>;
-  EXPECT_EQ(complete({""}), (Lines{"--help", "--version", "convert", "info", "list"}));
+  EXPECT_EQ(complete({""}), (Lines{"--help", "--version", "convert", "info", "list", "render"}));
   EXPECT_EQ(complete({"convert", "--settings", ""}), (Lines{"mine.set", "sub"}));
   EXPECT_EQ(complete({"convert", "--dest", ""}), (Lines{"sub"}));
   EXPECT_EQ(complete({"convert", "--dry-run", ""}), (Lines{"a.jww", "mine.set", "sub"}));
   EXPECT_EQ(complete({"list", "--type", "jw"}), (Lines{"jw?", "jws", "jww"}));
+  EXPECT_EQ(complete({"render", "--background", ""}), (Lines{"black", "white"}));
+  EXPECT_EQ(complete({"render", "--shape", "5", "--settings", ""}), (Lines{"mine.set", "sub"}));
+  EXPECT_EQ(complete({"render", "a.jww", "-o", ""}), (Lines{"sub"}));
+  EXPECT_EQ(complete({"render", "--after", ""}), (Lines{"a.jww", "sub"}));
 
-  for (const char* command : {"", "convert", "list", "info"}) {
+  for (const char* command : {"", "convert", "list", "info", "render"}) {
     SCOPED_TRACE(command);
     std::vector<std::string> args;
     if (*command != '\0') args.push_back(command);
