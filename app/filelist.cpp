@@ -160,6 +160,8 @@ void MainWindow::listFolderBytes(const std::string& folder) {
       ListingResultText(listing.Rows.size(), folderText, listing.Completed)));
   listShown_ = !listing.Rows.empty();
   repadSizes();
+  // The current cell may have stayed where it was, with another file in it.
+  previewCurrentFile();
 }
 
 void MainWindow::repadSizes() {
@@ -182,6 +184,7 @@ void MainWindow::sortByColumn(int column) {
   sortFileGrid(fileGrid_, column, sortDescending_);
   fileGrid_->setUpdatesEnabled(true);
   sortDescending_ = !sortDescending_;
+  previewCurrentFile();
 }
 
 void MainWindow::openCurrentFile() {
