@@ -77,7 +77,8 @@ std::string FixtureOfSize(std::uintmax_t limit) {
     if (i % 2 == 0) d.Points.push_back(Pt(x, y, i % 3 == 0 ? 1 : 0));
     if (i % 20 == 0) d.Texts.push_back(Text(x + 1, y + 1, "X1"));
     if (i % 50 == 0) {
-      d.Dimensions.push_back(Dim(x, {Pt(x, y, 0), Pt(x + 10, y, 0), Pt(x, y, 0), Pt(x + 10, y, 0)}));
+      d.Dimensions.push_back(
+          Dim(x, {Pt(x, y, 0), Pt(x + 10, y, 0), Pt(x, y, 0), Pt(x + 10, y, 0)}));
     }
   };
   // Grows in halving steps while the drawing stays within the limit.
@@ -195,8 +196,7 @@ int main(int argc, char** argv) {
       std::printf("no real samples found (../shared/samples): only the fixture is measured\n");
     }
     const fs::path fixture = scratch / "fixture.jww";
-    sarumo::test::WriteFileBytes(fixture,
-                                 FixtureOfSize(kGuiThreadLimit));
+    sarumo::test::WriteFileBytes(fixture, FixtureOfSize(kGuiThreadLimit));
     drawings.push_back(fixture);
   }
   for (const fs::path& path : drawings) Measure(path);
