@@ -2,12 +2,15 @@
 // the same place below DST the way the conversion handles a drawing, read
 // whole into memory and then written whole, and prints how long it took.
 //
-//   bench_convert_copy [--writer | --durable] SRC DST
+//   bench_convert_copy [--sync | --writer | --durable] SRC DST
 //
-// --writer writes through FileWriter as the conversion does (temporary file
-// renamed over the path) and flushes the file system once at the end, as a
+// Without an option each file is written plainly and nothing is flushed.
+// --sync does the same and then flushes the file system once: a durable
+// copy, the least any program that keeps its promise to have written the
+// files can do. --writer writes through FileWriter as the conversion does
+// (temporary file renamed over the path) and flushes once at the end, as a
 // batch does; --durable flushes every file and its folder instead (what
-// FileWriter::Durable() does); without either each file is written plainly.
+// FileWriter::Durable() does).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +27,10 @@ int main(int argc, char** argv) {
   const sarumo::FileWriter* writer = nullptr;
   bool syncAtEnd = false;
   int first = 1;
-  if (argc > 1 && std::strcmp(argv[1], "--writer") == 0) {
+  if (argc > 1 && std::strcmp(argv[1], "--sync") == 0) {
+    syncAtEnd = true;
+    first = 2;
+  } else if (argc > 1 && std::strcmp(argv[1], "--writer") == 0) {
     writer = &sarumo::FileWriter::Default();
     syncAtEnd = true;
     first = 2;
@@ -33,7 +39,7 @@ int main(int argc, char** argv) {
     first = 2;
   }
   if (argc - first != 2) {
-    std::fprintf(stderr, "usage: bench_convert_copy [--writer | --durable] SRC DST\n");
+    std::fprintf(stderr, "usage: bench_convert_copy [--sync | --writer | --durable] SRC DST\n");
     return 2;
   }
   const fs::path src = argv[first];

@@ -28,12 +28,13 @@ namespace {
 
 // The rows as JSON. Names are given whole (control characters escaped, not
 // replaced as on a text line).
-std::string ListJson(const std::string& folder, const std::vector<FileListRow>& rows) {
+std::string ListJson(const std::string& folder, const std::vector<const FileListRow*>& rows) {
   JsonWriter json;
   json.BeginObject();
   json.Key("folder").String(folder);
   json.Key("files").BeginArray();
-  for (const FileListRow& row : rows) {
+  for (const FileListRow* rowAt : rows) {
+    const FileListRow& row = *rowAt;
     json.BeginObject();
     json.Key("name").String(row.Name);
     json.Key("size").Number(row.Size);
@@ -86,15 +87,20 @@ int RunList(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   // Sorted by name, as ls sorts, so that the output does not depend on the
-  // order the file system happens to keep.
-  std::sort(listing.Rows.begin(), listing.Rows.end(),
-            [](const FileListRow& a, const FileListRow& b) { return a.Name < b.Name; });
+  // order the file system happens to keep. The rows stay where they are;
+  // only their order is sorted.
+  std::vector<const FileListRow*> order;
+  order.reserve(listing.Rows.size());
+  for (const FileListRow& row : listing.Rows) order.push_back(&row);
+  std::sort(order.begin(), order.end(),
+            [](const FileListRow* a, const FileListRow* b) { return a->Name < b->Name; });
   if (json) {
-    std::fputs(ListJson(folder, listing.Rows).c_str(), stdout);
+    std::fputs(ListJson(folder, order).c_str(), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
   }
   std::string out;
-  for (const FileListRow& row : listing.Rows) {
+  for (const FileListRow* rowAt : order) {
+    const FileListRow& row = *rowAt;
     out.clear();
     out += PrintablePath(row.Name);
     out += '\t';

@@ -126,7 +126,8 @@ std::uint64_t BudgetOf(const BatchRequest& request) {
 
 // `started` is called once the file is known to be a drawing of its format.
 FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, BackupLog& backups,
-                       MemoryGate& memory, const std::function<void()>& started) {
+                       MemoryGate& memory, ConversionWorkspace& workspace,
+                       const std::function<void()>& started) {
   FileResult result;
   result.Source = item.Source;
   result.Destination = BatchDestination(request, item);
@@ -172,6 +173,7 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
 
   ConversionContext context;
   context.Backups = &backups;
+  context.Workspace = &workspace;
   if (request.Writer != nullptr) context.Writer = request.Writer;
   MemoryHold hold(memory, item.Source);
   ConversionResult converted =
@@ -376,6 +378,8 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
   std::atomic<std::size_t> next{0};
 
   auto work = [&] {
+    // Each thread converts its files in memory of its own, kept from file to file.
+    std::optional<ConversionWorkspace> workspace;
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= total) return;
@@ -405,10 +409,13 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
           result.Detail = detail;
         };
         try {
-          result = ConvertItem(request, item, backups, memory, started);
+          if (!workspace) workspace.emplace();
+          result = ConvertItem(request, item, backups, memory, *workspace, started);
         } catch (const std::bad_alloc&) {
+          workspace.reset();  // give its memory back to the files that follow
           failed("not enough memory");
         } catch (const std::length_error&) {
+          workspace.reset();
           failed("not enough memory");
         } catch (const std::exception& e) {
           failed(e.what());

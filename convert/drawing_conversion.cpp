@@ -1,6 +1,7 @@
 #include "convert/drawing_conversion.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,7 +97,7 @@ constexpr const char* kNotEnoughMemory = "not enough memory";
 // checks it, moves a previous destination file to its backup, and only then
 // renames the new file into place; when that last step fails the previous
 // file is put back. Until the rename the destination is never touched.
-ConversionResult WriteInPlace(const std::string& bytes, const fs::path& destination,
+ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destination,
                               const ConversionContext& context) {
   StagedFile staged = WriterOf(context).Stage(destination, bytes);
   if (!staged.Ok()) {
@@ -144,7 +145,7 @@ ConversionResult WriteInPlace(const std::string& bytes, const fs::path& destinat
 // The steps after composing: refuse a drawing that does not read back as
 // meant, then write it in place with its backup. Running out of memory here
 // fails the save and leaves the destination as it was.
-ConversionResult WriteChecked(const std::string& bytes, const std::string& problem,
+ConversionResult WriteChecked(std::string_view bytes, const std::string& problem,
                               const fs::path& destination, const ConversionContext& context) {
   if (!problem.empty()) return Failed(ConversionOutcome::kVerifyFailed, problem);
   try {
@@ -168,9 +169,7 @@ struct JwwDrawing {
   EntityList& Entities() { return Doc.Entities; }
   std::vector<TEntBlockDef>& BlockDefs() { return Doc.BlockDefs; }
   WrittenRecords Expected() const { return ExpectedJww(Doc, Version()); }
-  std::string Save(std::size_t sizeHint, std::string* error) {
-    return SaveJwwToBytes(Version(), Doc, Images, sizeHint, error);
-  }
+  bool Compose(ByteWriter& out) { return ComposeJww(out, Version(), Doc, Images); }
   // Called after Save: what the save kept, and what it had to leave out.
   void Saved(WrittenRecords& want, std::vector<std::string>& warnings) const {
     AddWrittenImages(want, Images);
@@ -186,8 +185,9 @@ struct JwwDrawing {
   static std::string Check(std::string_view bytes, const WrittenRecords& want) {
     return CheckWrittenJww(bytes, want);
   }
-  void Free() {
-    FreeJwwDocument(Doc);
+  // Empties the drawing; its arrays keep their memory for the next one.
+  void Clear() {
+    ClearJwwDocument(Doc);
     ClearBoundImages(Images);
   }
 };
@@ -202,14 +202,43 @@ struct JwsDrawing {
   EntityList& Entities() { return Doc.Entities; }
   std::vector<TEntBlockDef>& BlockDefs() { return Doc.BlockDefs; }
   WrittenRecords Expected() const { return ExpectedJws(Doc); }
-  std::string Save(std::size_t sizeHint, std::string* error) {
-    return SaveJwsToBytes(Doc.Version, Doc, sizeHint, error);
-  }
+  bool Compose(ByteWriter& out) { return ComposeJws(out, Doc.Version, Doc); }
   void Saved(WrittenRecords&, std::vector<std::string>&) const {}
   static std::string Check(std::string_view bytes, const WrittenRecords& want) {
     return CheckWrittenJws(bytes, want);
   }
-  void Free() { FreeJwsDocument(Doc); }
+  void Clear() { ClearJwsDocument(Doc); }
+};
+
+}  // namespace
+
+struct ConversionWorkspace::Parts {
+  // The file's bytes; while a drawing is composed, the memory of `Out`.
+  std::string Buffer;
+  ByteWriter Out;
+  JwwDrawing Jww;
+  JwsDrawing Jws;
+
+  JwwDrawing& Drawing(JwwDrawing*) { return Jww; }
+  JwsDrawing& Drawing(JwsDrawing*) { return Jws; }
+};
+
+namespace {
+
+// Hands the composed bytes' memory back to the buffer when the conversion
+// is done with them, however it ends.
+class ComposeInBuffer {
+ public:
+  explicit ComposeInBuffer(ConversionWorkspace::Parts& held) : held_(held) {
+    held_.Out.Adopt(std::move(held_.Buffer));
+  }
+  ~ComposeInBuffer() { held_.Buffer = held_.Out.Release(); }
+  ComposeInBuffer(const ComposeInBuffer&) = delete;
+  ComposeInBuffer& operator=(const ComposeInBuffer&) = delete;
+  ByteWriter& Out() { return held_.Out; }
+
+ private:
+  ConversionWorkspace::Parts& held_;
 };
 
 std::string JoinWarnings(const std::vector<std::string>& warnings) {
@@ -219,24 +248,28 @@ std::string JoinWarnings(const std::vector<std::string>& warnings) {
 }
 
 // Every conversion's steps: read the file whole, load it, convert its points,
-// compose the drawing, check it, and write it.
+// compose the drawing, check it, and write it. The file's bytes, and then the
+// composed drawing, are held in one buffer: once the drawing is loaded its
+// bytes are no longer needed.
 template <typename Drawing>
 ConversionResult Convert(const fs::path& source, const fs::path& destination, bool forward,
                          const ConversionSettings& settings, const ConversionContext& context) {
   Report(context, source, destination);
-  std::string bytes;
-  if (!ReadWholeFile(source, bytes)) {
+  std::optional<ConversionWorkspace> own;
+  ConversionWorkspace* workspace = context.Workspace;
+  if (workspace == nullptr) workspace = &own.emplace();
+  ConversionWorkspace::Parts& held = workspace->Held();
+
+  if (!ReadWholeFile(source, held.Buffer)) {
     return Failed(ConversionOutcome::kLoadFailed, "cannot read the file");
   }
-
-  Drawing drawing;
+  Drawing& drawing = held.Drawing(static_cast<Drawing*>(nullptr));
   FormatError error;
   std::size_t trailing = 0;
-  const std::size_t sourceSize = bytes.size();
-  const bool loaded = drawing.Load(bytes, &error, &trailing);
-  std::string().swap(bytes);  // the document holds it all now
+  const std::size_t sourceSize = held.Buffer.size();
+  const bool loaded = drawing.Load(held.Buffer, &error, &trailing);
   if (!loaded) {
-    drawing.Free();
+    drawing.Clear();
     return Failed(ConversionOutcome::kLoadFailed, error.Message());
   }
 
@@ -249,20 +282,26 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   }
   ConvertPoints(drawing.Entities(), drawing.BlockDefs(), drawing.Version(), forward, settings);
   WrittenRecords want = drawing.Expected();
-  std::string saveError;
-  const std::string out = drawing.Save(
-      WrittenSizeHint(sourceSize, drawing.Entities(), drawing.BlockDefs()), &saveError);
+  // The document holds the drawing now: its bytes make room for the output.
+  ComposeInBuffer compose(held);
+  ByteWriter& out = compose.Out();
+  out.Reserve(WrittenSizeHint(sourceSize, drawing.Entities(), drawing.BlockDefs()));
+  const bool composed = drawing.Compose(out);
   drawing.Saved(want, warnings);
-  // Reading back needs the memory the document holds.
-  drawing.Free();
-  if (!saveError.empty()) return Failed(ConversionOutcome::kSaveFailed, saveError);
+  drawing.Clear();
+  if (!composed) return Failed(ConversionOutcome::kSaveFailed, out.Error());
 
-  ConversionResult result = WriteChecked(out, Drawing::Check(out, want), destination, context);
+  const std::string_view bytes = out.Data();
+  ConversionResult result =
+      WriteChecked(bytes, Drawing::Check(bytes, want), destination, context);
   if (result.Outcome == ConversionOutcome::kConverted) result.Warning = JoinWarnings(warnings);
   return result;
 }
 
 }  // namespace
+
+ConversionWorkspace::ConversionWorkspace() : parts_(std::make_unique<Parts>()) {}
+ConversionWorkspace::~ConversionWorkspace() = default;
 
 std::optional<DrawingFormat> DrawingFormatOfName(const fs::path& source) {
   const std::string name = source.filename().string();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -87,6 +88,25 @@ struct ConversionResult {
   std::string Warning;
 };
 
+// Memory kept from one conversion to the next: the buffer that holds a
+// file's bytes and then the drawing composed from them, and the arrays of
+// the documents. A batch gives each of its threads one, so that file after
+// file is converted in memory already in use; nothing of one drawing is read
+// by the next. Not to be shared between threads.
+class ConversionWorkspace {
+ public:
+  ConversionWorkspace();
+  ~ConversionWorkspace();
+  ConversionWorkspace(const ConversionWorkspace&) = delete;
+  ConversionWorkspace& operator=(const ConversionWorkspace&) = delete;
+
+  struct Parts;
+  Parts& Held() { return *parts_; }
+
+ private:
+  std::unique_ptr<Parts> parts_;
+};
+
 // What a conversion needs besides the two paths and the settings.
 struct ConversionContext {
   // Receives the progress text before the file is loaded; may be empty.
@@ -95,6 +115,8 @@ struct ConversionContext {
   BackupLog* Backups = nullptr;
   // Writes the converted drawing; null is FileWriter::Default().
   const FileWriter* Writer = &FileWriter::Default();
+  // Memory to convert in; null: memory of its own for this one file.
+  ConversionWorkspace* Workspace = nullptr;
 };
 
 enum class DrawingFormat { kJww, kJws };

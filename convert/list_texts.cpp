@@ -152,6 +152,7 @@ std::string AttributeText(bool archive, bool readOnly) {
 }
 
 struct DrawingInfoReader::Stores {
+  std::string Prefix;  // the start of a file, kept from file to file
   JwwDocument Jww;
   JwsDocument Jws;
   jwc::THeader Jwc;
@@ -180,7 +181,7 @@ DrawingTexts DrawingInfoReader::Read(const std::filesystem::path& path, bool wan
   const std::string type = FileTypeText(path.filename().string());
 
   auto fromJww = [&] {
-    if (!ReadJwwListInfo(path, s.Jww)) return;
+    if (!ReadJwwListInfo(path, s.Jww, s.Prefix)) return;
     out.Version = std::to_string(s.Jww.Header.Version);
     if (wantMemo) out.Memo = CleanListArchiveText(s.Jww.Header.Memo);
   };

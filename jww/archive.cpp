@@ -27,6 +27,23 @@ ArchiveString ReadArchiveString(ByteCursor& in, const char* what) {
   return s;
 }
 
+void SkipArchiveString(ByteCursor& in, const char* what) {
+  const std::uint8_t n = in.U8(what);
+  if (n != kLongerLength) {
+    in.Skip(n, what);
+    return;
+  }
+  const std::uint16_t len = in.U16(what);
+  if (len != kWideMarker) {
+    in.Skip(static_cast<std::size_t>(ReadLongLength(in, len, what)), what);
+    return;
+  }
+  std::uint64_t chars = in.U8(what);
+  if (chars == kLongerLength) chars = ReadLongLength(in, in.U16(what), what);
+  if (!in.CanHold(chars, 2, what)) return;
+  in.Skip(static_cast<std::size_t>(chars * 2), what);
+}
+
 void ReadArchiveStringInto(ByteCursor& in, ArchiveString& out, const char* what) {
   out.Wide = false;
   const std::uint8_t n = in.U8(what);

@@ -29,6 +29,8 @@ struct ArchiveString {
 // Reads a narrow or a wide string in any length form; a length claiming more
 // bytes than remain fails `in` before anything is allocated for it.
 ArchiveString ReadArchiveString(ByteCursor& in, const char* what = "string");
+// Steps over a string as ReadArchiveString reads it, copying nothing.
+void SkipArchiveString(ByteCursor& in, const char* what = "string");
 // The same into `out`, whose memory is reused (empty on failure).
 void ReadArchiveStringInto(ByteCursor& in, ArchiveString& out, const char* what = "string");
 // Writes the string whole, in the shortest length form that holds it. A

@@ -225,7 +225,7 @@ class HeaderSkipper {
   void At(const char* what) { what_ = what; }
   void Int(const std::int32_t&) { in_.Skip(4, what_); }
   void Real(const double&) { in_.Skip(8, what_); }
-  void Name(const ArchiveString&) { ReadArchiveString(in_, what_); }
+  void Name(const ArchiveString&) { SkipArchiveString(in_, what_); }
   void Cleared(const std::int32_t& v) { Int(v); }
   void N23(const std::int32_t& v, std::int32_t) { Int(v); }
   void Split(const std::int32_t& tens, const std::int32_t&, std::int32_t) { Int(tens); }
@@ -318,7 +318,7 @@ bool ReadJwwHeader(ByteCursor& in, JwwDocument& doc) {
 
 bool ReadJwwHeaderListPart(ByteCursor& in, JwwDocument& doc) {
   ReadHeaderStart(in, doc);
-  doc.Header.Memo = ReadArchiveString(in, "memo");
+  ReadArchiveStringInto(in, doc.Header.Memo, "memo");
   const std::int32_t v = doc.Header.Version;
   HeaderSkipper skipper(in);
   WalkHeader(skipper, doc, v, v >= kOldestVersion, true);

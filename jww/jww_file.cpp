@@ -1,5 +1,6 @@
 #include "jww/jww_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "jww/entity_stream.h"
@@ -11,10 +12,11 @@ namespace {
 constexpr std::string_view kJwwSignature = "JwwData.";
 constexpr std::int32_t kFirstVersionWithImages = 700;
 
-// The list read needs the header only; its strings are short in practice, so
-// a small prefix nearly always holds it. A longer header is read again with
-// a larger prefix.
-constexpr std::size_t kListInfoFirstPrefix = 16 * 1024;
+// The list read needs the header only: about 4 to 5 KB with its names and
+// memo, which are short in practice, so a small prefix nearly always holds it. A
+// longer header is read again with a prefix large enough for what was
+// missing, and larger.
+constexpr std::size_t kListInfoFirstPrefix = 6 * 1024;
 
 void SetError(FormatError* error, FormatError value) {
   if (error != nullptr) *error = std::move(value);
@@ -35,14 +37,24 @@ bool ReadJwwListInfoFromBytes(std::string_view bytes, JwwDocument& doc) {
 }
 
 bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc) {
-  std::string prefix;
-  for (std::size_t limit = kListInfoFirstPrefix;; limit *= 2) {
+  std::string buffer;
+  return ReadJwwListInfo(path, doc, buffer);
+}
+
+bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc, std::string& prefix) {
+  for (std::size_t limit = kListInfoFirstPrefix;;) {
     if (!ReadFilePrefix(path, limit, prefix)) {
       ClearJwwDocument(doc);
       return false;
     }
-    if (ReadJwwListInfoFromBytes(prefix, doc)) return true;
+    ClearJwwDocument(doc);
+    ByteCursor in(prefix);
+    if (ReadJwwHeaderListPart(in, doc)) return true;
     if (prefix.size() < limit) return false;  // the whole file was there: it is too short
+    // At least up to the end of the read that failed, and never less than double.
+    const FormatError& error = in.Error();
+    const std::size_t needed = error.Offset + error.Need;
+    limit = std::max(2 * limit, needed + kListInfoFirstPrefix);
   }
 }
 

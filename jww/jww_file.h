@@ -18,6 +18,10 @@ bool IsJwwFile(const std::filesystem::path& path);
 // Clears `doc`, then reads Signature, Version and Memo (the header up to its
 // version-dependent block) for the file list.
 bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc);
+// The same, reading the file's start into `buffer`, whose memory a lister
+// reuses from file to file. Only the start a header needs is read: a few
+// kilobytes, more only when its memo or names are longer.
+bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc, std::string& buffer);
 // The same list read on the bytes of a file (or a prefix of them).
 bool ReadJwwListInfoFromBytes(std::string_view bytes, JwwDocument& doc);
 

@@ -274,6 +274,55 @@ TEST(RunBatch, ParallelGivesTheSameBytesAsSerial) {
   EXPECT_EQ(results[4]["d2.jww"], test::FixtureJww(want));
 }
 
+// One thread converts file after file in the same memory: a small drawing
+// after a large one must come out with nothing of the large one in it.
+TEST(RunBatch, ReusedMemoryKeepsNothingOfThePreviousDrawing) {
+  auto large = [](std::int32_t version, std::int32_t temporary, bool image) {
+    FixtureDrawing d;
+    d.Version = version;
+    d.Memo = ArchiveString(std::string(300, 'm'));
+    for (int i = 0; i < 5000; ++i) {
+      d.Points.push_back(Pt(i, -i, temporary));
+      d.Lines.push_back(test::Line(i, 0, 0, i));
+    }
+    for (int i = 0; i < 50; ++i) {
+      d.Texts.push_back(test::Text(i, i, "a text long enough to need memory " + std::to_string(i)));
+    }
+    d.BlockDefs = {{"block", {Pt(7, 7, temporary)}, {}}};
+    if (image) {
+      d.Texts.push_back(test::Text(0, 0, "^@BM%temp%pic.bmp,10,10"));
+      d.Images = {{"pic.bmp", std::string(100000, 'i')}};
+    }
+    return d;
+  };
+  auto small = [](std::int32_t version, std::int32_t temporary) {
+    FixtureDrawing d;
+    d.Version = version;
+    d.Memo = "s";
+    d.Points = {Pt(3, 4, temporary)};
+    return d;
+  };
+
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  test::WriteFileBytes(src / "1.jww", test::FixtureJww(large(700, 1, true)));
+  test::WriteFileBytes(src / "2.jww", test::FixtureJww(small(600, 1)));
+  test::WriteFileBytes(src / "3.jws", test::FixtureJws(large(600, 1, false)));
+  test::WriteFileBytes(src / "4.jws", test::FixtureJws(small(420, 1)));
+  BatchRequest request;
+  request.DestinationFolder = dir.Sub("out");
+  request.Settings.IncludeBlocks = 1;
+  for (const char* name : {"1.jww", "2.jww", "3.jws", "4.jws"}) AddBatchFile(request, src / name);
+  BatchReport report = RunBatch(request);
+
+  ASSERT_EQ(report.Count(FileOutcome::kConverted), 4u);
+  const fs::path out = request.DestinationFolder;
+  EXPECT_EQ(test::ReadFileBytes(out / "1.jww"), test::FixtureJww(large(700, 0, true)));
+  EXPECT_EQ(test::ReadFileBytes(out / "2.jww"), test::FixtureJww(small(600, 0)));
+  EXPECT_EQ(test::ReadFileBytes(out / "3.jws"), test::FixtureJws(large(600, 0, false)));
+  EXPECT_EQ(test::ReadFileBytes(out / "4.jws"), test::FixtureJws(small(420, 0)));
+}
+
 // The progress text belongs to the conversion: only files that go on to be
 // converted (extension and signature passed) report it.
 TEST(RunBatch, ProgressAndFinishedCallbacks) {
