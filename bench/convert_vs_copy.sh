@@ -71,14 +71,14 @@ fresh() { rm -rf "$work/out"; mkdir "$work/out"; sync; }
 time_of() {
   fresh; warm
   local s; s=$(now)
-  "$@" >/dev/null
+  "$@" >/dev/null || { echo "failed: $*" >&2; kill $$; }
   echo "$(now) - $s" | bc -l
 }
 # time_warm COMMAND...: seconds of a second run (the first warms the caches).
 time_warm() {
   "$@" >/dev/null
   local s; s=$(now)
-  "$@" >/dev/null
+  "$@" >/dev/null || { echo "failed: $*" >&2; kill $$; }
   echo "$(now) - $s" | bc -l
 }
 
