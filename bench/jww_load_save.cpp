@@ -149,6 +149,8 @@ int main(int argc, char** argv) {
   // Load and save, with the parse and compose steps timed on their own too.
   BoundImageList images;
   JwwDocument doc;
+  // Composed into memory kept from file to file, as a batch does.
+  ByteWriter out;
   int failed = 0;
   Clock::duration parse{}, compose{};
   const auto jwwStart = Clock::now();
@@ -163,13 +165,14 @@ int main(int argc, char** argv) {
     const auto t1 = Clock::now();
     parse += t1 - t0;
     if (loaded) {
-      const std::string out = SaveJwwToBytes(doc.Header.Version, doc, images);
+      out.Clear();
+      ComposeJww(out, doc.Header.Version, doc, images);
       compose += Clock::now() - t1;
-      if (!FileWriter::Default().WriteWhole(work / "jww" / p.filename(), out)) ++failed;
+      if (!FileWriter::Default().WriteWhole(work / "jww" / p.filename(), out.Data())) ++failed;
     } else {
       ++failed;
     }
-    FreeJwwDocument(doc);
+    ClearJwwDocument(doc);
   }
   const double jwwSeconds = Seconds(Clock::now() - jwwStart);
 
