@@ -19,15 +19,16 @@ namespace {
 
 constexpr std::int32_t kImageVersion = 700;
 
-// A running digest of a sequence of values. Each step mixes the value in
-// completely, so that differences do not cancel out and the order counts.
+// A running digest of a sequence of values. Each step is one-to-one in the
+// state for a given value and spreads every bit of it, so that a value that
+// differs always changes the digest, and the order counts. Steps are short:
+// a drawing's every field goes through one. Value() mixes the state fully.
 class Digest {
  public:
   void Add(std::uint64_t v) {
-    std::uint64_t z = state_ ^ (v + 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    state_ = z ^ (z >> 31);
+    // The added constant keeps a run of zeros from leaving the state as it was.
+    const std::uint64_t z = ((state_ ^ v) + 0x632BE59BD9B4E019ull) * 0x9E3779B97F4A7C15ull;
+    state_ = (z << 29) | (z >> 35);
   }
   void Add(double v) {
     std::uint64_t bits = 0;
@@ -61,7 +62,12 @@ class Digest {
   void Add(std::uint16_t v) { Add(std::uint64_t{v}); }
   void Add(std::uint8_t v) { Add(std::uint64_t{v}); }
 
-  std::uint64_t Value() const { return state_; }
+  std::uint64_t Value() const {
+    std::uint64_t z = state_ + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
 
  private:
   std::uint64_t state_ = 0;
