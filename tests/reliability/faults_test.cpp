@@ -450,6 +450,10 @@ int RunWithMemoryLimit(std::size_t megabytes, const std::vector<std::string>& ar
 // the same and ends with status 1 instead of crashing. (The large file is
 // sparse: it takes no room on disk.)
 TEST(Faults, NotEnoughMemoryForADrawing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "skipped: AddressSanitizer's shadow memory alone exceeds any address-space "
+                  "limit, so the limited sarumo-cli cannot start";
+#endif
   test::ScratchDir dir;
   const fs::path src = dir.Sub("src");
   const fs::path out = dir.Sub("out");
