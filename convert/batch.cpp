@@ -132,25 +132,8 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
   result.Source = item.Source;
   result.Destination = BatchDestination(request, item);
 
-  std::optional<DrawingFormat> format = DrawingFormatOfName(item.Source);
-  if (!format) {
-    result.Outcome = FileOutcome::kNotDrawing;
-    return result;
-  }
-
-  const bool signatureOk =
-      *format == DrawingFormat::kJww ? IsJwwFile(item.Source) : IsJwsFile(item.Source);
-  if (!signatureOk) {
-    // A file that cannot be read at all is not one with a wrong signature.
-    std::string head;
-    if (ReadFilePrefix(item.Source, 8, head)) {
-      result.Outcome = FileOutcome::kWrongSignature;
-    } else {
-      result.Outcome = FileOutcome::kLoadFailed;
-      result.Detail = "cannot open the file";
-    }
-    return result;
-  }
+  const std::optional<DrawingFormat> format = ScreenBatchFile(item.Source, result);
+  if (!format) return result;
   started();
 
   if (!item.Subfolder.empty()) {
@@ -273,6 +256,26 @@ std::string BatchRefusalText(BatchRefusal refusal) {
       return "two source files would be written to the same destination path";
   }
   return "";
+}
+
+std::optional<DrawingFormat> ScreenBatchFile(const fs::path& source, FileResult& result) {
+  const std::optional<DrawingFormat> format = DrawingFormatOfName(source);
+  if (!format) {
+    result.Outcome = FileOutcome::kNotDrawing;
+    return std::nullopt;
+  }
+  const bool signatureOk =
+      *format == DrawingFormat::kJww ? IsJwwFile(source) : IsJwsFile(source);
+  if (signatureOk) return format;
+  // A file that cannot be read at all is not one with a wrong signature.
+  std::string head;
+  if (ReadFilePrefix(source, 8, head)) {
+    result.Outcome = FileOutcome::kWrongSignature;
+  } else {
+    result.Outcome = FileOutcome::kLoadFailed;
+    result.Detail = "cannot open the file";
+  }
+  return std::nullopt;
 }
 
 BatchCheck CheckBatch(const BatchRequest& request) {

@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "convert/drawing_conversion.h"
 #include "convert/settings.h"
 #include "util/file_io.h"
 
@@ -128,6 +130,12 @@ struct BatchCallbacks {
   // When set and true, files not yet started are reported as cancelled.
   const std::atomic<bool>* Cancel = nullptr;
 };
+
+// The batch's first two tests of a file: its extension, then its format's
+// signature. Returns the format when both pass; otherwise nothing, with
+// `result`'s Outcome (and Detail) saying why the file is not converted.
+std::optional<DrawingFormat> ScreenBatchFile(const std::filesystem::path& source,
+                                             FileResult& result);
 
 struct BatchReport {
   BatchRefusal Refusal = BatchRefusal::kNone;

@@ -107,23 +107,8 @@ PlannedFile PlanItem(const BatchRequest& request, const BatchItem& item,
   result.Source = item.Source;
   result.Destination = BatchDestination(request, item);
 
-  const std::optional<DrawingFormat> format = DrawingFormatOfName(item.Source);
-  if (!format) {
-    result.Outcome = FileOutcome::kNotDrawing;
-    return planned;
-  }
-  const bool signatureOk =
-      *format == DrawingFormat::kJww ? IsJwwFile(item.Source) : IsJwsFile(item.Source);
-  if (!signatureOk) {
-    std::string head;
-    if (ReadFilePrefix(item.Source, 8, head)) {
-      result.Outcome = FileOutcome::kWrongSignature;
-    } else {
-      result.Outcome = FileOutcome::kLoadFailed;
-      result.Detail = "cannot open the file";
-    }
-    return planned;
-  }
+  const std::optional<DrawingFormat> format = ScreenBatchFile(item.Source, result);
+  if (!format) return planned;
 
   bool loaded = false;
   try {
