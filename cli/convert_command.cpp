@@ -1,9 +1,7 @@
 // sarumo-cli convert: builds a batch from the command line and runs it.
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -17,6 +15,7 @@
 #include "convert/batch.h"
 #include "convert/dry_run.h"
 #include "convert/settings.h"
+#include "util/os.h"
 #include "util/text.h"
 
 namespace sarumo::cli {
@@ -60,15 +59,8 @@ namespace {
 
 constexpr int kMaxJobs = 256;
 
-// Ctrl-C stops the batch between files instead of in the middle of one.
-std::atomic<bool> gCancel{false};
-
-extern "C" void OnInterrupt(int) {
-  gCancel.store(true);
-}
-
 bool IsHiddenName(const fs::path& path) {
-  const std::string name = path.filename().string();
+  const std::string name = PathText(path.filename());
   return !name.empty() && name[0] == '.';
 }
 
@@ -110,15 +102,15 @@ bool AddFolder(BatchRequest& request, const fs::path& folder, bool recursive,
 
 std::string ResultLine(const FileResult& r) {
   if (r.Outcome == FileOutcome::kConverted) {
-    std::string line = "converted: " + PrintablePath(r.Source.string()) + " -> " +
-                       PrintablePath(r.Destination.string());
+    std::string line = "converted: " + PrintablePath(PathText(r.Source)) + " -> " +
+                       PrintablePath(PathText(r.Destination));
     if (!r.Backup.empty())
-      line += " (previous file kept as " + PrintablePath(r.Backup.string()) + ")";
+      line += " (previous file kept as " + PrintablePath(PathText(r.Backup)) + ")";
     if (!r.Warning.empty()) line += " (warning: " + PrintablePath(r.Warning) + ")";
     return line;
   }
   std::string line =
-      "skipped: " + PrintablePath(r.Source.string()) + ": " + FileOutcomeText(r.Outcome);
+      "skipped: " + PrintablePath(PathText(r.Source)) + ": " + FileOutcomeText(r.Outcome);
   if (!r.Detail.empty()) line += " (" + PrintablePath(r.Detail) + ")";
   return line;
 }
@@ -135,15 +127,15 @@ std::string PlanLine(const PlannedFile& planned) {
   const FileResult& r = planned.Result;
   if (r.Outcome != FileOutcome::kConverted) {
     std::string line =
-        "would skip: " + PrintablePath(r.Source.string()) + ": " + FileOutcomeText(r.Outcome);
+        "would skip: " + PrintablePath(PathText(r.Source)) + ": " + FileOutcomeText(r.Outcome);
     if (!r.Detail.empty()) line += " (" + PrintablePath(r.Detail) + ")";
     return line;
   }
   const PointChanges& c = planned.Changes;
-  std::string line = "would convert: " + PrintablePath(r.Source.string()) + " -> " +
-                     PrintablePath(r.Destination.string());
+  std::string line = "would convert: " + PrintablePath(PathText(r.Source)) + " -> " +
+                     PrintablePath(PathText(r.Destination));
   if (!r.Backup.empty())
-    line += " (previous file would be kept as " + PrintablePath(r.Backup.string()) + ")";
+    line += " (previous file would be kept as " + PrintablePath(PathText(r.Backup)) + ")";
   line += " (points: " + std::to_string(c.ToReal) + " temporary to real, " +
           std::to_string(c.MarkersMade) + " of them as markers, " + std::to_string(c.ToTemporary) +
           " real to temporary)";
@@ -201,7 +193,7 @@ int RunConvert(const std::vector<std::string>& args) {
         return UsageError("--jobs takes a number from 1 to 256, not '" + *o.Value + "'");
       }
     } else if (n == "dest") {
-      request.DestinationFolder = *o.Value;
+      request.DestinationFolder = PathFromText(*o.Value);
     } else if (n == "recursive") {
       recursive = true;
     } else if (n == "dry-run") {
@@ -217,14 +209,15 @@ int RunConvert(const std::vector<std::string>& args) {
   // not another kind of file found there.
   std::vector<bool> named;
   for (const std::string& operand : parsed.Operands) {
+    const fs::path path = PathFromText(operand);
     std::error_code ec;
-    if (fs::is_directory(operand, ec)) {
-      if (!AddFolder(request, operand, recursive, named)) {
+    if (fs::is_directory(path, ec)) {
+      if (!AddFolder(request, path, recursive, named)) {
         ErrorLine("cannot read the folder '" + PrintablePath(operand) + "'");
         return kExitFailed;
       }
     } else {
-      AddBatchFile(request, operand);
+      AddBatchFile(request, path);
       named.push_back(true);
     }
   }
@@ -232,13 +225,13 @@ int RunConvert(const std::vector<std::string>& args) {
   BatchCheck check = CheckBatch(request);
   if (check.Refusal != BatchRefusal::kNone) {
     std::string message = "refused: " + BatchRefusalText(check.Refusal);
-    if (!check.Path.empty()) message += ": " + PrintablePath(check.Path.string());
+    if (!check.Path.empty()) message += ": " + PrintablePath(PathText(check.Path));
     ErrorLine(message);
     return kExitUsage;
   }
   if (dryRun) return PrintPlan(request, named);
 
-  const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+  const bool showProgress = os::IsTerminal(stderr);
   const std::size_t total = request.Items.size();
   // Lines come out in the order of the request, each as soon as it and all
   // before it are done.
@@ -249,12 +242,14 @@ int RunConvert(const std::vector<std::string>& args) {
     if (showProgress) std::fputs("\r\033[K", stderr);
   };
 
+  // Ctrl-C stops the batch between files instead of in the middle of one.
+  std::atomic<bool> cancel{false};
   BatchCallbacks callbacks;
-  callbacks.Cancel = &gCancel;
+  callbacks.Cancel = &cancel;
   if (showProgress) {
     callbacks.Progress = [&](const BatchProgress& p) {
       std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", ++started, total,
-                   PrintablePath(p.Source.filename().string()).c_str());
+                   PrintablePath(PathText(p.Source.filename())).c_str());
       std::fflush(stderr);
     };
   }
@@ -271,14 +266,12 @@ int RunConvert(const std::vector<std::string>& args) {
     if (printed) std::fflush(stdout);
   };
 
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program at once
-  sigemptyset(&action.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGINT, &action, &previous);
-  BatchReport report = RunBatch(request, callbacks);
-  sigaction(SIGINT, &previous, nullptr);
+  BatchReport report;
+  {
+    // The first Ctrl-C stops the batch between files; a second ends it at once.
+    os::InterruptCatcher interrupts(cancel);
+    report = RunBatch(request, callbacks);
+  }
   clearProgress();
 
   std::size_t failures = 0;
@@ -288,8 +281,8 @@ int RunConvert(const std::vector<std::string>& args) {
   const std::size_t converted = report.Count(FileOutcome::kConverted);
   std::printf("%zu converted, %zu skipped, %zu files\n", converted, total - converted, total);
   std::fflush(stdout);
-  if (gCancel.load()) ErrorLine("interrupted");
-  return failures == 0 && !gCancel.load() ? kExitOk : kExitFailed;
+  if (cancel.load()) ErrorLine("interrupted");
+  return failures == 0 && !cancel.load() ? kExitOk : kExitFailed;
 }
 
 }  // namespace sarumo::cli

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "util/os.h"
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/json.h"
@@ -201,11 +202,12 @@ void PrintJson(const std::string& path, const DrawingView& v) {
 
 // Loads and prints one drawing; false (after a message) when it cannot.
 bool ShowDrawing(const std::string& path, bool json) {
+  const fs::path file = PathFromText(path);
   FormatError error;
-  if (IsJwwFile(path)) {
+  if (IsJwwFile(file)) {
     JwwDocument doc;
     BoundImageList images;
-    if (!LoadJww(path, doc, images, &error)) {
+    if (!LoadJww(file, doc, images, &error)) {
       ErrorLine(PrintablePath(path) + ": cannot read the drawing: " + error.Message());
       return false;
     }
@@ -216,9 +218,9 @@ bool ShowDrawing(const std::string& path, bool json) {
     } else {
       Print(path, view);
     }
-  } else if (IsJwsFile(path)) {
+  } else if (IsJwsFile(file)) {
     JwsDocument doc;
-    if (!LoadJws(path, doc, &error)) {
+    if (!LoadJws(file, doc, &error)) {
       ErrorLine(PrintablePath(path) + ": cannot read the drawing: " + error.Message());
       return false;
     }
@@ -231,7 +233,7 @@ bool ShowDrawing(const std::string& path, bool json) {
   } else {
     std::error_code ec;
     ErrorLine(PrintablePath(path) +
-              (fs::exists(path, ec) ? ": not a JWW or JWS drawing" : ": no such file"));
+              (fs::exists(file, ec) ? ": not a JWW or JWS drawing" : ": no such file"));
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "util/os.h"
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/json.h"
@@ -81,7 +82,7 @@ int RunList(const std::vector<std::string>& args) {
   if (parsed.Operands.size() != 1) return UsageError("list takes exactly one folder");
   const std::string& folder = parsed.Operands[0];
 
-  FolderListing listing = ListDrawingFolder(folder, filter, 0);
+  FolderListing listing = ListDrawingFolder(PathFromText(folder), filter, 0);
   if (!listing.Opened) {
     ErrorLine("cannot read the folder '" + PrintablePath(folder) + "'");
     return kExitFailed;

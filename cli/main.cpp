@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "util/os.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  sarumo::os::PrepareConsoleOutput(stdout);
+  sarumo::os::PrepareConsoleOutput(stderr);
+  std::vector<std::string> args = sarumo::os::CommandLineArguments(argc, argv);
   if (args.empty()) {
     std::fputs(kUsage, stderr);
     return sarumo::cli::kExitUsage;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "util/os.h"
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/settings_options.h"
@@ -94,7 +95,7 @@ int RunRender(const std::vector<std::string>& args) {
   try {
     PreviewDrawing drawing;
     std::string why;
-    if (!LoadPreviewDrawing(path, drawing, why)) {
+    if (!LoadPreviewDrawing(PathFromText(path), drawing, why)) {
       ErrorLine(PrintablePath(path) + ": " + why);
       return kExitFailed;
     }
@@ -117,7 +118,7 @@ int RunRender(const std::vector<std::string>& args) {
                     std::fflush(stdout) == 0;
     return ok ? kExitOk : kExitFailed;
   }
-  if (!FileWriter::Default().WriteWhole(output, svgText)) {
+  if (!FileWriter::Default().WriteWhole(PathFromText(output), svgText)) {
     ErrorLine("cannot write '" + PrintablePath(output) + "'");
     return kExitFailed;
   }

@@ -1,4 +1,5 @@
 #include "cli/settings_options.h"
+#include "util/os.h"
 
 #include <exception>
 #include <filesystem>
@@ -27,8 +28,9 @@ bool ParseInt(const std::string& text, int low, int high, int& out) {
 std::string ApplySettingsOptions(const ParsedArgs& parsed, ConversionSettings& settings) {
   for (const ParsedOption& o : parsed.Options) {
     if (o.Name != "settings") continue;
+    const std::filesystem::path file = PathFromText(*o.Value);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(*o.Value, ec) || !LoadSettingsFile(*o.Value, settings)) {
+    if (!std::filesystem::is_regular_file(file, ec) || !LoadSettingsFile(file, settings)) {
       return "cannot read the settings file '" + PrintablePath(*o.Value) + "'";
     }
     settings.SettingsFileName = *o.Value;

@@ -1,7 +1,13 @@
 # sarumo_core_library(NAME DEPS ...): a core library made of every *.cpp in
-# the calling folder. Core libraries never link Qt.
+# the calling folder. Core libraries never link Qt. A file named *_posix.cpp
+# or *_win32.cpp is built only for its platform.
 function(sarumo_core_library name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER srcs EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
   if(srcs)
     add_library(${name} ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -18,7 +18,7 @@
 #include "jws/jws_file.h"
 #include "jww/jww_file.h"
 #include "util/file_io.h"
-#include "util/system_memory.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace fs = std::filesystem;
@@ -120,7 +120,7 @@ class MemoryHold {
 
 std::uint64_t BudgetOf(const BatchRequest& request) {
   if (request.MemoryBudget != 0) return request.MemoryBudget;
-  const std::uint64_t physical = PhysicalMemoryBytes();
+  const std::uint64_t physical = os::PhysicalMemoryBytes();
   return physical != 0 ? physical / 4 : std::numeric_limits<std::uint64_t>::max();
 }
 
@@ -149,7 +149,7 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
     fs::create_directories(result.Destination.parent_path(), ec);
     if (ec) {
       result.Outcome = FileOutcome::kSaveFailed;
-      result.Detail = "cannot create folder " + result.Destination.parent_path().string();
+      result.Detail = "cannot create folder " + PathText(result.Destination.parent_path());
       return result;
     }
   }

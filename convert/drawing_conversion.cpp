@@ -16,6 +16,7 @@
 #include "jww/jww_file.h"
 #include "util/byte_io.h"
 #include "util/file_io.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace fs = std::filesystem;
@@ -102,7 +103,7 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
   StagedFile staged = WriterOf(context).Stage(destination, bytes);
   if (!staged.Ok()) {
     return Failed(ConversionOutcome::kSaveFailed,
-                  "could not write " + destination.string() + ": " + staged.Error());
+                  "could not write " + PathText(destination) + ": " + staged.Error());
   }
   if (!FileHoldsBytes(staged.Path(), bytes)) {
     return Failed(ConversionOutcome::kVerifyFailed,
@@ -127,13 +128,11 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
       break;
   }
   result.Outcome = ConversionOutcome::kSaveFailed;
-  result.Detail = "could not put the new file in place as " + destination.string() + ": " +
+  result.Detail = "could not put the new file in place as " + PathText(destination) + ": " +
                   staged.Error();
   if (!result.Backup.empty()) {
-    std::error_code ec;
-    fs::rename(result.Backup, destination, ec);
-    if (ec) {
-      result.Detail += "; the previous file is left as " + result.Backup.string();
+    if (!os::Replace(result.Backup, destination)) {
+      result.Detail += "; the previous file is left as " + PathText(result.Backup);
     } else {
       result.Backup.clear();
       result.Detail += "; the previous file is back in its place";
@@ -304,7 +303,7 @@ ConversionWorkspace::ConversionWorkspace() : parts_(std::make_unique<Parts>()) {
 ConversionWorkspace::~ConversionWorkspace() = default;
 
 std::optional<DrawingFormat> DrawingFormatOfName(const fs::path& source) {
-  const std::string name = source.filename().string();
+  const std::string name = PathText(source.filename());
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return std::nullopt;
   std::string ext = name.substr(dot);
@@ -317,7 +316,7 @@ std::optional<DrawingFormat> DrawingFormatOfName(const fs::path& source) {
 }
 
 std::string ConversionProgressText(const fs::path& source, const fs::path& destination) {
-  return "ファイル「" + source.string() + "」→「" + destination.string() + "」変換中です。";
+  return "ファイル「" + PathText(source) + "」→「" + PathText(destination) + "」変換中です。";
 }
 
 bool BackupLog::Contains(const fs::path& backup) const {
@@ -350,7 +349,7 @@ bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(destination, ec);
   if (ec && status.type() != fs::file_type::not_found) {
-    return fail("cannot tell whether " + destination.string() + " exists: " + ec.message());
+    return fail("cannot tell whether " + PathText(destination) + " exists: " + ec.message());
   }
   if (!fs::exists(status) || fs::is_directory(status)) return true;
 
@@ -367,17 +366,17 @@ bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
     backup = free;
   }
   // Recorded before the rename, so that nothing after it can fail.
-  std::string why = "cannot keep the previous file as " + backup.string() + ": ";
+  std::string why = "cannot keep the previous file as " + PathText(backup) + ": ";
   if (made != nullptr) *made = backup;
   bool recorded = false;
   if (log != nullptr) recorded = log->made_.insert(backup).second;
   // The rename replaces an older backup in one step, and fails, leaving both
   // files as they are, when that backup cannot be replaced (a folder, say).
-  fs::rename(destination, backup, ec);
-  if (!ec) return true;
+  if (os::Replace(destination, backup)) return true;
+  const std::string reason = os::LastErrorText();
   if (made != nullptr) made->clear();
   if (recorded) log->made_.erase(backup);
-  return fail(why + ec.message());
+  return fail(why + reason);
 }
 
 bool PlannedBackup(const fs::path& destination, const std::set<fs::path>& made, fs::path& backup) {

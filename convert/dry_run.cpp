@@ -14,6 +14,7 @@
 #include "jww/jww_file.h"
 #include "util/byte_io.h"
 #include "util/file_io.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace fs = std::filesystem;
@@ -137,13 +138,13 @@ PlannedFile PlanItem(const BatchRequest& request, const BatchItem& item,
   if (!backup.empty() && fs::is_directory(backup, ec)) {
     // The rename onto a folder fails in the real run.
     result.Outcome = FileOutcome::kSaveFailed;
-    result.Detail = "cannot keep the previous file as " + backup.string() + ": it is a folder";
+    result.Detail = "cannot keep the previous file as " + PathText(backup) + ": it is a folder";
     result.Warning.clear();
     return planned;
   }
   if (fs::is_directory(result.Destination, ec)) {
     result.Outcome = FileOutcome::kSaveFailed;
-    result.Detail = "a folder is in the way at " + result.Destination.string();
+    result.Detail = "a folder is in the way at " + PathText(result.Destination);
     result.Warning.clear();
     return planned;
   }

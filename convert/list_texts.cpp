@@ -1,8 +1,5 @@
 #include "convert/list_texts.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -11,6 +8,7 @@
 
 #include "jww/jww_file.h"
 #include "util/encoding.h"
+#include "util/os.h"
 #include "util/text.h"
 
 namespace sarumo {
@@ -134,9 +132,8 @@ std::string RepadSizeText(std::string_view cell, int fieldWidth) {
 }
 
 std::string DateTimeText(std::int64_t unixSeconds) {
-  const auto t = static_cast<std::time_t>(unixSeconds);
   std::tm tm{};
-  if (::localtime_r(&t, &tm) == nullptr) return {};
+  if (!os::LocalTime(unixSeconds, tm)) return {};
   tm.tm_sec -= tm.tm_sec % 2;
   char buf[80];
   std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
@@ -178,7 +175,7 @@ DrawingTexts DrawingInfoReader::Read(const std::filesystem::path& path, bool wan
                                      bool wantMemo) {
   DrawingTexts out;
   Stores& s = *stores_;
-  const std::string type = FileTypeText(path.filename().string());
+  const std::string type = FileTypeText(PathText(path.filename()));
 
   auto fromJww = [&] {
     if (!ReadJwwListInfo(path, s.Jww, s.Prefix)) return;
@@ -260,13 +257,13 @@ FolderListing ListDrawingFolder(const std::filesystem::path& folder, int filterI
   DrawingInfoReader reader;
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::filesystem::path path = it->path();
-    std::string name = path.filename().string();
+    std::string name = PathText(path.filename());
     // Hidden entries are the dot files; folders and anything but regular
     // files (followed through symbolic links) are not listed.
     if (name.empty() || name.front() == '.') continue;
     if (!MatchesFileTypePattern(name, pattern)) continue;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    os::FileInfo info;
+    if (!os::RegularFileInfo(path, info)) continue;
 
     if (stopRequested && stopRequested()) {
       listing.Completed = false;
@@ -274,8 +271,8 @@ FolderListing ListDrawingFolder(const std::filesystem::path& folder, int filterI
     }
 
     FileListRow row;
-    row.Size = static_cast<std::uint64_t>(st.st_size);
-    row.ModifiedTime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    row.Size = info.Size;
+    row.ModifiedTime = info.ModifiedTime;
     row.ListingOrder = listing.Rows.size();
     row.SizeText = SizeText(row.Size, sizeFieldWidth);
     row.TypeText = FileTypeText(name);
@@ -284,8 +281,7 @@ FolderListing ListDrawingFolder(const std::filesystem::path& folder, int filterI
     row.MemoUtf8 = ArchiveStringToUtf8(texts.Memo);
     row.Memo = std::move(texts.Memo);
     row.DateText = DateTimeText(row.ModifiedTime);
-    // No archive attribute exists here; read-only means this user may not write it.
-    row.AttributeText = AttributeText(false, ::access(path.c_str(), W_OK) != 0);
+    row.AttributeText = AttributeText(info.Archive, info.ReadOnly);
     row.Name = std::move(name);
     listing.Rows.push_back(std::move(row));
   }

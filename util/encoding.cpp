@@ -1,55 +1,11 @@
 #include "util/encoding.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdint>
+
+#include "util/os.h"
 
 namespace sarumo {
 namespace {
-
-// An iconv descriptor; opening one is costly, so each thread keeps the one
-// it opened for a direction (see the functions below).
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (Ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts `in`; an input sequence that cannot be converted is replaced
-  // by `bad` and skipped.
-  std::string Run(std::string_view in, std::string_view bad, std::size_t badWidth) {
-    if (!Ok()) return std::string(in);
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    std::string out;
-    out.reserve(in.size() * 2);
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    char buf[4096];
-    while (srcLeft > 0) {
-      char* dst = buf;
-      std::size_t dstLeft = sizeof buf;
-      std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      out.append(buf, static_cast<std::size_t>(dst - buf));
-      if (r == static_cast<std::size_t>(-1)) {
-        if (errno == E2BIG) continue;
-        out.append(bad);
-        std::size_t skip = srcLeft < badWidth ? srcLeft : badWidth;
-        src += skip;
-        srcLeft -= skip;
-      }
-    }
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
 
 bool IsAscii(std::string_view s) {
   for (char c : s) {
@@ -62,8 +18,7 @@ bool IsAscii(std::string_view s) {
 
 std::string SjisToUtf8(std::string_view sjis) {
   if (IsAscii(sjis)) return std::string(sjis);
-  thread_local Converter converter("UTF-8", "CP932");
-  return converter.Run(sjis, "\xEF\xBF\xBD", 1);
+  return os::Cp932ToUtf8(sjis, "\xEF\xBF\xBD");
 }
 
 std::string Utf16LeToUtf8(std::string_view utf16le) {
@@ -109,8 +64,7 @@ std::string Utf16LeToUtf8(std::string_view utf16le) {
 
 std::string Utf8ToSjis(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
-  thread_local Converter converter("CP932", "UTF-8");
-  return converter.Run(utf8, "?", 1);
+  return os::Utf8ToCp932(utf8, "?");
 }
 
 }  // namespace sarumo

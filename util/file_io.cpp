@@ -1,88 +1,26 @@
 #include "util/file_io.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <mutex>
 #include <optional>
+#include <random>
 #include <utility>
 
-#include "util/write_out.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// Opens a regular file for reading. A pipe put where a file was expected
-// would block an ordinary open until someone writes to it, so the open does
-// not wait, and anything but a regular file is refused. (Reads of a regular
-// file never wait, so the flag can stay.)
-int OpenRegularForReading(const std::filesystem::path& path, struct stat* st) {
-  int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (raw < 0) return -1;
-  int error = 0;
-  if (::fstat(raw, st) != 0) {
-    error = errno;
-  } else if (!S_ISREG(st->st_mode)) {
-    error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
-  }
-  if (error != 0) {
-    ::close(raw);
-    errno = error;  // for the caller's message
-    return -1;
-  }
-  return raw;
-}
-
-// Reads up to `want` bytes, fewer only at the end of the file.
-bool ReadSome(int fd, char* buf, std::size_t want, std::size_t& got) {
-  got = 0;
-  while (got < want) {
-    ssize_t n = ::read(fd, buf + got, want - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool ReadUpTo(const std::filesystem::path& path, std::size_t limit, std::string& out) {
-  struct stat st {};
-  Fd fd(OpenRegularForReading(path, &st));
-  if (fd.get() < 0) {
+  std::uint64_t fileSize = 0;
+  os::File file = os::OpenForReading(path, fileSize);
+  if (!file.IsOpen()) {
     out.clear();
     return false;
   }
-  const auto size = static_cast<std::size_t>(st.st_size);
+  if (fileSize > std::numeric_limits<std::size_t>::max()) fileSize = std::numeric_limits<std::size_t>::max();
+  const auto size = static_cast<std::size_t>(fileSize);
   if (size > 0) {
     // The size found on opening is what is read, straight into `out`; its
     // memory is reused when it already holds as much (a batch reads file
@@ -90,7 +28,7 @@ bool ReadUpTo(const std::filesystem::path& path, std::size_t limit, std::string&
     const std::size_t want = size < limit ? size : limit;
     if (out.size() < want) out.resize(want);
     std::size_t got = 0;
-    const bool ok = ReadSome(fd.get(), out.data(), want, got);
+    const bool ok = file.Read(out.data(), want, got);
     out.resize(ok ? got : 0);
     return ok;
   }
@@ -101,48 +39,22 @@ bool ReadUpTo(const std::filesystem::path& path, std::size_t limit, std::string&
     std::size_t want = limit - out.size();
     if (want > sizeof buf) want = sizeof buf;
     std::size_t got = 0;
-    if (!ReadSome(fd.get(), buf, want, got)) return false;
+    if (!file.Read(buf, want, got)) return false;
     if (got == 0) break;
     out.append(buf, got);
   }
   return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// The process's umask, read once. Setting it to read it would race with
-// other threads creating files, so it is taken from /proc where possible.
-mode_t ProcessUmask() {
-  static std::once_flag once;
-  static mode_t mask = 022;
-  std::call_once(once, [] {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("Umask:", 0) == 0) {
-        mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-        return;
-      }
-    }
-    mask = ::umask(0);
-    ::umask(mask);
-  });
-  return mask;
-}
-
-// The text of the last system error, e.g. "No space left on device".
-std::string ErrnoText() {
-  return std::strerror(errno);
+// Six letters and digits that make a temporary name unlikely to be taken.
+std::string RandomSuffix() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string suffix(6, '0');
+  for (char& c : suffix) c = kLetters[pick(random)];
+  return suffix;
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& path) {
@@ -165,14 +77,14 @@ bool ReadFilePrefix(const std::filesystem::path& path, std::size_t limit, std::s
 }
 
 bool FileHoldsBytes(const std::filesystem::path& path, std::string_view bytes) {
-  struct stat st {};
-  Fd fd(OpenRegularForReading(path, &st));
-  if (fd.get() < 0 || static_cast<std::size_t>(st.st_size) != bytes.size()) return false;
+  std::uint64_t size = 0;
+  os::File file = os::OpenForReading(path, size);
+  if (!file.IsOpen() || size != bytes.size()) return false;
   char buf[1 << 16];
   while (!bytes.empty()) {
     const std::size_t want = bytes.size() < sizeof buf ? bytes.size() : sizeof buf;
     std::size_t got = 0;
-    if (!ReadSome(fd.get(), buf, want, got) || got != want) return false;
+    if (!file.Read(buf, want, got) || got != want) return false;
     if (std::memcmp(buf, bytes.data(), got) != 0) return false;
     bytes.remove_prefix(got);
   }
@@ -220,8 +132,8 @@ StagedFile::Commit StagedFile::CommitInPlace() {
     if (error_.empty()) error_ = "nothing was written";
     return Commit::kFailed;
   }
-  if (::rename(temp_.c_str(), destination_.c_str()) != 0) {
-    error_ = ErrnoText();
+  if (!os::Replace(temp_, destination_)) {
+    error_ = os::LastErrorText();
     Abandon();
     return Commit::kFailed;
   }
@@ -238,39 +150,43 @@ StagedFile::Commit StagedFile::CommitInPlace() {
 
 void StagedFile::Abandon() {
   if (temp_.empty()) return;
-  ::unlink(temp_.c_str());
+  os::Remove(temp_);
   temp_.clear();
 }
 
 StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view bytes) const {
   const std::filesystem::path folder = FolderOf(path);
   // The process id in the name lets a later run prove the file stale.
-  std::string tmpl = (folder / ("." + path.filename().string() + std::string(kTemporaryInfix) +
-                                std::to_string(::getpid()) + "-XXXXXX"))
-                         .string();
-  int raw = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (raw < 0) return StagedFile::Failed(path, ErrnoText());
+  const std::string stem = "." + PathText(path.filename()) + std::string(kTemporaryInfix) +
+                           std::to_string(os::ProcessId()) + "-";
+  std::filesystem::path temp;
+  os::File file;
+  for (int attempt = 0; attempt < 100 && !file.IsOpen(); ++attempt) {
+    temp = folder / PathFromText(stem + RandomSuffix());
+    file = os::CreateNew(temp);
+    std::error_code ec;
+    // Only a name already taken is worth another try.
+    if (!file.IsOpen() && !std::filesystem::exists(std::filesystem::symlink_status(temp, ec))) break;
+  }
+  if (!file.IsOpen()) return StagedFile::Failed(path, os::LastErrorText());
   // From here on the staged file removes the temporary file unless it is
   // committed.
-  StagedFile staged = StagedFile::Written(tmpl, path, syncEachFile_ ? &SyncOf(sync_) : nullptr);
-  Fd fd(raw);
-  // Keep the permissions an ordinary new file would get.
-  ::fchmod(fd.get(), 0666 & ~ProcessUmask());
+  StagedFile staged = StagedFile::Written(temp, path, syncEachFile_ ? &SyncOf(sync_) : nullptr);
 
   const std::size_t allowed = failAfterBytes_ < bytes.size() ? failAfterBytes_ : bytes.size();
   std::string error;
-  if (!WriteAll(fd.get(), bytes.substr(0, allowed))) {
-    error = ErrnoText();
+  if (!file.WriteAll(bytes.substr(0, allowed))) {
+    error = os::LastErrorText();
   } else if (allowed < bytes.size()) {
-    error = std::strerror(ENOSPC);  // injected failure: disk full
+    error = os::DiskFullText();  // injected failure: disk full
   }
   // A batch flushes everything once at its end; starting the write-out of
   // each file now leaves that flush little to wait for.
-  if (error.empty() && !syncEachFile_) StartWriteOut(fd.get());
-  if (!fd.Close() && error.empty()) error = ErrnoText();
+  if (error.empty() && !syncEachFile_) file.StartWriteOut();
+  if (!file.Close() && error.empty()) error = os::LastErrorText();
   if (error.empty() && syncEachFile_) {
     std::string why;
-    if (!SyncOf(sync_).File(tmpl, why)) error = "could not be flushed to disk: " + why;
+    if (!SyncOf(sync_).File(temp, why)) error = "could not be flushed to disk: " + why;
   }
   if (!error.empty()) return StagedFile::Failed(path, std::move(error));
   return staged;
@@ -300,24 +216,18 @@ std::optional<long> TemporaryFileOwner(std::string_view name) {
   return pid;
 }
 
-bool ProcessIsRunning(long pid) {
-  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
-  // Permission denied means a process of another user: it is running.
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-}
-
 std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
   std::size_t removed = 0;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = PathText(it->path().filename());
     const std::optional<long> owner = TemporaryFileOwner(name);
-    if (!owner || ProcessIsRunning(*owner)) continue;
+    if (!owner || os::ProcessIsRunning(*owner)) continue;
     std::error_code typeError;
     // Only a regular file of ours; a folder or a link of that name is not.
     if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
-    if (::unlink(it->path().c_str()) == 0) ++removed;
+    if (os::Remove(it->path())) ++removed;
   }
   return removed;
 }
@@ -338,54 +248,33 @@ const FileWriter& FileWriter::Durable() {
 }
 
 bool DiskSync::FileSystem(const std::filesystem::path& path, std::string& why) const {
-  if (SyncFileSystem(path)) return true;
-  why = ErrnoText();
+  if (os::FlushFileSystem(path)) return true;
+  why = os::LastErrorText();
   return false;
 }
 
 bool DiskSync::File(const std::filesystem::path& path, std::string& why) const {
-  if (SyncFile(path)) return true;
-  why = ErrnoText();
+  if (os::FlushFile(path)) return true;
+  why = os::LastErrorText();
   return false;
 }
 
 bool DiskSync::Folder(const std::filesystem::path& folder, std::string& why) const {
-  if (SyncFolder(folder)) return true;
-  why = ErrnoText();
+  if (os::FlushFolder(folder)) return true;
+  why = os::LastErrorText();
   return false;
 }
 
 bool DiskSync::FileSystemOf(const std::filesystem::path& path, std::uint64_t& id,
                             std::string& why) const {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    why = ErrnoText();
-    return false;
-  }
-  id = static_cast<std::uint64_t>(st.st_dev);
-  return true;
+  if (os::FileSystemId(path, id)) return true;
+  why = os::LastErrorText();
+  return false;
 }
 
 const DiskSync& DiskSync::Default() {
   static const DiskSync sync;
   return sync;
-}
-
-bool SyncFileSystem(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  return fd.get() >= 0 && ::syncfs(fd.get()) == 0;
-}
-
-bool SyncFile(const std::filesystem::path& path) {
-  struct stat st {};
-  Fd fd(OpenRegularForReading(path, &st));
-  return fd.get() >= 0 && ::fsync(fd.get()) == 0;
-}
-
-bool SyncFolder(const std::filesystem::path& folder) {
-  const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : folder;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.get() >= 0 && ::fsync(fd.get()) == 0;
 }
 
 }  // namespace sarumo

@@ -85,7 +85,7 @@ class StagedFile {
 };
 
 // Writes whole files. Each file goes into a hidden temporary file in the
-// destination folder (".NAME.sarumo-XXXXXX") that is renamed over the path
+// destination folder (".NAME.sarumo-PID-XXXXXX") that is renamed over the path
 // at the end, so that the path holds either the old file or the complete new
 // one, never a part, even when the process is killed. On failure the
 // temporary file is removed and the path is untouched.
@@ -95,7 +95,7 @@ class StagedFile {
 // bytes and moves the previous file to its backup in between).
 //
 // By default nothing is flushed to disk per file: a batch flushes its file
-// system once at the end (SyncFileSystem), which costs far less than a flush
+// system once at the end (os::FlushFileSystem), which costs far less than a flush
 // per file. A writer made with `syncEachFile` flushes every file before it is
 // renamed and its folder after.
 class FileWriter {
@@ -137,24 +137,10 @@ inline constexpr std::string_view kTemporaryInfix = ".sarumo-";
 // nothing when `name` is not such a name.
 std::optional<long> TemporaryFileOwner(std::string_view name);
 
-// True when a process with this id exists (of any user).
-bool ProcessIsRunning(long pid);
-
 // Removes the temporary files in `folder` that a killed run left: regular
 // files with FileWriter's name pattern whose writing process no longer
 // exists. Files of a running process, and anything else, are left alone.
 // Returns how many were removed.
 std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
-
-// Flushes everything written so far to the file system that holds `path` (a
-// file or a folder) to disk. False when that cannot be done or reports an
-// error.
-bool SyncFileSystem(const std::filesystem::path& path);
-
-// Flushes one file to disk. False when it cannot be opened or flushed.
-bool SyncFile(const std::filesystem::path& path);
-
-// Flushes a folder's entries to disk. False when it cannot be opened or flushed.
-bool SyncFolder(const std::filesystem::path& folder);
 
 }  // namespace sarumo

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Prints the prefix of a static Qt 6 for MinGW-w64, building it first when
+# there is none. QT_MINGW_PREFIX, when it names an existing Qt, is used as it
+# is. Otherwise qtbase (Core, Gui, Widgets) is built once from Debian's own
+# source package, at the version of Debian's qt6-base-dev whose host tools
+# (moc, rcc, uic) the cross build uses, into
+#   ${XDG_CACHE_HOME:-$HOME/.cache}/sarumo/qt-<version>-mingw-static
+# Progress goes to standard error; the prefix alone to standard output.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ -n "${QT_MINGW_PREFIX:-}" ]; then
+  if [ -f "$QT_MINGW_PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+    echo "$QT_MINGW_PREFIX"
+    exit 0
+  fi
+  echo "QT_MINGW_PREFIX=$QT_MINGW_PREFIX holds no Qt 6 (no lib/cmake/Qt6/Qt6Config.cmake)" >&2
+  exit 2
+fi
+
+version=6.4.2
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/sarumo"
+prefix="$cache/qt-$version-mingw-static"
+if [ -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+  echo "$prefix"
+  exit 0
+fi
+[ "${1:-}" = "--if-cached" ] && exit 1
+
+host_version="$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)"
+case "$host_version" in
+  "$version"*) ;;
+  *) echo "Debian's qt6-base-dev is '${host_version:-not installed}', not $version: its host tools must match" >&2; exit 2 ;;
+esac
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+work="$cache/qt-$version-mingw-work"
+mkdir -p "$work"
+src="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)"
+if [ -z "$src" ]; then
+  # Debian's source package for the suite this machine runs.
+  if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
+    suites="$(. /etc/os-release && echo "$VERSION_CODENAME $VERSION_CODENAME-updates")"
+    echo "Adding a deb-src entry for: $suites" >&2
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$suites" | $sudo tee /etc/apt/sources.list.d/sarumo-deb-src.sources >/dev/null
+    $sudo apt-get update -qq
+  fi
+  command -v dpkg-source >/dev/null || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends dpkg-dev
+  (cd "$work" && apt-get source -qq "qt6-base=$host_version") >&2
+  src="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)"
+fi
+
+echo "Building static Qt $version for MinGW-w64 into $prefix (about 1,100 steps)" >&2
+features_off=(sql network dbus opengl dynamicgl printsupport concurrent xml tabletevent)
+off_flags=()
+for f in "${features_off[@]}"; do off_flags+=("-DFEATURE_$f=OFF"); done
+bundled=(zlib pcre2 harfbuzz freetype png jpeg doubleconversion)
+for f in "${bundled[@]}"; do off_flags+=("-DFEATURE_system_$f=OFF"); done
+
+build="$work/build"
+cmake -S "$src" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DBUILD_SHARED_LIBS=OFF \
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+  -DCMAKE_CROSSCOMPILING_EMULATOR= \
+  "${off_flags[@]}" >&2
+cmake --build "$build" -j"$(nproc)" >&2
+cmake --install "$build" >&2
+rm -rf "$work"
+echo "$prefix"

@@ -1,0 +1,135 @@
+// What the program asks of the operating system, in one place. Each
+// platform has its own implementation (os_posix.cpp, os_win32.cpp); the
+// build picks one. Everything above this layer is the same everywhere.
+//
+// Paths are std::filesystem::path; text handed in or out is UTF-8 (on POSIX
+// systems: the bytes of the name as they are).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sarumo {
+
+// A path as the program's text, and back. On POSIX systems these are the
+// bytes of the name unchanged; on Windows the UTF-16 name as UTF-8. Never
+// use path::string() for this: on Windows it goes through the ANSI code
+// page and loses every name that page has no letters for.
+std::string PathText(const std::filesystem::path& path);
+std::filesystem::path PathFromText(std::string_view text);
+
+namespace os {
+
+// What the file list shows of a file.
+struct FileInfo {
+  std::uint64_t Size = 0;
+  std::int64_t ModifiedTime = 0;  // seconds since 1970-01-01 UTC
+  bool ReadOnly = false;          // not writable (Windows: the read-only attribute)
+  bool Archive = false;           // Windows' archive attribute; never set elsewhere
+};
+
+// An open file; closed when destroyed.
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { Close(); }
+
+  bool IsOpen() const { return handle_ != kNone; }
+  // Reads up to `want` bytes; fewer only at the end of the file.
+  bool Read(char* buffer, std::size_t want, std::size_t& got);
+  bool WriteAll(std::string_view bytes);
+  // Asks the system to start writing the file's data to disk now, without
+  // waiting, so that a later flush finds little left to do. Never fails.
+  void StartWriteOut();
+  // False when closing reported an error (a write that could not be done).
+  bool Close();
+
+  // For the implementations.
+  explicit File(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t Handle() const { return handle_; }
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;
+};
+
+// Opens a regular file for reading; other programs may go on reading and
+// writing it. Anything but a regular file (a folder, a pipe, a device) is
+// refused without waiting on it. `size` gets its size on opening.
+File OpenForReading(const std::filesystem::path& path, std::uint64_t& size);
+
+// Creates a new file for writing; fails when the name exists. The file gets
+// the permissions an ordinary new file of the user gets.
+File CreateNew(const std::filesystem::path& path);
+
+// Renames `from` over `to` in one step, replacing a file `to` (not a folder).
+bool Replace(const std::filesystem::path& from, const std::filesystem::path& to);
+bool Remove(const std::filesystem::path& path);
+
+// Size, date and attributes of the regular file at `path`, following links.
+// False for anything else and when it cannot be examined.
+bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info);
+
+// The text of the last failed call of this layer (errno or the last
+// Windows error), e.g. "No space left on device".
+std::string LastErrorText();
+// The text a full disk gives.
+std::string DiskFullText();
+
+// This process's id, and whether a process with `pid` exists (of any user).
+long ProcessId();
+bool ProcessIsRunning(long pid);
+
+// The machine's physical memory in bytes; 0 when it cannot be told.
+std::uint64_t PhysicalMemoryBytes();
+
+// Flushes to disk: everything written to the file system that holds `path`;
+// one regular file's data; one folder's entries (a rename in it). False when
+// that cannot be done; where the system has no such flush for a whole file
+// system, FlushFileSystem is false and callers flush file by file.
+bool FlushFileSystem(const std::filesystem::path& path);
+bool FlushFile(const std::filesystem::path& path);
+bool FlushFolder(const std::filesystem::path& folder);
+// A number that tells the file systems (volumes) apart.
+bool FileSystemId(const std::filesystem::path& path, std::uint64_t& id);
+
+// Shift-JIS (code page 932) and UTF-8. A byte sequence that cannot be
+// converted gives `bad` for its first byte and conversion goes on with the
+// next byte.
+std::string Cp932ToUtf8(std::string_view sjis, std::string_view bad);
+std::string Utf8ToCp932(std::string_view utf8, std::string_view bad);
+
+// The local time of `unixSeconds`, in this process's time zone.
+bool LocalTime(std::int64_t unixSeconds, std::tm& out);
+
+// While one lives, the first Ctrl-C (SIGINT; on Windows the console's
+// Ctrl-C or Ctrl-Break) sets `flag` instead of ending the program, and a
+// second one ends it at once. One at a time.
+class InterruptCatcher {
+ public:
+  explicit InterruptCatcher(std::atomic<bool>& flag);
+  ~InterruptCatcher();
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+};
+
+// The command line's arguments after the program's name, as UTF-8.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// Makes UTF-8 written to `stream` show correctly when it is a console;
+// output to a file or a pipe stays plain UTF-8.
+void PrepareConsoleOutput(std::FILE* stream);
+bool IsTerminal(std::FILE* stream);
+
+}  // namespace os
+}  // namespace sarumo

@@ -1,0 +1,252 @@
+// The operating-system layer on POSIX systems (Linux first).
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "util/os.h"
+
+namespace sarumo::os {
+namespace {
+
+int Fd(const File& file) {
+  return static_cast<int>(file.Handle());
+}
+
+// An iconv descriptor; opening one is costly, so each thread keeps the one
+// it opened for a direction.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (Ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  std::string Run(std::string_view in, std::string_view bad) {
+    if (!Ok()) return std::string(in);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    std::string out;
+    out.reserve(in.size() * 2);
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char buf[4096];
+    while (srcLeft > 0) {
+      char* dst = buf;
+      std::size_t dstLeft = sizeof buf;
+      std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      out.append(buf, static_cast<std::size_t>(dst - buf));
+      if (r == static_cast<std::size_t>(-1)) {
+        if (errno == E2BIG) continue;
+        out.append(bad);
+        ++src;
+        --srcLeft;
+      }
+    }
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+bool FlushFd(int fd) {
+  return fd >= 0 && ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+bool File::Read(char* buffer, std::size_t want, std::size_t& got) {
+  got = 0;
+  while (got < want) {
+    ssize_t n = ::read(Fd(*this), buffer + got, want - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool File::WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(Fd(*this), bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void File::StartWriteOut() {
+#if defined(__linux__)
+  // Queues the dirty pages for writing and returns; errors show up at the
+  // flush that follows, which is what counts.
+  (void)::sync_file_range(Fd(*this), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+bool File::Close() {
+  const int fd = Fd(*this);
+  handle_ = kNone;
+  return fd < 0 || ::close(fd) == 0;
+}
+
+File OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
+  // A pipe put where a file was expected would block an ordinary open until
+  // someone writes to it, so the open does not wait. (Reads of a regular
+  // file never wait, so the flag can stay.)
+  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.IsOpen()) return file;
+  struct stat st {};
+  int error = 0;
+  if (::fstat(Fd(file), &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  if (error != 0) {
+    file.Close();
+    errno = error;  // for the caller's message
+    return File();
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  return file;
+}
+
+File CreateNew(const std::filesystem::path& path) {
+  return File(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+}
+
+bool Replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool Remove(const std::filesystem::path& path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  info.Size = static_cast<std::uint64_t>(st.st_size);
+  info.ModifiedTime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  // No archive attribute exists here; read-only means this user may not write it.
+  info.ReadOnly = ::access(path.c_str(), W_OK) != 0;
+  info.Archive = false;
+  return true;
+}
+
+std::string LastErrorText() {
+  return std::strerror(errno);
+}
+
+std::string DiskFullText() {
+  return std::strerror(ENOSPC);
+}
+
+long ProcessId() {
+  return static_cast<long>(::getpid());
+}
+
+bool ProcessIsRunning(long pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  // Permission denied means a process of another user: it is running.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+std::uint64_t PhysicalMemoryBytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+bool FlushFileSystem(const std::filesystem::path& path) {
+  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  return file.IsOpen() && ::syncfs(Fd(file)) == 0;
+}
+
+bool FlushFile(const std::filesystem::path& path) {
+  std::uint64_t size = 0;
+  File file = OpenForReading(path, size);
+  return file.IsOpen() && FlushFd(Fd(file));
+}
+
+bool FlushFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : folder;
+  File file(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return file.IsOpen() && FlushFd(Fd(file));
+}
+
+bool FileSystemId(const std::filesystem::path& path, std::uint64_t& id) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id = static_cast<std::uint64_t>(st.st_dev);
+  return true;
+}
+
+std::string Cp932ToUtf8(std::string_view sjis, std::string_view bad) {
+  thread_local Converter converter("UTF-8", "CP932");
+  return converter.Run(sjis, bad);
+}
+
+std::string Utf8ToCp932(std::string_view utf8, std::string_view bad) {
+  thread_local Converter converter("CP932", "UTF-8");
+  return converter.Run(utf8, bad);
+}
+
+bool LocalTime(std::int64_t unixSeconds, std::tm& out) {
+  const auto t = static_cast<std::time_t>(unixSeconds);
+  return ::localtime_r(&t, &out) != nullptr;
+}
+
+namespace {
+
+std::atomic<std::atomic<bool>*> interruptFlag{nullptr};
+struct sigaction previousInterrupt {};
+
+extern "C" void OnInterrupt(int) {
+  if (std::atomic<bool>* flag = interruptFlag.load()) flag->store(true);
+}
+
+}  // namespace
+
+InterruptCatcher::InterruptCatcher(std::atomic<bool>& flag) {
+  interruptFlag.store(&flag);
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program at once
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &previousInterrupt);
+}
+
+InterruptCatcher::~InterruptCatcher() {
+  sigaction(SIGINT, &previousInterrupt, nullptr);
+  interruptFlag.store(nullptr);
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  if (argc < 1) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void PrepareConsoleOutput(std::FILE*) {}
+
+bool IsTerminal(std::FILE* stream) {
+  return ::isatty(::fileno(stream)) == 1;
+}
+
+}  // namespace sarumo::os

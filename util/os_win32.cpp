@@ -1,0 +1,416 @@
+// The operating-system layer on Windows. Every call uses the wide (UTF-16)
+// form of the Win32 API, so names never pass through the ANSI code page.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "util/os.h"
+
+namespace sarumo::os {
+namespace {
+
+HANDLE H(const File& file) {
+  return reinterpret_cast<HANDLE>(file.Handle());
+}
+
+File FromHandle(HANDLE h) {
+  return File(reinterpret_cast<std::intptr_t>(h));  // INVALID_HANDLE_VALUE is "not open"
+}
+
+// The name to hand to the wide API. Absolute names too long for the classic
+// limit of 260 characters get the "\\?\" form, which has no such limit but
+// takes the name literally: so it is made absolute and normal first.
+std::wstring Native(const std::filesystem::path& path) {
+  std::wstring name = path.wstring();
+  if (name.size() < MAX_PATH - 12 || name.rfind(LR"(\\?\)", 0) == 0) return name;
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  if (ec) return name;
+  name = full.lexically_normal().make_preferred().wstring();
+  if (name.rfind(LR"(\\)", 0) == 0) return LR"(\\?\UNC\)" + name.substr(2);
+  return LR"(\\?\)" + name;
+}
+
+std::string Utf8(const wchar_t* text, int length) {
+  if (length == 0) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string ErrorText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = n > 0 ? Utf8(text, static_cast<int>(n)) : std::string();
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+          message.back() == '.')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = "system error " + std::to_string(error);
+  return message;
+}
+
+// Converts `in` one piece at a time with `piece`, which converts the
+// longest sequence it can at the start of its input and says how many bytes
+// that took (0: the first byte cannot be converted).
+template <typename Piece>
+std::string Stepwise(std::string_view in, std::string_view bad, Piece piece) {
+  std::string out;
+  out.reserve(in.size() * 3 / 2);
+  while (!in.empty()) {
+    const std::size_t used = piece(in, out);
+    if (used == 0) {
+      out.append(bad);
+      in.remove_prefix(1);
+    } else {
+      in.remove_prefix(used);
+    }
+  }
+  return out;
+}
+
+std::wstring Wide(UINT codePage, std::string_view in, bool& ok) {
+  ok = true;
+  if (in.empty()) return {};
+  const int n = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in.data(),
+                                      static_cast<int>(in.size()), nullptr, 0);
+  if (n <= 0) {
+    ok = false;
+    return {};
+  }
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()),
+                        out.data(), n);
+  return out;
+}
+
+// Code page 932 text of `wide`; false when a character has no mapping.
+bool ToCp932(const std::wstring& wide, std::string& out) {
+  if (wide.empty()) return true;
+  BOOL usedDefault = FALSE;
+  const int n = ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                      static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                      &usedDefault);
+  if (n <= 0 || usedDefault) return false;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(n));
+  ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                        out.data() + at, n, nullptr, &usedDefault);
+  return true;
+}
+
+// The length of the UTF-8 sequence `in` starts with, when it is a whole and
+// valid one (no overlong forms, no surrogates, nothing above U+10FFFF).
+std::size_t Utf8SequenceLength(std::string_view in) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
+  const unsigned char c = b(0);
+  std::size_t n = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (in.size() < n || b(1) < low || b(1) > high) return 0;
+  for (std::size_t i = 2; i < n; ++i) {
+    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+  }
+  return n;
+}
+
+UINT savedConsoleCodePage = 0;
+
+void RestoreConsoleCodePage() {
+  if (savedConsoleCodePage != 0) ::SetConsoleOutputCP(savedConsoleCodePage);
+}
+
+bool IsConsole(std::FILE* stream) {
+  const intptr_t handle = ::_get_osfhandle(::_fileno(stream));
+  DWORD mode = 0;
+  return handle != -1 && ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+}
+
+}  // namespace
+
+bool File::Read(char* buffer, std::size_t want, std::size_t& got) {
+  got = 0;
+  while (got < want) {
+    const std::size_t left = want - got;
+    const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+    DWORD n = 0;
+    if (!::ReadFile(H(*this), buffer + got, chunk, &n, nullptr)) return false;
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
+bool File::WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
+    DWORD n = 0;
+    if (!::WriteFile(H(*this), bytes.data(), chunk, &n, nullptr)) return false;
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
+
+void File::StartWriteOut() {
+  // Windows has no request to start a write-out without waiting for it; the
+  // flush at the end of a batch does it all.
+}
+
+bool File::Close() {
+  const HANDLE h = H(*this);
+  handle_ = kNone;
+  return h == INVALID_HANDLE_VALUE || ::CloseHandle(h) != 0;
+}
+
+File OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
+  File file = FromHandle(::CreateFileW(Native(path).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.IsOpen()) return file;
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD error = 0;
+  if (::GetFileType(H(file)) != FILE_TYPE_DISK) {
+    error = ERROR_BAD_FILE_TYPE;  // a console, a printer, a pipe
+  } else if (!::GetFileInformationByHandle(H(file), &info)) {
+    error = ::GetLastError();
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = ERROR_DIRECTORY;
+  }
+  if (error != 0) {
+    file.Close();
+    ::SetLastError(error);  // for the caller's message
+    return File();
+  }
+  size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return file;
+}
+
+File CreateNew(const std::filesystem::path& path) {
+  return FromHandle(::CreateFileW(Native(path).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool Replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Written through: the new name is on disk when the call returns, which
+  // is what flushing the folder does on other systems.
+  return ::MoveFileExW(Native(from).c_str(), Native(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool Remove(const std::filesystem::path& path) {
+  return ::DeleteFileW(Native(path).c_str()) != 0;
+}
+
+bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(Native(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return false;
+  }
+  info.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  // File times count 100 ns from 1601-01-01.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
+  info.ModifiedTime = static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+  info.ReadOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  info.Archive = (data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
+  return true;
+}
+
+std::string LastErrorText() {
+  return ErrorText(::GetLastError());
+}
+
+std::string DiskFullText() {
+  return ErrorText(ERROR_DISK_FULL);
+}
+
+long ProcessId() {
+  return static_cast<long>(::GetCurrentProcessId());
+}
+
+bool ProcessIsRunning(long pid) {
+  if (pid <= 0 || static_cast<unsigned long>(pid) > 0xFFFFFFFFul) return false;
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) {
+    // Access denied means a process of another user: it is running.
+    return ::GetLastError() == ERROR_ACCESS_DENIED;
+  }
+  DWORD code = 0;
+  const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
+}
+
+std::uint64_t PhysicalMemoryBytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return ::GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
+bool FlushFileSystem(const std::filesystem::path&) {
+  // Flushing a whole volume takes an administrator; callers flush each file.
+  ::SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+bool FlushFile(const std::filesystem::path& path) {
+  File file = FromHandle(::CreateFileW(Native(path).c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) return false;
+  if (::GetFileType(H(file)) != FILE_TYPE_DISK) {
+    ::SetLastError(ERROR_BAD_FILE_TYPE);
+    return false;
+  }
+  return ::FlushFileBuffers(H(file)) != 0;
+}
+
+bool FlushFolder(const std::filesystem::path& folder) {
+  // Renames are written through (see Replace), so a folder's entries need no
+  // flush of their own; what is left to check is that it is a folder.
+  const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : folder;
+  const DWORD attributes = ::GetFileAttributesW(Native(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    ::SetLastError(ERROR_DIRECTORY);
+    return false;
+  }
+  return true;
+}
+
+bool FileSystemId(const std::filesystem::path& path, std::uint64_t& id) {
+  File file = FromHandle(::CreateFileW(Native(path).c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.IsOpen() || !::GetFileInformationByHandle(H(file), &info)) return false;
+  id = info.dwVolumeSerialNumber;
+  return true;
+}
+
+std::string Cp932ToUtf8(std::string_view sjis, std::string_view bad) {
+  bool ok = false;
+  const std::wstring whole = Wide(932, sjis, ok);
+  if (ok) return Utf8(whole.data(), static_cast<int>(whole.size()));
+  return Stepwise(sjis, bad, [](std::string_view in, std::string& out) -> std::size_t {
+    const unsigned char c = static_cast<unsigned char>(in[0]);
+    const std::size_t n = ::IsDBCSLeadByteEx(932, c) && in.size() >= 2 ? 2 : 1;
+    bool valid = false;
+    const std::wstring w = Wide(932, in.substr(0, n), valid);
+    if (!valid) return 0;
+    out += Utf8(w.data(), static_cast<int>(w.size()));
+    return n;
+  });
+}
+
+std::string Utf8ToCp932(std::string_view utf8, std::string_view bad) {
+  bool ok = false;
+  const std::wstring whole = Wide(CP_UTF8, utf8, ok);
+  std::string out;
+  if (ok && ToCp932(whole, out)) return out;
+  return Stepwise(utf8, bad, [](std::string_view in, std::string& piece) -> std::size_t {
+    const std::size_t n = Utf8SequenceLength(in);
+    if (n == 0) return 0;
+    bool valid = false;
+    const std::wstring w = Wide(CP_UTF8, in.substr(0, n), valid);
+    return valid && ToCp932(w, piece) ? n : 0;
+  });
+}
+
+bool LocalTime(std::int64_t unixSeconds, std::tm& out) {
+  const auto t = static_cast<std::time_t>(unixSeconds);
+  return ::localtime_s(&out, &t) == 0;
+}
+
+namespace {
+
+std::atomic<std::atomic<bool>*> interruptFlag{nullptr};
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  std::atomic<bool>* flag = interruptFlag.exchange(nullptr);
+  if (flag == nullptr) return FALSE;  // the second time: the default, which ends the program
+  flag->store(true);
+  return TRUE;
+}
+
+}  // namespace
+
+InterruptCatcher::InterruptCatcher(std::atomic<bool>& flag) {
+  interruptFlag.store(&flag);
+  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+InterruptCatcher::~InterruptCatcher() {
+  ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+  interruptFlag.store(nullptr);
+}
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+  // The narrow argv went through the ANSI code page; the wide command line
+  // has every name as it was typed.
+  int count = 0;
+  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; words != nullptr && i < count; ++i) {
+    args.push_back(Utf8(words[i], static_cast<int>(std::wcslen(words[i]))));
+  }
+  if (words != nullptr) ::LocalFree(words);
+  return args;
+}
+
+void PrepareConsoleOutput(std::FILE* stream) {
+  if (!IsConsole(stream)) return;
+  // Lets the console understand the sequences a progress line uses.
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+  static std::once_flag once;
+  std::call_once(once, [] {
+    savedConsoleCodePage = ::GetConsoleOutputCP();
+    if (savedConsoleCodePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
+      std::atexit(RestoreConsoleCodePage);
+    } else {
+      savedConsoleCodePage = 0;
+    }
+  });
+}
+
+bool IsTerminal(std::FILE* stream) {
+  return IsConsole(stream);
+}
+
+}  // namespace sarumo::os
