@@ -135,7 +135,7 @@ QString warningReason(const std::string& warning) {
 namespace {
 
 QString reasonLine(const FileResult& result, const QString& reason, const std::string& detail) {
-  QString line = pathText(result.Source.string()) + QStringLiteral("：") + reason;
+  QString line = pathText(PathText(result.Source)) + QStringLiteral("：") + reason;
   if (!detail.empty()) {
     line += QStringLiteral("（") + QString::fromStdString(detail) + QStringLiteral("）");
   }
@@ -212,7 +212,7 @@ void MainWindow::convertSelected() {
   if (top < 0) top = bottom = fileGrid_->currentRow();
   for (int row = std::max(top, 0); row <= bottom; ++row) {
     const std::string name = rowFileNameBytes(fileGrid_, row);
-    if (!name.empty()) AddBatchFile(request, std::filesystem::path(listedFolder_ + name));
+    if (!name.empty()) AddBatchFile(request, PathFromText(listedFolder_ + name));
   }
 
   // Refusals that only show once the folders are looked at (a destination

@@ -82,7 +82,7 @@ std::string rowFileNameBytes(const QTableWidget* grid, int row) {
   if (item == nullptr || item->text().isEmpty()) return {};
   QVariant bytes = item->data(kNameRole);
   if (bytes.isValid()) return bytes.toByteArray().toStdString();
-  return fsPath(item->text()).string();
+  return pathBytes(item->text());
 }
 
 void repadSizeColumn(QTableWidget* grid, int charWidth) {
@@ -149,7 +149,7 @@ void MainWindow::listFolderBytes(const std::string& folder) {
   FolderListing listing;
   {
     EscapeWatch watch(EscapeWatch::Input::Block);
-    listing = ListDrawingFolder(std::filesystem::path(folder), fileTypeCombo_->currentIndex(),
+    listing = ListDrawingFolder(PathFromText(folder), fileTypeCombo_->currentIndex(),
                                 fieldWidth, [&watch] { return watch.poll(); });
   }
   sortRowsByName(listing.Rows);

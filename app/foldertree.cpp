@@ -21,19 +21,19 @@ namespace sarumo {
 namespace fs = std::filesystem;
 
 fs::path fsPath(const QString& path) {
-  return fs::path(QFile::encodeName(path).toStdString());
+  return PathFromText(pathBytes(path));
 }
 
 std::string pathBytes(const QString& path) {
-  return QFile::encodeName(path).toStdString();
+  return path.toUtf8().toStdString();
 }
 
 QString pathText(const std::string& bytes) {
-  return QFile::decodeName(QByteArray::fromStdString(bytes));
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 FolderNode::FolderNode(const QString& folder) : QTreeWidgetItem(QStringList{folder}) {
-  nameBytes_ = QFile::encodeName(folder).toStdString();
+  nameBytes_ = pathBytes(folder);
 }
 
 FolderNode::FolderNode(QTreeWidgetItem* parent, const std::string& nameBytes)
@@ -113,7 +113,7 @@ bool leadsBackUp(const fs::path& link, const QTreeWidgetItem* node) {
   fs::path target = fs::canonical(link, ec);
   if (ec) return true;  // a broken or looping link leads nowhere useful
   for (const QTreeWidgetItem* n = node; n != nullptr; n = n->parent()) {
-    fs::path on_way = fs::canonical(fs::path(nodeFolderBytes(n)), ec);
+    fs::path on_way = fs::canonical(PathFromText(nodeFolderBytes(n)), ec);
     if (!ec && on_way == target) return true;
   }
   return false;
@@ -124,13 +124,13 @@ bool leadsBackUp(const fs::path& link, const QTreeWidgetItem* node) {
 bool addSubfolderNodes(const std::string& folder, QTreeWidgetItem* node,
                        const std::function<bool()>& stop) {
   std::error_code ec;
-  fs::directory_iterator it(fs::path(folder), fs::directory_options::skip_permission_denied, ec);
+  fs::directory_iterator it(PathFromText(folder), fs::directory_options::skip_permission_denied, ec);
   bool first = true;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     if (!first && stop && stop()) return false;
     first = false;
     const fs::directory_entry& entry = *it;
-    std::string name = entry.path().filename().string();
+    std::string name = PathText(entry.path().filename());
     if (name.empty() || name[0] == '.') continue;  // hidden, and "." and ".."
     std::error_code entry_ec;
     if (!entry.is_directory(entry_ec) || entry_ec) continue;

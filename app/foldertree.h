@@ -10,14 +10,17 @@
 #include <QString>
 #include <QTreeWidgetItem>
 
+#include "util/os.h"
+
 class QTreeWidget;
 
 namespace sarumo {
 
-// The bytes of a path text as the file system wants them.
+// A path typed or shown in the window, as the core's path and as the core's
+// text of a path (UTF-8: on Linux the name's bytes, on Windows its UTF-16
+// name converted), and back.
 std::filesystem::path fsPath(const QString& path);
 std::string pathBytes(const QString& path);
-// The text shown for file-system bytes.
 QString pathText(const std::string& bytes);
 
 // A folder node. Its text is the folder's name as shown (the root's is the

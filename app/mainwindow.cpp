@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,6 +22,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QTableWidget>
 #include <QThread>
 #include <QTreeWidget>
@@ -66,7 +66,13 @@ QString withSeparator(const QString& folder) {
 // An installed program's folder is not the place for the user's files.
 bool isUsersFolder(const QString& folder) {
   QFileInfo info(folder);
-  if (!info.isDir() || !info.isWritable() || info.ownerId() != ::geteuid()) return false;
+  if (!info.isDir()) return false;
+  // Only a file made there shows the folder writable: Windows reports every
+  // folder writable that has no read-only attribute, Program Files too.
+  QTemporaryFile probe(withSeparator(folder) + QStringLiteral(".sarumo-probe-XXXXXX"));
+  if (!probe.open()) return false;
+  // And it is the user's own, where files have owners (elsewhere both are -2).
+  if (QFileInfo(probe.fileName()).ownerId() != info.ownerId()) return false;
 #ifdef SARUMO_INSTALL_BINDIR
   if (QDir(folder) == QDir(QStringLiteral(SARUMO_INSTALL_BINDIR))) return false;
 #endif
@@ -103,7 +109,13 @@ void MainWindow::choosePlaces(const ProgramPlaces& places) {
                                                    : places.programFolder);
   configFolder_ = places.configFolder;
   if (configFolder_.isEmpty()) {
+    // The user's settings folder: ~/.config/Sarumo; on Windows %APPDATA%\Sarumo,
+    // which roams with the user.
+#ifdef Q_OS_WIN
+    configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
     configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+#endif
   }
 }
 
@@ -481,7 +493,7 @@ void MainWindow::previewCurrentFile() {
   if (!preview_->isVisible() && !previewAction_->isChecked()) return;
   const int row = fileGrid_->currentRow();
   const std::string name = listShown_ && row >= 0 ? rowFileNameBytes(fileGrid_, row) : std::string();
-  preview_->showFile(name.empty() ? std::filesystem::path() : fsPath(pathText(listedFolder_ + name)));
+  preview_->showFile(name.empty() ? std::filesystem::path() : PathFromText(listedFolder_ + name));
 }
 
 void MainWindow::saveSettingsAs() {

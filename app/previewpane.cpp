@@ -414,8 +414,8 @@ bool PreviewPane::saveImage(const QString& path) const {
 void PreviewPane::saveAs() {
   FileDialogRequest request;
   request.title = QStringLiteral("画像として保存");
-  request.folder = QFileInfo(pathText(path_.parent_path().string())).absoluteFilePath();
-  request.fileName = QString::fromStdString(path_.stem().string()) +
+  request.folder = QFileInfo(pathText(PathText(path_.parent_path()))).absoluteFilePath();
+  request.fileName = pathText(PathText(path_.stem())) +
                      (after() ? QStringLiteral("_変換後.png") : QStringLiteral(".png"));
   request.filter = QStringLiteral("PNG 画像(*.png);;SVG 画像(*.svg)");
   request.defaultSuffix = QStringLiteral("png");
