@@ -22,3 +22,11 @@ find_program(SARUMO_WINE wine)
 if(SARUMO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${SARUMO_WINE})
 endif()
+
+# A static Qt for MinGW, when one is named, is found like the target's own
+# libraries; its moc, rcc and uic come from the build machine's Qt.
+if(NOT "$ENV{QT_MINGW_PREFIX}" STREQUAL "")
+  list(APPEND CMAKE_FIND_ROOT_PATH "$ENV{QT_MINGW_PREFIX}")
+  set(QT_HOST_PATH /usr CACHE PATH "The build machine's Qt")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "The build machine's Qt CMake files")
+endif()

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds Sarumo for Windows on Debian and tests it under Wine:
+#   scripts/windows.sh             both programs, their tests, and the packages
+#                                  dist/sarumo-<version>-win64.zip and
+#                                  dist/sarumo-<version>-setup.exe
+#   scripts/windows.sh --cli-only  the core and sarumo-cli.exe alone (no Qt)
+#
+# Installs what is missing (MinGW-w64, Wine, NSIS). The window needs a static
+# Qt 6 for MinGW: QT_MINGW_PREFIX when it names one, otherwise one built once
+# from Debian's source package into ~/.cache/sarumo (see scripts/qt-mingw.sh;
+# about 45 minutes of two cores the first time).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+
+cli_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --cli-only) cli_only=1 ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "windows.sh: unknown option '$arg'" >&2; exit 2 ;;
+  esac
+done
+
+step() { printf '\n== %s ==\n' "$*"; }
+
+step "Packages"
+scripts/deps.sh
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis zip xauth xvfb)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A fresh Wine prefix for this run, removed at the end.
+export WINEDEBUG=-all
+WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/sarumo-wine.XXXXXX")"
+export WINEPREFIX
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+step "Wine prefix $WINEPREFIX"
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+
+jobs="$(nproc)"
+
+step "Core and sarumo-cli.exe (MinGW-w64)"
+cmake --preset windows-cli >/dev/null
+cmake --build --preset windows-cli -j"$jobs"
+
+step "Core and command-line tests under Wine"
+ctest --preset windows-cli -j"$jobs"
+
+step "sarumo-cli.exe writes the same drawings as the Linux sarumo-cli"
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j"$jobs" --target sarumo-cli
+scripts/windows/identical.sh build-ci/cli/sarumo-cli build-windows-cli/cli/sarumo-cli.exe
+
+if [ "$cli_only" = 1 ]; then
+  step "Done (core and sarumo-cli.exe only)"
+  exit 0
+fi
+
+step "Qt 6 for MinGW"
+QT_MINGW_PREFIX="$(scripts/qt-mingw.sh)"
+export QT_MINGW_PREFIX
+echo "Using $QT_MINGW_PREFIX"
+
+step "sarumo.exe and sarumo-cli.exe"
+cmake --preset windows -DSARUMO_BUILD_TESTS=OFF >/dev/null
+cmake --build --preset windows -j"$jobs" --target sarumo sarumo-cli
+
+step "sarumo.exe starts under Wine"
+scripts/windows/smoke.sh build-windows/app/sarumo.exe
+
+step "Packages"
+stage="$(mktemp -d)"
+cp build-windows/app/sarumo.exe build-windows/cli/sarumo-cli.exe "$stage/"
+x86_64-w64-mingw32-strip "$stage/sarumo.exe" "$stage/sarumo-cli.exe"
+scripts/windows/package.sh --exe-dir "$stage" --out "$root/dist"
+rm -rf "$stage"
+
+step "The installer installs and uninstalls under Wine"
+scripts/windows/test-installer.sh "$root/dist"
+
+step "Done"
+ls -l dist/
