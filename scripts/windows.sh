@@ -4,6 +4,9 @@
 #                                  dist/sarumo-<version>-win64.zip and
 #                                  dist/sarumo-<version>-setup.exe
 #   scripts/windows.sh --cli-only  the core and sarumo-cli.exe alone (no Qt)
+#   scripts/windows.sh --window-only
+#                                  the window, its smoke test and the packages,
+#                                  without the core's tests (after --cli-only)
 #
 # Installs what is missing (MinGW-w64, Wine, NSIS). The window needs a static
 # Qt 6 for MinGW: QT_MINGW_PREFIX when it names one, otherwise one built once
@@ -14,10 +17,12 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 
 cli_only=0
+window_only=0
 for arg in "$@"; do
   case "$arg" in
     --cli-only) cli_only=1 ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --window-only) window_only=1 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "windows.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
 done
@@ -54,17 +59,19 @@ wineserver -w
 
 jobs="$(nproc)"
 
-step "Core and sarumo-cli.exe (MinGW-w64)"
-cmake --preset windows-cli >/dev/null
-cmake --build --preset windows-cli -j"$jobs"
+if [ "$window_only" = 0 ]; then
+  step "Core and sarumo-cli.exe (MinGW-w64)"
+  cmake --preset windows-cli >/dev/null
+  cmake --build --preset windows-cli -j"$jobs"
 
-step "Core and command-line tests under Wine"
-ctest --preset windows-cli -j"$jobs"
+  step "Core and command-line tests under Wine"
+  ctest --preset windows-cli -j"$jobs"
 
-step "sarumo-cli.exe writes the same drawings as the Linux sarumo-cli"
-cmake --preset ci >/dev/null
-cmake --build --preset ci -j"$jobs" --target sarumo-cli
-scripts/windows/identical.sh build-ci/cli/sarumo-cli build-windows-cli/cli/sarumo-cli.exe
+  step "sarumo-cli.exe writes the same drawings as the Linux sarumo-cli"
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci -j"$jobs" --target sarumo-cli
+  scripts/windows/identical.sh build-ci/cli/sarumo-cli build-windows-cli/cli/sarumo-cli.exe
+fi
 
 if [ "$cli_only" = 1 ]; then
   step "Done (core and sarumo-cli.exe only)"
