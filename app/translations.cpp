@@ -1,12 +1,17 @@
 #include "app/translations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 namespace sarumo {
 
 QString qtTranslationsFolder() {
+  // A program linked with a static Qt (the Windows one) carries Qt's
+  // Japanese catalogue inside itself.
+  const QString builtIn = QStringLiteral(":/qt-translations");
+  if (QDir(builtIn).exists()) return builtIn;
   return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
