@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "util/file_io.h"
+#include "util/os.h"
 
 namespace fs = std::filesystem;
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s: %s\n", src.c_str(), ec.message().c_str());
     return 1;
   }
-  if (syncAtEnd && !sarumo::SyncFileSystem(dst)) {
+  if (syncAtEnd && !sarumo::os::FlushFileSystem(dst)) {
     std::fprintf(stderr, "cannot flush %s\n", dst.c_str());
     return 1;
   }

@@ -98,9 +98,45 @@ std::wstring Wide(UINT codePage, std::string_view in, bool& ok) {
   return out;
 }
 
+// What Windows' code page 932 table has beyond the CP932 of other systems
+// (iconv): the byte 0x80 as U+0080, and the bytes 0xA0 and 0xFD to 0xFF as
+// U+F8F0 to U+F8F3. Elsewhere these bytes are no characters and the
+// characters have no Shift-JIS code; so too here, so that a drawing's text
+// reads and writes the same on every system.
+bool WindowsOnly(wchar_t c) {
+  return c == 0x0080 || (c >= 0xF8F0 && c <= 0xF8F3);
+}
+
+bool HasWindowsOnly(const std::wstring& wide) {
+  for (wchar_t c : wide) {
+    if (WindowsOnly(c)) return true;
+  }
+  return false;
+}
+
+// Characters that iconv's CP932 writes with the code of a look-alike (the
+// JIS X 0208 meaning of those codes) and Windows refuses: each is given
+// the look-alike that Windows writes with that code.
+wchar_t LookAlike(wchar_t c) {
+  switch (c) {
+    case 0x00A2: return 0xFFE0;  // cent sign: 0x8191
+    case 0x00A3: return 0xFFE1;  // pound sign: 0x8192
+    case 0x00A5: return 0x005C;  // yen sign: 0x5C
+    case 0x00AC: return 0xFFE2;  // not sign: 0x81CA
+    case 0x2014: return 0x2015;  // em dash: 0x815C
+    case 0x2016: return 0x2225;  // double vertical line: 0x8161
+    case 0x203E: return 0x007E;  // overline: 0x7E
+    case 0x2212: return 0xFF0D;  // minus sign: 0x817C
+    case 0x301C: return 0xFF5E;  // wave dash: 0x8160
+    default: return c;
+  }
+}
+
 // Code page 932 text of `wide`; false when a character has no mapping.
-bool ToCp932(const std::wstring& wide, std::string& out) {
+bool ToCp932(std::wstring wide, std::string& out) {
   if (wide.empty()) return true;
+  if (HasWindowsOnly(wide)) return false;
+  for (wchar_t& c : wide) c = LookAlike(c);
   BOOL usedDefault = FALSE;
   const int n = ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(),
                                       static_cast<int>(wide.size()), nullptr, 0, nullptr,
@@ -322,13 +358,13 @@ bool FileSystemId(const std::filesystem::path& path, std::uint64_t& id) {
 std::string Cp932ToUtf8(std::string_view sjis, std::string_view bad) {
   bool ok = false;
   const std::wstring whole = Wide(932, sjis, ok);
-  if (ok) return Utf8(whole.data(), static_cast<int>(whole.size()));
+  if (ok && !HasWindowsOnly(whole)) return Utf8(whole.data(), static_cast<int>(whole.size()));
   return Stepwise(sjis, bad, [](std::string_view in, std::string& out) -> std::size_t {
     const unsigned char c = static_cast<unsigned char>(in[0]);
     const std::size_t n = ::IsDBCSLeadByteEx(932, c) && in.size() >= 2 ? 2 : 1;
     bool valid = false;
     const std::wstring w = Wide(932, in.substr(0, n), valid);
-    if (!valid) return 0;
+    if (!valid || HasWindowsOnly(w)) return 0;
     out += Utf8(w.data(), static_cast<int>(w.size()));
     return n;
   });

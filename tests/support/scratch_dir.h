@@ -1,19 +1,37 @@
 // A fresh folder for one test, removed with its contents at the end.
 #pragma once
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
+
+#include "util/os.h"
 
 namespace sarumo::test {
 
 class ScratchDir {
  public:
+  // A new folder with a random name in the system's temporary folder; its
+  // path is empty when none could be made.
   ScratchDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "sarumo-test-XXXXXX").string();
-    if (::mkdtemp(name.data()) != nullptr) path_ = name;
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) return;
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char name[40];
+      std::snprintf(name, sizeof name, "sarumo-test-%016llx",
+                    static_cast<unsigned long long>(random()));
+      const std::filesystem::path candidate = base / name;
+      // False without an error when the name is taken: try another.
+      if (std::filesystem::create_directory(candidate, ec)) {
+        path_ = candidate;
+        return;
+      }
+      if (ec) return;
+    }
   }
   ~ScratchDir() {
     std::error_code ec;
@@ -23,11 +41,15 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // A name in the folder; `name` is UTF-8 and may hold "/" between folders.
+  std::filesystem::path operator/(const std::string& name) const {
+    return path_ / PathFromText(name);
+  }
   // Makes (and returns) a sub-folder.
   std::filesystem::path Sub(const std::string& name) const {
-    std::filesystem::create_directories(path_ / name);
-    return path_ / name;
+    const std::filesystem::path sub = path_ / PathFromText(name);
+    std::filesystem::create_directories(sub);
+    return sub;
   }
 
  private:

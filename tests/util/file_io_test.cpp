@@ -1,54 +1,21 @@
 #include "util/file_io.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "file_io_fixture.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FileIoTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "sarumo-fileio-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  void Put(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string Get(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::set<std::string> Names() {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
-    return names;
-  }
-
-  fs::path dir_;
-};
+using test::FileIoTest;
 
 TEST_F(FileIoTest, WriteWholeCreatesOrReplacesAndLeavesNothingElse) {
   struct Case {
@@ -120,7 +87,7 @@ TEST_F(FileIoTest, StagedFileIsInvisibleUntilCommitted) {
     EXPECT_EQ(staged.Destination(), path);
     EXPECT_EQ(Get(staged.Path()), "new");
     EXPECT_EQ(Get(path), "old");
-    EXPECT_EQ(staged.Path().filename().string().rfind(".a.jww.sarumo-", 0), 0u);
+    EXPECT_EQ(PathText(staged.Path().filename()).rfind(".a.jww.sarumo-", 0), 0u);
   }
   EXPECT_EQ(Names(), std::set<std::string>{"a.jww"});
 
@@ -146,7 +113,7 @@ TEST_F(FileIoTest, StagedFileIsInvisibleUntilCommitted) {
   // A failed stage says why.
   StagedFile full = FileWriter(2).Stage(path, "newer");
   EXPECT_FALSE(full.Ok());
-  EXPECT_EQ(full.Error(), "No space left on device");
+  EXPECT_EQ(full.Error(), os::DiskFullText());
   EXPECT_EQ(Names(), (std::set<std::string>{"a.jww", "b.jww"}));
 }
 
@@ -235,35 +202,7 @@ TEST(TemporaryFileNames, OwnerFromTheName) {
 
   StagedFile staged = FileWriter::Default().Stage(fs::temp_directory_path() / "x.jww", "x");
   ASSERT_TRUE(staged.Ok());
-  EXPECT_EQ(TemporaryFileOwner(staged.Path().filename().string()), static_cast<long>(::getpid()));
-}
-
-// Only files of our pattern whose writer has ended are removed.
-TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFiles) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-  ASSERT_FALSE(ProcessIsRunning(child));
-  ASSERT_TRUE(ProcessIsRunning(::getpid()));
-  const std::string dead = std::to_string(child);
-  const std::string alive = std::to_string(::getpid());
-
-  Put(dir_ / (".a.jww.sarumo-" + dead + "-abcdef"), "cut off");
-  Put(dir_ / (".b.jws.sarumo-" + dead + "-XYZ123"), "cut off");
-  Put(dir_ / (".c.jww.sarumo-" + alive + "-abcdef"), "being written");
-  Put(dir_ / ".d.jww.sarumo-abcdef", "no process id: cannot be proved stale");
-  Put(dir_ / "a.jww", "drawing");
-  fs::create_directory(dir_ / (".e.jww.sarumo-" + dead + "-abcdef"));
-  fs::create_symlink(dir_ / "a.jww", dir_ / (".f.jww.sarumo-" + dead + "-abcdef"));
-
-  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 2u);
-  EXPECT_EQ(Names(), (std::set<std::string>{".c.jww.sarumo-" + alive + "-abcdef",
-                                            ".d.jww.sarumo-abcdef", "a.jww",
-                                            ".e.jww.sarumo-" + dead + "-abcdef",
-                                            ".f.jww.sarumo-" + dead + "-abcdef"}));
-  EXPECT_EQ(Get(dir_ / "a.jww"), "drawing");
-  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_ / "missing"), 0u);
+  EXPECT_EQ(TemporaryFileOwner(PathText(staged.Path().filename())), os::ProcessId());
 }
 
 TEST_F(FileIoTest, WriteWholeRefusesWhatItCannotReplace) {
@@ -275,17 +214,6 @@ TEST_F(FileIoTest, WriteWholeRefusesWhatItCannotReplace) {
   EXPECT_FALSE(FileWriter::Default().WriteWhole(dir_ / "b.jww", "x"));
   EXPECT_EQ(Get(dir_ / "b.jww" / "inside"), "kept");
   EXPECT_EQ(Names(), std::set<std::string>{"b.jww"});
-}
-
-// A new file gets the permissions an ordinary new file would get, not the
-// private ones of its temporary file.
-TEST_F(FileIoTest, NewFileHasTheUsualPermissions) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ASSERT_TRUE(FileWriter::Default().WriteWhole(dir_ / "a.jww", "x"));
-  struct stat st {};
-  ASSERT_EQ(::stat((dir_ / "a.jww").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(FileIoTest, ReadsWholeFilesAndPrefixes) {
@@ -302,18 +230,16 @@ TEST_F(FileIoTest, ReadsWholeFilesAndPrefixes) {
   EXPECT_EQ(out, "");
 }
 
-// Only regular files are read. A pipe that took a drawing's place is
-// refused at once instead of waiting for a writer that never comes.
+// Only regular files are read; the same for a pipe is in the POSIX tests.
 TEST_F(FileIoTest, ReadRefusesWhatIsNotARegularFile) {
-  ASSERT_EQ(::mkfifo((dir_ / "pipe.jww").c_str(), 0644), 0);
   fs::create_directory(dir_ / "folder.jww");
-  for (const char* name : {"pipe.jww", "folder.jww", "missing.jww"}) {
+  for (const char* name : {"folder.jww", "missing.jww"}) {
     SCOPED_TRACE(name);
     std::string out = "stale";
     EXPECT_FALSE(ReadWholeFile(dir_ / name, out));
     EXPECT_FALSE(ReadFilePrefix(dir_ / name, 8, out));
     EXPECT_FALSE(FileHoldsBytes(dir_ / name, ""));
-    EXPECT_FALSE(SyncFile(dir_ / name));
+    EXPECT_FALSE(os::FlushFile(dir_ / name));
   }
 }
 
@@ -351,22 +277,26 @@ TEST_F(FileIoTest, FileHoldsBytesComparesEveryByte) {
   }
 }
 
+// Flushing a whole file system is left to the POSIX tests: Windows has no
+// such flush for an ordinary user, and callers flush file by file there.
 TEST_F(FileIoTest, Flushes) {
   Put(dir_ / "a", "x");
-  EXPECT_TRUE(SyncFileSystem(dir_));
-  EXPECT_TRUE(SyncFileSystem(dir_ / "a"));
-  EXPECT_FALSE(SyncFileSystem(dir_ / "missing"));
-  EXPECT_TRUE(SyncFile(dir_ / "a"));
-  EXPECT_TRUE(SyncFolder(dir_));
-  EXPECT_FALSE(SyncFolder(dir_ / "missing"));
-  EXPECT_FALSE(SyncFolder(dir_ / "a"));
+  EXPECT_TRUE(os::FlushFile(dir_ / "a"));
+  EXPECT_FALSE(os::FlushFile(dir_ / "missing"));
+  EXPECT_TRUE(os::FlushFolder(dir_));
+  EXPECT_FALSE(os::FlushFolder(dir_ / "missing"));
+  EXPECT_FALSE(os::FlushFolder(dir_ / "a"));
   std::uint64_t id = 0, other = 0;
   std::string why;
   EXPECT_TRUE(DiskSync::Default().FileSystemOf(dir_, id, why));
   EXPECT_TRUE(DiskSync::Default().FileSystemOf(dir_ / "a", other, why));
   EXPECT_EQ(id, other);
   EXPECT_FALSE(DiskSync::Default().FileSystemOf(dir_ / "missing", id, why));
-  EXPECT_EQ(why, "No such file or directory");
+  // The system's own words for a missing file.
+  std::uint64_t size = 0;
+  EXPECT_FALSE(os::OpenForReading(dir_ / "missing", size).IsOpen());
+  EXPECT_EQ(why, os::LastErrorText());
+  EXPECT_FALSE(why.empty());
 }
 
 }  // namespace

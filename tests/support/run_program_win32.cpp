@@ -1,0 +1,144 @@
+// RunProgram with CreateProcessW: a wide command line quoted the way the
+// program's CommandLineToArgvW splits it, and the capture files handed down
+// as its standard handles.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <fstream>
+#include <iterator>
+
+#include "run_program.h"
+#include "scratch_dir.h"
+
+namespace sarumo::test {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                      nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) {
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  }
+  return out;
+}
+
+// Appends `arg` so that CommandLineToArgvW gives it back unchanged:
+// backslashes count only before a quote, where they are doubled.
+void AppendArgument(std::wstring& line, const std::wstring& arg) {
+  if (!line.empty()) line += L' ';
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  for (auto it = arg.begin();; ++it) {
+    std::size_t backslashes = 0;
+    while (it != arg.end() && *it == L'\\') {
+      ++it;
+      ++backslashes;
+    }
+    if (it == arg.end()) {
+      line.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (*it == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    line += *it;
+  }
+  line += L'"';
+}
+
+// This process's environment with TZ=UTC0 in place of any TZ, as the
+// sorted, doubly terminated block CreateProcessW takes.
+std::wstring UtcEnvironment() {
+  std::vector<std::wstring> entries;
+  if (wchar_t* block = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* p = block; *p != L'\0'; p += std::wcslen(p) + 1) {
+      if (::_wcsnicmp(p, L"TZ=", 3) != 0) entries.emplace_back(p);
+    }
+    ::FreeEnvironmentStringsW(block);
+  }
+  entries.emplace_back(L"TZ=UTC0");
+  std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+    return ::_wcsicmp(a.c_str(), b.c_str()) < 0;
+  });
+  std::wstring environment;
+  for (const std::wstring& e : entries) environment += e + L'\0';
+  environment += L'\0';
+  return environment;
+}
+
+HANDLE Inheritable(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{};
+  inherit.nLength = sizeof inherit;
+  inherit.bInheritHandle = TRUE;
+  return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string ReadCaptured(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          bool utcTime) {
+  ProgramOutcome run;
+  ScratchDir capture;
+  const std::filesystem::path outPath = capture / "out";
+  const std::filesystem::path errPath = capture / "err";
+  {
+    const HANDLE in = Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    const HANDLE out = Inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE err = Inheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+    const std::wstring application = Wide(program);
+    std::wstring line;
+    AppendArgument(line, application);
+    for (const std::string& a : args) AppendArgument(line, Wide(a));
+    std::wstring environment = utcTime ? UtcEnvironment() : std::wstring();
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const bool started =
+        in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
+        err != INVALID_HANDLE_VALUE &&
+        ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                         environment.empty() ? nullptr : environment.data(), nullptr, &startup,
+                         &process) != 0;
+    for (HANDLE h : {in, out, err}) {
+      if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    }
+    if (started) {
+      ::CloseHandle(process.hThread);
+      ::WaitForSingleObject(process.hProcess, INFINITE);
+      DWORD code = 0;
+      if (::GetExitCodeProcess(process.hProcess, &code)) run.Status = static_cast<int>(code);
+      ::CloseHandle(process.hProcess);
+    }
+  }
+  run.Out = ReadCaptured(outPath);
+  run.Err = ReadCaptured(errPath);
+  return run;
+}
+
+}  // namespace sarumo::test
