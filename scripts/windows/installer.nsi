@@ -1,0 +1,150 @@
+; Sarumo's Windows installer (x86-64).
+;
+; Built by scripts/windows/package.sh, which stages the files and runs
+;   makensis -DVERSION=1.02 -DVERSION4=1.2.0.0 -DSTAGE=<staged folder> -DOUTFILE=<setup.exe> installer.nsi
+; STAGE holds exactly the files listed in SARUMO_FILES below. The
+; uninstaller deletes those files by name, its Start-menu entries and its
+; registry key, and removes the install folder only when that leaves it
+; empty: drawings, sarumo.ini and anything else a user keeps there stay.
+
+!ifndef VERSION | VERSION4 | STAGE | OUTFILE
+  !error "Pass -DVERSION=<x.y> -DVERSION4=<a.b.c.d> -DSTAGE=<folder> -DOUTFILE=<file>"
+!endif
+
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+RequestExecutionLevel admin
+
+!define PRODUCT "Sarumo"
+!define PUBLISHER "Sarumo"
+!define UNINSTALLER "Uninstall.exe"
+!define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Sarumo"
+!define MENU_FOLDER "$SMPROGRAMS\Sarumo"
+; The uninstaller's shortcut is named in the installer's language; the
+; uninstaller removes either name.
+!define UNINSTALL_LINK_EN "Uninstall Sarumo"
+!define UNINSTALL_LINK_JA "Sarumo のアンインストール"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\Sarumo"
+InstallDirRegKey HKLM "${UNINST_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION}"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION4}"
+VIFileVersion "${VERSION4}"
+VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} Setup"
+VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) The Sarumo developers (MIT License)"
+
+!include "MUI2.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+
+!define MUI_ABORTWARNING
+!define MUI_UNABORTWARNING
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; The first language is the one used when the user's is neither.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Japanese"
+
+LangString UninstallLink ${LANG_ENGLISH} "${UNINSTALL_LINK_EN}"
+LangString UninstallLink ${LANG_JAPANESE} "${UNINSTALL_LINK_JA}"
+LangString NeedAdmin ${LANG_ENGLISH} "Installing ${PRODUCT} needs administrator rights."
+LangString NeedAdmin ${LANG_JAPANESE} "${PRODUCT} のインストールには管理者の権限が必要です。"
+
+; Every file the installer puts into $INSTDIR apart from the uninstaller.
+; The same list makes the install and the uninstall steps.
+!macro SARUMO_FILES DO
+  !insertmacro ${DO} "sarumo.exe"
+  !insertmacro ${DO} "sarumo-cli.exe"
+  !insertmacro ${DO} "README.txt"
+  !insertmacro ${DO} "README-WINDOWS.txt"
+  !insertmacro ${DO} "LICENSE.txt"
+  !insertmacro ${DO} "QT-NOTICE.txt"
+  !insertmacro ${DO} "QT-COPYRIGHT.txt"
+  !insertmacro ${DO} "LGPL-3.txt"
+  !insertmacro ${DO} "GPL-3.txt"
+!macroend
+!macro INSTALL_FILE NAME
+  File "${STAGE}/${NAME}"
+!macroend
+!macro REMOVE_FILE NAME
+  Delete "$INSTDIR\${NAME}"
+!macroend
+
+!macro REQUIRE_ADMIN
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "admin"
+    MessageBox MB_ICONSTOP "$(NeedAdmin)" /SD IDOK
+    SetErrorLevel 740 ; ERROR_ELEVATION_REQUIRED
+    Quit
+  ${EndIf}
+!macroend
+
+Function .onInit
+  SetRegView 64
+  SetShellVarContext all
+  !insertmacro REQUIRE_ADMIN
+FunctionEnd
+
+Section "Sarumo" SecMain
+  SectionIn RO
+  SetOutPath "$INSTDIR"
+  !insertmacro SARUMO_FILES INSTALL_FILE
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+
+  CreateDirectory "${MENU_FOLDER}"
+  CreateShortcut "${MENU_FOLDER}\Sarumo.lnk" "$INSTDIR\sarumo.exe"
+  CreateShortcut "${MENU_FOLDER}\$(UninstallLink).lnk" "$INSTDIR\${UNINSTALLER}"
+
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINST_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\sarumo.exe"
+  WriteRegStr HKLM "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINST_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKLM "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegDWORD HKLM "${UNINST_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINST_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINST_KEY}" "EstimatedSize" "$0"
+SectionEnd
+
+Function un.onInit
+  SetRegView 64
+  SetShellVarContext all
+  !insertmacro REQUIRE_ADMIN
+FunctionEnd
+
+Section "Uninstall"
+  !insertmacro SARUMO_FILES REMOVE_FILE
+  ; Fails, leaving the file, when run in place with _?=; the caller then
+  ; deletes it.
+  Delete "$INSTDIR\${UNINSTALLER}"
+  RMDir "$INSTDIR"
+
+  Delete "${MENU_FOLDER}\Sarumo.lnk"
+  Delete "${MENU_FOLDER}\${UNINSTALL_LINK_EN}.lnk"
+  Delete "${MENU_FOLDER}\${UNINSTALL_LINK_JA}.lnk"
+  RMDir "${MENU_FOLDER}"
+
+  DeleteRegKey HKLM "${UNINST_KEY}"
+SectionEnd

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Checks the Windows packages that scripts/windows/package.sh made, under Wine
+# in a new prefix of its own (removed afterwards; KEEP_PREFIX=1 keeps it):
+#   - the zip: its listing, its integrity, CRLF text files;
+#   - the installer, run silently: the installed files (the same bytes as the
+#     zip's), the Start-menu entries, the Add/Remove Programs entry, and the
+#     installed sarumo-cli.exe answering --version;
+#   - the uninstaller run in place (/S _?=INSTDIR, so it finishes before Wine
+#     returns) with a user's drawing and sarumo.ini files in the install
+#     folder and in the user's AppData: it removes what was installed and
+#     nothing of the user's;
+#   - a second install, as a Japanese user, into another folder (/D=),
+#     uninstalled by the registered QuietUninstallString as Windows would run
+#     it: the folder goes as well.
+# Prints PASS/FAIL lines and "N passed, N failed"; exits non-zero on a failure.
+#
+# Usage: scripts/windows/test-installer.sh DIST_DIR [--version X.Y]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+
+dist="" version=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --version) version="$2"; shift 2 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "test-installer.sh: unknown option '$1'" >&2; exit 2 ;;
+    *) [ -z "$dist" ] || { echo "test-installer.sh: one DIST_DIR only" >&2; exit 2; }; dist="$1"; shift ;;
+  esac
+done
+[ -n "$dist" ] || { echo "usage: test-installer.sh DIST_DIR [--version X.Y]" >&2; exit 2; }
+if [ -z "$version" ]; then
+  version="$(sed -nE 's/^[[:space:]]*project\([[:space:]]*Sarumo[[:space:]]+VERSION[[:space:]]+([0-9][0-9.]*).*/\1/p' \
+    "$root/CMakeLists.txt" | head -n1)"
+fi
+dist="$(cd "$dist" && pwd)"
+zip="$dist/sarumo-$version-win64.zip"
+setup="$dist/sarumo-$version-setup.exe"
+for f in "$zip" "$setup"; do
+  [ -f "$f" ] || { echo "test-installer.sh: missing $f (run scripts/windows/package.sh first)" >&2; exit 2; }
+done
+
+need=()
+command -v wine >/dev/null || need+=(wine wine64)
+command -v unzip >/dev/null || need+=(unzip)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${need[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+# What both packages hold; the installer adds its uninstaller.
+files=(GPL-3.txt LGPL-3.txt LICENSE.txt QT-COPYRIGHT.txt QT-NOTICE.txt README-WINDOWS.txt README.txt
+  sarumo-cli.exe sarumo.exe)
+text_files=(GPL-3.txt LGPL-3.txt LICENSE.txt QT-COPYRIGHT.txt QT-NOTICE.txt README-WINDOWS.txt README.txt)
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sarumo'
+uninstall_links=("Uninstall Sarumo.lnk" "Sarumo のアンインストール.lnk")
+
+# Wine names files in the Unix locale's encoding: the Japanese shortcut name
+# needs a UTF-8 locale that exists, as Japanese users' do.
+ja=""
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 2>/dev/null || true
+fi
+locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' && ja=ja_JP.UTF-8
+
+passed=0 failed=0
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1${2:+ ($2)}"; failed=$((failed + 1)); }
+check() {  # DESCRIPTION COMMAND...
+  local what="$1"; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+seconds_since() { local ms=$(($(now_ms) - $1)); printf '%d.%d' $((ms / 1000)) $((ms % 1000 / 100)); }
+same_set() {  # "LIST A" "LIST B", newline-separated, order aside
+  [ "$(printf '%s\n' "$1" | sort)" = "$(printf '%s\n' "$2" | sort)" ]
+}
+
+work="$(mktemp -d)"
+export WINEPREFIX="$work/prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko prompts, and no menu entries on this machine for the
+# shortcuts made inside the prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ "${KEEP_PREFIX:-0}" = 1 ]; then echo "Kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+# ---- The zip ----
+echo "== $zip"
+top="sarumo-$version"
+expected_listing="$(printf '%s/\n' "$top"; printf "$top/%s\n" "${files[@]}")"
+check "zip lists exactly $top/ and its ${#files[@]} files" \
+  same_set "$(unzip -Z1 "$zip")" "$expected_listing"
+check "zip passes unzip -t" unzip -tqq "$zip"
+unzip -qq "$zip" -d "$work/unzipped"
+portable="$work/unzipped/$top"
+crlf_only() { ! LC_ALL=C grep -q $'[^\r]$\|^$' "$1"; }
+for f in "${text_files[@]}"; do
+  check "zip: $f has CRLF line ends" crlf_only "$portable/$f"
+done
+
+# ---- Install ----
+echo "== $setup"
+start=$(now_ms)
+mkdir -p "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+echo "new Wine prefix: $(seconds_since "$start") s"
+
+win_to_unix() { local p="${1//\\//}"; echo "$WINEPREFIX/drive_c${p#[Cc]:}"; }
+appdata="$(win_to_unix "$(wine cmd /c 'echo %APPDATA%' | tr -d '\r')")"
+localappdata="$(win_to_unix "$(wine cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')")"
+programs="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+menu="$programs/Sarumo"
+
+reg_value() {  # NAME -> the value's data, or nothing
+  wine reg query "$uninstall_key" /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
+    sed -nE "s/^ +$1 +REG_[A-Z_]+ +(.*)$/\\1/p"
+}
+key_gone() { ! wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1; }
+listing() { (cd "$1" && ls -A); }
+
+test_start=$(now_ms)
+rc=0
+start=$(now_ms)
+wine "$setup" /S || rc=$?
+echo "install: $(seconds_since "$start") s"
+check "installer /S exits 0" [ "$rc" = 0 ]
+inst="$WINEPREFIX/drive_c/Program Files/Sarumo"
+inst_win='C:\Program Files\Sarumo'
+check "install folder holds exactly the packaged files and Uninstall.exe" \
+  same_set "$(listing "$inst" 2>/dev/null)" "$(printf '%s\n' "${files[@]}" Uninstall.exe)"
+for f in "${files[@]}"; do
+  check "installed $f is the zip's" cmp -s "$inst/$f" "$portable/$f"
+done
+check "Start menu: Sarumo.lnk" [ -f "$menu/Sarumo.lnk" ]
+check "Start menu: the uninstaller's shortcut" \
+  [ -f "$menu/${uninstall_links[0]}" -o -f "$menu/${uninstall_links[1]}" ]
+declare -A want=(
+  [DisplayName]="Sarumo"
+  [DisplayVersion]="$version"
+  [Publisher]="Sarumo"
+  [InstallLocation]="$inst_win"
+  [UninstallString]="\"$inst_win\\Uninstall.exe\""
+  [QuietUninstallString]="\"$inst_win\\Uninstall.exe\" /S"
+  [NoModify]="0x1"
+  [NoRepair]="0x1"
+)
+for name in DisplayName DisplayVersion Publisher InstallLocation UninstallString QuietUninstallString NoModify NoRepair; do
+  got="$(reg_value "$name")"
+  if [ "$got" = "${want[$name]}" ]; then pass "registry $name = $got"
+  else fail "registry $name" "is '$got', not '${want[$name]}'"; fi
+done
+size="$(reg_value EstimatedSize)"
+if [ -n "$size" ] && [ $((size)) -ge 1000 ]; then pass "registry EstimatedSize = $((size)) KB"
+else fail "registry EstimatedSize" "is '$size'"; fi
+cli_says="$(wine "$inst/sarumo-cli.exe" --version 2>&1 | tr -d '\r' || true)"
+check "installed sarumo-cli.exe --version says '$cli_says'" [ "$cli_says" = "sarumo-cli $version" ]
+
+# ---- The user's files, then uninstall in place ----
+user_files=(
+  "$inst/ユーザー図面.jww"
+  "$inst/sarumo.ini"
+  "$appdata/Sarumo/sarumo.ini"
+  "$localappdata/Sarumo/sarumo.ini"
+)
+for f in "${user_files[@]}"; do
+  mkdir -p "$(dirname "$f")"
+  printf '[user]\r\nfile=%s\r\n' "${f##*/}" >"$f"
+done
+
+# _?= takes the rest of the command line as it is, unquoted. Wine quotes an
+# argument holding a space, so the folder goes in as separate words, which
+# Wine joins with single spaces.
+read -r -a in_place <<<"_?=$inst_win"
+start=$(now_ms)
+rc=0
+wine "$inst/Uninstall.exe" /S "${in_place[@]}" || rc=$?
+echo "uninstall in place: $(seconds_since "$start") s"
+check "uninstaller /S _?= exits 0" [ "$rc" = 0 ]
+# Run in place, the uninstaller cannot delete itself.
+rm -f "$inst/Uninstall.exe"
+rmdir "$inst" 2>/dev/null || true
+check "install folder keeps only the user's two files" \
+  same_set "$(listing "$inst" 2>/dev/null)" "$(printf '%s\n' ユーザー図面.jww sarumo.ini)"
+for f in "${user_files[@]}"; do
+  check "user's ${f#"$WINEPREFIX/drive_c/"} is untouched" \
+    [ "$(cat "$f" 2>/dev/null)" = "$(printf '[user]\r\nfile=%s\r\n' "${f##*/}")" ]
+done
+check "Start-menu folder Sarumo is gone" [ ! -e "$menu" ]
+check "registry entry is gone" key_gone
+
+# ---- Second install elsewhere; the registered QuietUninstallString removes it ----
+rm -f "${user_files[@]:0:2}"
+rmdir "$inst" 2>/dev/null || true
+other_win='C:\Apps\Sarumo Test'
+other="$(win_to_unix "$other_win")"
+read -r -a dest <<<"/D=$other_win"
+# This time as a Japanese user: the uninstaller's shortcut gets its Japanese
+# name, and the uninstaller, run as before, must still find it.
+[ -n "$ja" ] || echo "SKIP: a Japanese user's install (no ja_JP.UTF-8 locale to run it in)"
+rc=0
+LC_ALL="${ja:-${LC_ALL:-}}" wine "$setup" /S "${dest[@]}" || rc=$?
+check "installer /S /D=\"$other_win\" exits 0 and installs there" \
+  [ "$rc" = 0 -a -f "$other/sarumo.exe" -a ! -e "$inst" ]
+[ -z "$ja" ] || check "Start menu: ${uninstall_links[1]}" [ -f "$menu/${uninstall_links[1]}" ]
+quiet="$(reg_value QuietUninstallString)"
+check "QuietUninstallString names $other_win" [ "$quiet" = "\"$other_win\\Uninstall.exe\" /S" ]
+printf '@%s\r\n' "$quiet" >"$WINEPREFIX/drive_c/quiet-uninstall.bat"
+start=$(now_ms)
+wine cmd /c 'C:\quiet-uninstall.bat' >/dev/null 2>&1 || true
+wineserver -w  # the uninstaller runs on from a copy of itself in the temporary folder
+echo "QuietUninstallString uninstall: $(seconds_since "$start") s"
+check "the install folder is gone, with nothing left in it" [ ! -e "$other" ]
+check "Start-menu folder Sarumo is gone again" [ ! -e "$menu" ]
+check "registry entry is gone again" key_gone
+check "the user's AppData files are still there" \
+  [ -f "$appdata/Sarumo/sarumo.ini" -a -f "$localappdata/Sarumo/sarumo.ini" ]
+echo "install and uninstall checks: $(seconds_since "$test_start") s"
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
