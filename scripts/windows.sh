@@ -94,7 +94,7 @@ step "Packages"
 stage="$(mktemp -d)"
 cp build-windows/app/sarumo.exe build-windows/cli/sarumo-cli.exe "$stage/"
 x86_64-w64-mingw32-strip "$stage/sarumo.exe" "$stage/sarumo-cli.exe"
-scripts/windows/package.sh --exe-dir "$stage" --out "$root/dist"
+scripts/windows/package.sh --bin "$stage" --out "$root/dist"
 rm -rf "$stage"
 
 step "The installer installs and uninstalls under Wine"

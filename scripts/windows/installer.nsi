@@ -45,6 +45,8 @@ VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} Setup"
 VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) The Sarumo developers (MIT License)"
 
 !include "MUI2.nsh"
+!define MUI_ICON "${__FILEDIR__}/../../app/sarumo.ico"
+!define MUI_UNICON "${__FILEDIR__}/../../app/sarumo.ico"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 
