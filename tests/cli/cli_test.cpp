@@ -1,98 +1,33 @@
 // sarumo-cli end to end: the built program run on fixture drawings.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <utime.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "drawing_fixture.h"
+#include "cli_fixture.h"
 #include "util/encoding.h"
 
 namespace sarumo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Cli;
+using test::Drawing;
+using test::FilesBelow;
 using test::FixtureDrawing;
+using test::Join;
 using test::Marker;
+using test::Outcome;
 using test::Pt;
-
-struct Outcome {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-// Runs the program with `args` (and TZ=UTC0), stdout and stderr into files.
-Outcome RunProgram(const char* program, const std::vector<std::string>& args) {
-  test::ScratchDir capture;
-  const fs::path outPath = capture / "out";
-  const fs::path errPath = capture / "err";
-  std::vector<std::string> argv = {program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0) ::_exit(120);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::setenv("TZ", "UTC0", 1);
-    std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    ::execv(program, raw.data());
-    ::_exit(121);
-  }
-  Outcome run;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    run.Status = WEXITSTATUS(status);
-  }
-  run.Out = test::ReadFileBytes(outPath);
-  run.Err = test::ReadFileBytes(errPath);
-  return run;
-}
-
-Outcome Cli(const std::vector<std::string>& args) {
-  return RunProgram(SARUMO_CLI_PATH, args);
-}
-
-FixtureDrawing Drawing(std::vector<TEntTen> points, std::int32_t version = 600) {
-  FixtureDrawing d;
-  d.Version = version;
-  d.Points = std::move(points);
-  return d;
-}
-
-// Every file below `root` by path relative to it.
-std::vector<std::string> FilesBelow(const fs::path& root) {
-  std::vector<std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) files.push_back(e.path().lexically_relative(root).string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::vector<std::string> SortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
+using test::RunProgram;
+using test::SortedLines;
 
 TEST(Cli, VersionAndHelp) {
   Outcome version = Cli({"--version"});
@@ -123,10 +58,10 @@ TEST(Cli, VersionAndHelp) {
 // Usage errors exit with 2, say what is wrong on stderr and touch nothing.
 TEST(Cli, UsageErrors) {
   test::ScratchDir dir;
-  const std::string src = dir.Sub("src").string();
-  const std::string out = dir.Sub("out").string();
-  const std::string a = src + "/a.jww";
-  test::WriteFileBytes(a, test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  const std::string src = PathText(dir.Sub("src"));
+  const std::string out = PathText(dir.Sub("out"));
+  const std::string a = Join(src, "a.jww");
+  test::WriteFileBytes(PathFromText(a), test::FixtureJww(Drawing({Pt(1, 1, 1)})));
 
   struct Case {
     std::vector<std::string> Args;
@@ -151,21 +86,21 @@ TEST(Cli, UsageErrors) {
       {{"convert", "--shape", "2x", "--dest", out, a}, "--shape"},
       {{"convert", "--to", "sideways", "--dest", out, a}, "--to takes 'real' or 'temporary'"},
       {{"convert", "--jobs", "0", "--dest", out, a}, "--jobs takes a number"},
-      {{"convert", "--settings", src + "/none.set", "--dest", out, a},
+      {{"convert", "--settings", Join(src, "none.set"), "--dest", out, a},
        "cannot read the settings file"},
       {{"list"}, "list takes exactly one folder"},
       {{"list", src, out}, "list takes exactly one folder"},
       {{"list", "--type", "pdf", src}, "--type takes all, jw?, jww or jws"},
       {{"info"}, "info takes exactly one file"},
       // render takes the settings options of convert, with the same errors.
-      {{"render", a, "-o", out + "/a.svg", "--to", "sideways"}, "--to takes 'real' or 'temporary'"},
-      {{"render", a, "-o", out + "/a.svg", "--shape=7"}, "--shape takes a number from 0 to 6"},
-      {{"render", a, "-o", out + "/a.svg", "--scale", "0"}, "--scale takes a number from 1e-8"},
-      {{"render", a, "-o", out + "/a.svg", "--settings", src + "/none.set"},
+      {{"render", a, "-o", Join(out, "a.svg"), "--to", "sideways"}, "--to takes 'real' or 'temporary'"},
+      {{"render", a, "-o", Join(out, "a.svg"), "--shape=7"}, "--shape takes a number from 0 to 6"},
+      {{"render", a, "-o", Join(out, "a.svg"), "--scale", "0"}, "--scale takes a number from 1e-8"},
+      {{"render", a, "-o", Join(out, "a.svg"), "--settings", Join(src, "none.set")},
        "cannot read the settings file"},
-      {{"render", a, "-o", out + "/a.svg", "--jobs", "2"}, "unknown option '--jobs'"},
+      {{"render", a, "-o", Join(out, "a.svg"), "--jobs", "2"}, "unknown option '--jobs'"},
       {{"render", a, "-o"}, "option '-o' needs a value"},
-      {{"render", a, a, "-o", out + "/a.svg"}, "render takes exactly one drawing"},
+      {{"render", a, a, "-o", Join(out, "a.svg")}, "render takes exactly one drawing"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -191,14 +126,14 @@ TEST(Cli, ConvertsAndReportsEachFile) {
     test::WriteFileBytes(src / "a.jws", test::FixtureJws(Drawing({Pt(2, 2, 1)}, 420)));
     test::WriteFileBytes(out / "b.jww", "previous");
 
-    Outcome r = Cli({"convert", "--jobs", jobs, "--dest", out.string(), (src / "b.jww").string(),
-                     (src / "a.jws").string()});
+    Outcome r = Cli({"convert", "--jobs", jobs, "--dest", PathText(out), PathText(src / "b.jww"),
+                     PathText(src / "a.jws")});
 
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, "converted: " + (src / "b.jww").string() + " -> " + (out / "b.jww").string() +
-                         " (previous file kept as " + (out / "b.BAK").string() + ")\n" +
-                         "converted: " + (src / "a.jws").string() + " -> " +
-                         (out / "a.jws").string() + "\n2 converted, 0 skipped, 2 files\n");
+    EXPECT_EQ(r.Out, "converted: " + PathText(src / "b.jww") + " -> " + PathText(out / "b.jww") +
+                         " (previous file kept as " + PathText(out / "b.BAK") + ")\n" +
+                         "converted: " + PathText(src / "a.jws") + " -> " +
+                         PathText(out / "a.jws") + "\n2 converted, 0 skipped, 2 files\n");
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(test::ReadFileBytes(out / "b.jww"), test::FixtureJww(Drawing({Pt(1, 1, 0)})));
     EXPECT_EQ(test::ReadFileBytes(out / "a.jws"), test::FixtureJws(Drawing({Pt(2, 2, 0)}, 420)));
@@ -224,40 +159,40 @@ TEST(Cli, SkippedFilesAndTheExitStatus) {
     int Status;
     std::vector<std::string> Lines;  // sorted
   };
-  const std::string s = src.string();
-  const std::string g = good.string();
+  const std::string s = PathText(src);
+  const std::string g = PathText(good);
   const std::vector<Case> cases = {
       {"FolderWithBadDrawing",
        {s},
        1,
-       {"1 converted, 2 skipped, 3 files", "converted: " + s + "/a.jww -> OUT/a.jww",
-        "skipped: " + s + "/b.jww: wrong signature", "skipped: " + s + "/c.txt: not a drawing"}},
+       {"1 converted, 2 skipped, 3 files", "converted: " + Join(s, "a.jww") + " -> " + Join("OUT", "a.jww"),
+        "skipped: " + Join(s, "b.jww") + ": wrong signature", "skipped: " + Join(s, "c.txt") + ": not a drawing"}},
       {"FolderWithNotes",
        {g},
        0,
-       {"1 converted, 1 skipped, 2 files", "converted: " + g + "/a.jww -> OUT/a.jww",
-        "skipped: " + g + "/c.txt: not a drawing"}},
+       {"1 converted, 1 skipped, 2 files", "converted: " + Join(g, "a.jww") + " -> " + Join("OUT", "a.jww"),
+        "skipped: " + Join(g, "c.txt") + ": not a drawing"}},
       {"NamedNotes",
-       {g + "/a.jww", g + "/c.txt"},
+       {Join(g, "a.jww"), Join(g, "c.txt")},
        1,
-       {"1 converted, 1 skipped, 2 files", "converted: " + g + "/a.jww -> OUT/a.jww",
-        "skipped: " + g + "/c.txt: not a drawing"}},
+       {"1 converted, 1 skipped, 2 files", "converted: " + Join(g, "a.jww") + " -> " + Join("OUT", "a.jww"),
+        "skipped: " + Join(g, "c.txt") + ": not a drawing"}},
       {"MissingFile",
-       {g + "/none.jww"},
+       {Join(g, "none.jww")},
        1,
        {"0 converted, 1 skipped, 1 files",
-        "skipped: " + g + "/none.jww: failed to load (cannot open the file)"}},
+        "skipped: " + Join(g, "none.jww") + ": failed to load (cannot open the file)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     test::ScratchDir outDir;
-    std::vector<std::string> args = {"convert", "--dest", outDir.path().string()};
+    std::vector<std::string> args = {"convert", "--dest", PathText(outDir.path())};
     args.insert(args.end(), c.Paths.begin(), c.Paths.end());
     Outcome r = Cli(args);
     EXPECT_EQ(r.Status, c.Status);
     std::string text = r.Out;
-    for (std::size_t at; (at = text.find(outDir.path().string())) != std::string::npos;) {
-      text.replace(at, outDir.path().string().size(), "OUT");
+    for (std::size_t at; (at = text.find(PathText(outDir.path()))) != std::string::npos;) {
+      text.replace(at, PathText(outDir.path()).size(), "OUT");
     }
     EXPECT_EQ(SortedLines(text), c.Lines);
   }
@@ -280,18 +215,18 @@ TEST(Cli, RefusedBatches) {
   };
   const std::vector<Case> cases = {
       {"DestinationMissing",
-       {"--dest", (dir / "nowhere").string(), (x / "a.jww").string()},
+       {"--dest", PathText(dir / "nowhere"), PathText(x / "a.jww")},
        "the destination folder does not exist"},
       {"DestinationIsTheSourceFolder",
-       {"--dest", x.string() + "/", (x / "b.jww").string()},
+       {"--dest", PathText(x) + "/", PathText(x / "b.jww")},
        "the destination folder is the folder of a source file"},
-      {"DestinationIsAFoldersOperand", {"--dest", x.string(), x.string()}, "folder of a source"},
+      {"DestinationIsAFoldersOperand", {"--dest", PathText(x), PathText(x)}, "folder of a source"},
       {"SameDestination",
-       {"--dest", out.string(), (x / "b.jww").string(), (x / "a.jww").string(),
-        (y / "a.jww").string()},
+       {"--dest", PathText(out), PathText(x / "b.jww"), PathText(x / "a.jww"),
+        PathText(y / "a.jww")},
        "two source files would be written to the same destination path"},
       {"SameDestinationFromFolders",
-       {"--dest", out.string(), x.string(), y.string()},
+       {"--dest", PathText(out), PathText(x), PathText(y)},
        "same destination path"},
   };
   for (const Case& c : cases) {
@@ -331,7 +266,7 @@ TEST(Cli, RecursiveMirrorsSubfolders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Recursive);
     test::ScratchDir out;
-    std::vector<std::string> args = {"convert", "--dest", out.path().string(), src.string()};
+    std::vector<std::string> args = {"convert", "--dest", PathText(out.path()), PathText(src)};
     if (c.Recursive) args.insert(args.begin() + 1, "--recursive");
     Outcome r = Cli(args);
     EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
@@ -348,7 +283,7 @@ TEST(Cli, SettingsFileThenOptions) {
   test::WriteFileBytes(src / "a.jww",
                        test::FixtureJww(Drawing({Pt(1, 1, 1), Marker(2, 2, 0, -2, 0, 1)})));
   test::WriteFileBytes(dir / "markers.set", "[JW]\r\nCH1=1\r\nCOD=3\r\nBAI=2\r\nCH4=1\r\n");
-  const std::string set = (dir / "markers.set").string();
+  const std::string set = PathText(dir / "markers.set");
 
   struct Case {
     const char* Name;
@@ -381,18 +316,16 @@ TEST(Cli, SettingsFileThenOptions) {
     test::ScratchDir out;
     std::vector<std::string> args = {"convert"};
     args.insert(args.end(), c.Options.begin(), c.Options.end());
-    args.insert(args.end(), {"--dest", out.path().string(), (src / "a.jww").string()});
+    args.insert(args.end(), {"--dest", PathText(out.path()), PathText(src / "a.jww")});
     Outcome r = Cli(args);
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(test::ReadFileBytes(out / "a.jww"), test::FixtureJww(Drawing(c.Want)));
   }
 }
 
-void SetModified(const fs::path& path, std::time_t when) {
-  struct utimbuf times {};
-  times.actime = when;
-  times.modtime = when;
-  ::utime(path.c_str(), &times);
+void SetModified(const fs::path& path, std::int64_t when) {
+  fs::last_write_time(path, fs::file_time_type::clock::from_sys(
+                                std::chrono::sys_seconds(std::chrono::seconds(when))));
 }
 
 TEST(Cli, ListPrintsTheSevenColumns) {
@@ -435,7 +368,7 @@ TEST(Cli, ListPrintsTheSevenColumns) {
     SCOPED_TRACE(k.Options.empty() ? "default" : k.Options.back());
     std::vector<std::string> args = {"list"};
     args.insert(args.end(), k.Options.begin(), k.Options.end());
-    args.push_back(dir.path().string());
+    args.push_back(PathText(dir.path()));
     Outcome r = Cli(args);
     EXPECT_EQ(r.Status, 0) << r.Err;
     std::string want;
@@ -443,7 +376,7 @@ TEST(Cli, ListPrintsTheSevenColumns) {
     EXPECT_EQ(r.Out, want);  // in name order
   }
 
-  Outcome missing = Cli({"list", (dir / "none").string()});
+  Outcome missing = Cli({"list", PathText(dir / "none")});
   EXPECT_EQ(missing.Status, 1);
   EXPECT_NE(missing.Err.find("cannot read the folder"), std::string::npos);
 }
@@ -467,9 +400,9 @@ TEST(Cli, InfoDescribesTheDrawing) {
   test::WriteFileBytes(dir / "p.jws", test::FixtureJws(part));
   test::WriteFileBytes(dir / "n.jww", "not a drawing");
 
-  Outcome jww = Cli({"info", (dir / "d.jww").string()});
+  Outcome jww = Cli({"info", PathText(dir / "d.jww")});
   EXPECT_EQ(jww.Status, 0) << jww.Err;
-  EXPECT_EQ(jww.Out, "file: " + (dir / "d.jww").string() +
+  EXPECT_EQ(jww.Out, "file: " + PathText(dir / "d.jww") +
                          "\n"
                          "format: JWW\n"
                          "version: 700\n"
@@ -486,9 +419,9 @@ TEST(Cli, InfoDescribesTheDrawing) {
                          "bound images: 1\n"
                          "  pic.bmp: 8 bytes\n");
 
-  Outcome jws = Cli({"info", (dir / "p.jws").string()});
+  Outcome jws = Cli({"info", PathText(dir / "p.jws")});
   EXPECT_EQ(jws.Status, 0) << jws.Err;
-  EXPECT_EQ(jws.Out, "file: " + (dir / "p.jws").string() +
+  EXPECT_EQ(jws.Out, "file: " + PathText(dir / "p.jws") +
                          "\n"
                          "format: JWS\n"
                          "version: 351\n"
@@ -505,8 +438,8 @@ TEST(Cli, InfoDescribesTheDrawing) {
     std::string Path;
     const char* Says;
   };
-  const Failing failing[] = {{(dir / "n.jww").string(), "not a JWW or JWS drawing"},
-                             {(dir / "none.jww").string(), "no such file"}};
+  const Failing failing[] = {{PathText(dir / "n.jww"), "not a JWW or JWS drawing"},
+                             {PathText(dir / "none.jww"), "no such file"}};
   for (const Failing& f : failing) {
     Outcome r = Cli({"info", f.Path});
     EXPECT_EQ(r.Status, 1);
@@ -529,65 +462,64 @@ TEST(Cli, DryRunSaysWhatTheRunWouldDo) {
   test::WriteFileBytes(src / "c.txt", "notes");
   test::WriteFileBytes(out / "a.jww", "previous jww");
   test::WriteFileBytes(out / "a.jws", "previous jws");
-  const std::string s = src.string();
-  const std::string o = out.string();
+  const std::string s = PathText(src);
+  const std::string o = PathText(out);
 
   Outcome plan =
-      Cli({"convert", "--markers", "--dest", o, s + "/a.jww", "--dry-run", s + "/a.jws"});
+      Cli({"convert", "--markers", "--dest", o, Join(s, "a.jww"), "--dry-run", Join(s, "a.jws")});
   EXPECT_EQ(plan.Status, 0) << plan.Err;
   EXPECT_EQ(plan.Out,
-            "would convert: " + s + "/a.jww -> " + o + "/a.jww (previous file would be kept as " +
-                o +
-                "/a.BAK) (points: 1 temporary to real, 1 of them as markers, 0 real to temporary)\n"
+            "would convert: " + Join(s, "a.jww") + " -> " + Join(o, "a.jww") + " (previous file would be kept as " +
+                Join(o, "a.BAK") +
+                ") (points: 1 temporary to real, 1 of them as markers, 0 real to temporary)\n"
                 "would convert: " +
-                s + "/a.jws -> " + o + "/a.jws (previous file would be kept as " + o +
-                "/a.BK1) (points: 1 temporary to real, 1 of them as markers, 0 real to "
+                Join(s, "a.jws") + " -> " + Join(o, "a.jws") + " (previous file would be kept as " +
+                Join(o, "a.BK1") +
+                ") (points: 1 temporary to real, 1 of them as markers, 0 real to "
                 "temporary)\n"
                 "2 would be converted, 0 skipped, 2 files; nothing was written\n");
   EXPECT_EQ(plan.Err, "");
   EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"a.jws", "a.jww"}));
   EXPECT_EQ(test::ReadFileBytes(out / "a.jww"), "previous jww");
 
-  Outcome run = Cli({"convert", "--markers", "--dest", o, s + "/a.jww", s + "/a.jws"});
+  Outcome run = Cli({"convert", "--markers", "--dest", o, Join(s, "a.jww"), Join(s, "a.jws")});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("(previous file kept as " + o + "/a.BAK)"), std::string::npos);
-  EXPECT_NE(run.Out.find("(previous file kept as " + o + "/a.BK1)"), std::string::npos);
+  EXPECT_NE(run.Out.find("(previous file kept as " + Join(o, "a.BAK") + ")"), std::string::npos);
+  EXPECT_NE(run.Out.find("(previous file kept as " + Join(o, "a.BK1") + ")"), std::string::npos);
 
   // Back to temporary through a folder: the bad drawing fails the run, the
   // notes do not, and no mirrored folder is made.
   test::ScratchDir empty;
   Outcome folder = Cli({"convert", "--dry-run", "--recursive", "--to", "temporary",
-                        "--reverse-markers", "--dest", empty.path().string(), s});
+                        "--reverse-markers", "--dest", PathText(empty.path()), s});
   EXPECT_EQ(folder.Status, 1);
-  const std::string e = empty.path().string();
+  const std::string e = PathText(empty.path());
   EXPECT_EQ(SortedLines(folder.Out),
-            SortedLines("would convert: " + s + "/a.jws -> " + e +
-                        "/a.jws (points: 0 temporary to real, 0 of them as markers, 0 real to "
+            SortedLines("would convert: " + Join(s, "a.jws") + " -> " + Join(e, "a.jws") +
+                        " (points: 0 temporary to real, 0 of them as markers, 0 real to "
                         "temporary)\n"
                         "would convert: " +
-                        s + "/a.jww -> " + e +
-                        "/a.jww (points: 0 temporary to real, 0 of them as markers, 2 real to "
+                        Join(s, "a.jww") + " -> " + Join(e, "a.jww") +
+                        " (points: 0 temporary to real, 0 of them as markers, 2 real to "
                         "temporary)\n"
                         "would skip: " +
-                        s +
-                        "/c.txt: not a drawing\n"
+                        Join(s, "c.txt") +
+                        ": not a drawing\n"
                         "would skip: " +
-                        s +
-                        "/sub/b.jww: wrong signature\n"
+                        Join(Join(s, "sub"), "b.jww") +
+                        ": wrong signature\n"
                         "2 would be converted, 2 skipped, 4 files; nothing was written\n"));
   EXPECT_TRUE(fs::is_empty(empty.path()));
 
-  Outcome refused = Cli({"convert", "--dry-run", "--dest", s, s + "/a.jww"});
+  Outcome refused = Cli({"convert", "--dry-run", "--dest", s, Join(s, "a.jww")});
   EXPECT_EQ(refused.Status, 2);
   EXPECT_EQ(refused.Out, "");
   EXPECT_NE(refused.Err.find("refused: the destination folder is the folder of a source file"),
             std::string::npos);
 }
 
-const char* const kPython = "/usr/bin/python3";
-
-// list --json and info --json parse as JSON, in UTF-8, with names that hold
-// quotes, control characters, Japanese and bytes that are not UTF-8.
+// info --json in UTF-8, whatever the system's code page, with a Japanese
+// name and memo; what the JSON holds is parsed in the POSIX tests.
 TEST(Cli, JsonOutputs) {
   test::ScratchDir dir;
   FixtureDrawing memoDrawing = Drawing({Pt(1, 1, 1)});
@@ -596,20 +528,17 @@ TEST(Cli, JsonOutputs) {
   def.Name = ArchiveString(Utf8ToSjis("柱\"1\""));
   def.Points = {Pt(5, 5, 1)};
   memoDrawing.BlockDefs = {def};
-  const std::string drawing = test::FixtureJww(memoDrawing);
-  test::WriteFileBytes(dir / "図面.jww", drawing);
-  test::WriteFileBytes(dir / "say \"hi\".jws", test::FixtureJws(Drawing({}, 351)));
-  test::WriteFileBytes(dir /
-                           "\x01"
-                           "a.txt",
-                       "x");
-  test::WriteFileBytes(dir / "\xff.txt", "y");
+  test::WriteFileBytes(dir / "図面.jww", test::FixtureJww(memoDrawing));
 
-  Outcome info = Cli({"info", "--json", (dir / "図面.jww").string()});
+  Outcome info = Cli({"info", "--json", PathText(dir / "図面.jww")});
   EXPECT_EQ(info.Status, 0) << info.Err;
+  std::string file = PathText(dir / "図面.jww");
+  for (std::size_t at = 0; (at = file.find('\\', at)) != std::string::npos; at += 2) {
+    file.insert(at, 1, '\\');  // a Windows separator, escaped
+  }
   EXPECT_EQ(
       info.Out,
-      "{\"file\":\"" + (dir / "図面.jww").string() +
+      "{\"file\":\"" + file +
           "\",\"format\":\"JWW\",\"version\":600,"
           "\"memo\":\"一行目\\u000D\\u000A\\\"二\\\"\\\\行目\","
           "\"entities\":{\"total\":1,\"lines\":0,\"arcs\":0,\"points\":1,\"texts\":0,"
@@ -623,33 +552,9 @@ TEST(Cli, JsonOutputs) {
           "\"block_definitions\":[{\"name\":\"柱\\\"1\\\"\",\"entities\":1,\"points\":1}],"
           "\"bound_images\":[]}\n");
 
-  Outcome list = Cli({"list", dir.path().string(), "--json"});
+  Outcome list = Cli({"list", "--json", PathText(dir.path())});
   EXPECT_EQ(list.Status, 0) << list.Err;
-  if (!fs::exists(kPython)) GTEST_SKIP() << "python3 is not installed: the JSON was not parsed";
-  test::WriteFileBytes(dir / "list.json", list.Out);
-  test::WriteFileBytes(dir / "info.json", info.Out);
-  // Strict parsing: a raw control character or a byte that is not UTF-8
-  // fails it.
-  Outcome parsed = RunProgram(
-      kPython,
-      {"-c",
-       "import json, sys\n"
-       "d = json.loads(open(sys.argv[1], 'rb').read().decode('utf-8'))\n"
-       "print(ascii(d['folder'] == sys.argv[3]))\n"
-       "for f in d['files']:\n"
-       "    print(ascii(f['name']), f['size'] > 0, f['type'], f['version'], ascii(f['memo']))\n"
-       "i = json.loads(open(sys.argv[2], 'rb').read().decode('utf-8'))\n"
-       "print(ascii(i['memo']), ascii(i['block_definitions'][0]['name']))\n",
-       (dir / "list.json").string(), (dir / "info.json").string(), dir.path().string()});
-  EXPECT_EQ(parsed.Status, 0) << parsed.Err;
-  EXPECT_EQ(
-      parsed.Out,
-      "True\n"
-      "'\\x01a.txt' True .TXT  ''\n"
-      "'say \"hi\".jws' True .JWS 351 ''\n"
-      "'\\u56f3\\u9762.jww' True .JWW 600 '\\u4e00\\u884c\\u76ee\"\\u4e8c\"\\\\\\u884c\\u76ee'\n"
-      "'\\ufffd.txt' True .TXT  ''\n"
-      "'\\u4e00\\u884c\\u76ee\\r\\n\"\\u4e8c\"\\\\\\u884c\\u76ee' '\\u67f1\"1\"'\n");
+  EXPECT_NE(list.Out.find("\"name\":\"図面.jww\""), std::string::npos) << list.Out;
 }
 
 std::string ReadText(const fs::path& path) {
@@ -657,51 +562,13 @@ std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The options a help text names, e.g. "--dest" and "-h".
-std::set<std::string> HelpOptions(const std::string& help) {
-  std::set<std::string> options;
-  static const std::regex option(R"((^|[^\w-])(--?[a-z][a-z0-9-]*))");
-  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) {
-    options.insert((*it)[2]);
-  }
-  return options;
-}
-
-// Every option of every help text is in the manual page, and completed.
-TEST(Cli, ManPageAndCompletionKeepUpWithTheHelp) {
+// Every option of every help text is in the manual page (and completed:
+// see the POSIX tests).
+TEST(Cli, ManPageKeepsUpWithTheHelp) {
   std::string man = ReadText(fs::path(SARUMO_DOCS_DIR) / "sarumo-cli.1");
   ASSERT_FALSE(man.empty());
   for (std::size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
   EXPECT_NE(ReadText(fs::path(SARUMO_DOCS_DIR) / "sarumo.1").find("sarumo.ini"), std::string::npos);
-
-  ASSERT_EQ(RunProgram("/bin/bash", {"-n", SARUMO_COMPLETION_PATH}).Status, 0);
-  // Completes the words given after "sarumo-cli", the last one being
-  // completed, in the folder of the first argument.
-  test::ScratchDir dir;
-  test::WriteFileBytes(dir / "mine.set", "");
-  test::WriteFileBytes(dir / "a.jww", "");
-  dir.Sub("sub");
-  auto complete = [&](const std::vector<std::string>& words) {
-    std::vector<std::string> args = {
-        "-c",
-        "cd \"$1\" && source \"$2\" && shift 2 && COMP_WORDS=(sarumo-cli \"$@\") && "
-        "COMP_CWORD=$# && _sarumo_cli && printf '%s\\n' \"${COMPREPLY[@]}\"",
-        "bash", dir.path().string(), SARUMO_COMPLETION_PATH};
-    args.insert(args.end(), words.begin(), words.end());
-    Outcome r = RunProgram("/bin/bash", args);
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    return SortedLines(r.Out);
-  };
-  using Lines = std::vector<std::string>;
-  EXPECT_EQ(complete({""}), (Lines{"--help", "--version", "convert", "info", "list", "render"}));
-  EXPECT_EQ(complete({"convert", "--settings", ""}), (Lines{"mine.set", "sub"}));
-  EXPECT_EQ(complete({"convert", "--dest", ""}), (Lines{"sub"}));
-  EXPECT_EQ(complete({"convert", "--dry-run", ""}), (Lines{"a.jww", "mine.set", "sub"}));
-  EXPECT_EQ(complete({"list", "--type", "jw"}), (Lines{"jw?", "jws", "jww"}));
-  EXPECT_EQ(complete({"render", "--background", ""}), (Lines{"black", "white"}));
-  EXPECT_EQ(complete({"render", "--shape", "5", "--settings", ""}), (Lines{"mine.set", "sub"}));
-  EXPECT_EQ(complete({"render", "a.jww", "-o", ""}), (Lines{"sub"}));
-  EXPECT_EQ(complete({"render", "--after", ""}), (Lines{"a.jww", "sub"}));
 
   for (const char* command : {"", "convert", "list", "info", "render"}) {
     SCOPED_TRACE(command);
@@ -710,14 +577,10 @@ TEST(Cli, ManPageAndCompletionKeepUpWithTheHelp) {
     args.push_back("--help");
     const Outcome help = Cli(args);
     ASSERT_EQ(help.Status, 0);
-    const std::set<std::string> options = HelpOptions(help.Out);
+    const std::set<std::string> options = test::HelpOptions(help.Out);
     EXPECT_FALSE(options.empty());
     for (const std::string& option : options) {
       EXPECT_NE(man.find(option), std::string::npos) << option << " is not in sarumo-cli.1";
-      if (*command == '\0' || option == "-h") continue;
-      const Lines offered = complete({command, option});
-      EXPECT_NE(std::find(offered.begin(), offered.end(), option), offered.end())
-          << option << " is not completed";
     }
   }
 }
@@ -725,7 +588,7 @@ TEST(Cli, ManPageAndCompletionKeepUpWithTheHelp) {
 // The drawings of examples/ are what the generator writes.
 TEST(Examples, AreUpToDate) {
   test::ScratchDir dir;
-  Outcome r = RunProgram(SARUMO_MAKE_EXAMPLES_PATH, {dir.path().string()});
+  Outcome r = RunProgram(SARUMO_MAKE_EXAMPLES_PATH, {PathText(dir.path())});
   ASSERT_EQ(r.Status, 0) << r.Err;
   const fs::path committed = SARUMO_EXAMPLES_DIR;
   std::vector<std::string> made = FilesBelow(dir.path());

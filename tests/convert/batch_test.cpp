@@ -28,7 +28,7 @@ FixtureDrawing OnePoint(double x, std::int32_t temporary) {
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = e.path().lexically_relative(root).string();
+    std::string rel = PathText(e.path().lexically_relative(root));
     files[rel] = e.is_regular_file() ? test::ReadFileBytes(e.path()) : "<folder>";
   }
   return files;
@@ -340,9 +340,9 @@ TEST(RunBatch, ProgressAndFinishedCallbacks) {
   BatchCallbacks callbacks;
   callbacks.Progress = [&](const BatchProgress& p) {
     events.push_back("start " + std::to_string(p.Index) + "/" + std::to_string(p.Total) + " " +
-                     p.Source.filename().string());
-    EXPECT_EQ(p.Text, "ファイル「" + p.Source.string() + "」→「" +
-                          (dir / "out" / p.Source.filename()).string() + "」変換中です。");
+                     PathText(p.Source.filename()));
+    EXPECT_EQ(p.Text, "ファイル「" + PathText(p.Source) + "」→「" +
+                          PathText(dir / "out" / p.Source.filename()) + "」変換中です。");
   };
   callbacks.Finished = [&](std::size_t index, const FileResult& r) {
     events.push_back("done " + std::to_string(index) + " " + FileOutcomeText(r.Outcome));

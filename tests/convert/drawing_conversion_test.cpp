@@ -1,8 +1,5 @@
 #include "convert/drawing_conversion.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "drawing_fixture.h"
+#include "util/os.h"
 #include "jws/jws_file.h"
 #include "jww/jww_file.h"
 #include "samples.h"
@@ -234,37 +232,6 @@ TEST(DrawingConversion, BoundImageSurvivesTheConversion) {
   EXPECT_EQ(test::ReadFileBytes(dir / "out" / "img.jww"), test::FixtureJww(want));
 }
 
-TEST(DrawingConversion, PrivateImageFolderIsRemoved) {
-  test::ScratchDir dir;
-  const fs::path tmp = dir.Sub("tmp");
-  const char* old = std::getenv("TMPDIR");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("TMPDIR", tmp.c_str(), 1);
-
-  FixtureDrawing d;
-  d.Version = 700;
-  d.Texts = {test::Text(0, 0, "^@BM%temp%a.bmp,1,1")};
-  d.Images = {{"a.bmp", "first image"}, {"b.bmp", "second image"}};
-  const std::string whole = test::FixtureJww(d);
-  test::WriteFileBytes(dir / "ok.jww", whole);
-  test::WriteFileBytes(dir / "cut.jww", whole.substr(0, whole.size() - 3));  // inside b.bmp
-
-  ConversionResult ok = ConvertJwwToReal(dir / "ok.jww", dir.Sub("out") / "ok.jww", {});
-  ConversionResult cut = ConvertJwwToReal(dir / "cut.jww", dir / "out" / "cut.jww", {});
-
-  if (old != nullptr) {
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
-  EXPECT_EQ(ok.Outcome, ConversionOutcome::kConverted);
-  EXPECT_EQ(cut.Outcome, ConversionOutcome::kLoadFailed);
-  EXPECT_TRUE(fs::is_empty(tmp));
-  FixtureDrawing want = d;
-  want.Images = {{"a.bmp", "first image"}};  // the one a text refers to
-  EXPECT_EQ(test::ReadFileBytes(dir / "out" / "ok.jww"), test::FixtureJww(want));
-}
-
 TEST(DrawingConversion, ReportsProgressBeforeLoading) {
   test::ScratchDir dir;
   test::WriteFileBytes(dir / "bad.jww", "JwwData.");  // too short to load
@@ -275,8 +242,8 @@ TEST(DrawingConversion, ReportsProgressBeforeLoading) {
   ConvertJwwToReal(dir / "bad.jww", dir / "out.jww", {}, context);
 
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], "ファイル「" + (dir / "bad.jww").string() + "」→「" +
-                          (dir / "out.jww").string() + "」変換中です。");
+  EXPECT_EQ(texts[0], "ファイル「" + PathText(dir / "bad.jww") + "」→「" +
+                          PathText(dir / "out.jww") + "」変換中です。");
 }
 
 // Loading fails: nothing in the destination folder changes, .BAK included.
@@ -303,7 +270,7 @@ TEST(DrawingConversion, FailedLoadLeavesTheDestinationAlone) {
 std::map<std::string, std::string> Contents(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    files[e.path().lexically_relative(folder).string()] =
+    files[PathText(e.path().lexically_relative(folder))] =
         e.is_directory() ? "<folder>" : test::ReadFileBytes(e.path());
   }
   return files;
@@ -327,8 +294,7 @@ TEST(DrawingConversion, FailedSaveLeavesThePreviousFile) {
   ConversionResult r = ConvertJwsToReal(dir / "plan.jws", out / "plan.jws", {}, context);
 
   EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
-  EXPECT_EQ(r.Detail, "could not write " + (out / "plan.jws").string() +
-                          ": No space left on device");
+  EXPECT_EQ(r.Detail, "could not write " + PathText(out / "plan.jws") + ": " + os::DiskFullText());
   EXPECT_TRUE(r.Backup.empty());
   EXPECT_EQ(Contents(out), before);
 }
@@ -354,60 +320,13 @@ TEST(DrawingConversion, BackupThatCannotBeMadeKeepsThePreviousFile) {
     ConversionResult r = ConvertJwwToReal(dir / "plan.jww", out / "plan.jww", {}, context);
 
     EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
-    EXPECT_EQ(r.Detail,
-              "cannot keep the previous file as " + (out / "plan.BAK").string() + ": Is a directory");
+    const std::string says = "cannot keep the previous file as " + PathText(out / "plan.BAK") + ": ";
+    EXPECT_EQ(r.Detail.substr(0, says.size()), says);
+    EXPECT_GT(r.Detail.size(), says.size());  // and the system's reason
     EXPECT_TRUE(r.Backup.empty());
     EXPECT_EQ(Contents(out), before);
     EXPECT_TRUE(log.Made().empty());
   }
-}
-
-// Writes into a staging folder of its own instead of beside the destination,
-// so that the final rename fails as it does across file systems.
-class ElsewhereWriter : public FileWriter {
- public:
-  explicit ElsewhereWriter(fs::path folder) : folder_(std::move(folder)) {}
-  StagedFile Stage(const fs::path& path, std::string_view bytes) const override {
-    const fs::path temp = folder_ / ("." + path.filename().string() + ".staged");
-    test::WriteFileBytes(temp, std::string(bytes));
-    return StagedFile::Written(temp, path, nullptr);
-  }
-
- private:
-  fs::path folder_;
-};
-
-// The new file cannot be renamed into place after the previous one was
-// moved to its backup: the previous file is put back under its name.
-TEST(DrawingConversion, FailedRenameIntoPlacePutsThePreviousFileBack) {
-  test::ScratchDir dir;
-  std::string shm = "/dev/shm/sarumo-test-XXXXXX";
-  if (::mkdtemp(shm.data()) == nullptr) GTEST_SKIP() << "no /dev/shm to stage files in";
-  struct RemoveShm {
-    fs::path Path;
-    ~RemoveShm() { fs::remove_all(Path); }
-  } removeShm{shm};
-  struct stat a {}, b {};
-  if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
-    GTEST_SKIP() << "/dev/shm is on the file system of the test folder";
-  }
-  FixtureDrawing d;
-  d.Points = {Pt(1, 1, 1)};
-  test::WriteFileBytes(dir / "plan.jww", test::FixtureJww(d));
-  const fs::path out = dir.Sub("out");
-  test::WriteFileBytes(out / "plan.jww", "previous drawing");
-  const ElsewhereWriter writer(shm);
-  ConversionContext context;
-  context.Writer = &writer;
-
-  ConversionResult r = ConvertJwwToReal(dir / "plan.jww", out / "plan.jww", {}, context);
-
-  EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
-  EXPECT_EQ(r.Detail, "could not put the new file in place as " + (out / "plan.jww").string() +
-                          ": Invalid cross-device link; the previous file is back in its place");
-  EXPECT_TRUE(r.Backup.empty());
-  EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{{"plan.jww", "previous drawing"}}));
-  EXPECT_TRUE(fs::is_empty(shm));
 }
 
 // A writer that flushes each file, on a disk whose folder flush fails: the
@@ -541,7 +460,7 @@ TEST(DrawingConversion, RealDrawingsChangeOnlyTheirTemporaryPoints) {
   s.MakeMarkers = 1;
   std::size_t converted = 0;
   for (const fs::path& file : files) {
-    SCOPED_TRACE(file.string());
+    SCOPED_TRACE(PathText(file));
     const fs::path out = dir / "out.jww";
     ASSERT_EQ(ConvertJwwToReal(file, out, s).Outcome, ConversionOutcome::kConverted);
     JwwDocument before, after;

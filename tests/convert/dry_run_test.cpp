@@ -21,7 +21,7 @@ using test::Pt;
 std::vector<std::string> FilesBelow(const fs::path& root) {
   std::vector<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    files.push_back(e.path().lexically_relative(root).string());
+    files.push_back(PathText(e.path().lexically_relative(root)));
   }
   std::sort(files.begin(), files.end());
   return files;

@@ -1,13 +1,10 @@
 #include "convert/list_texts.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,37 +147,8 @@ TEST(SizeText, RepadFollowsTheColumnWidth) {
   }
 }
 
-class LocalTimeZone : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* tz = ::getenv("TZ")) saved_ = tz, hadTz_ = true;
-    ::setenv("TZ", "JST-9", 1);
-    ::tzset();
-  }
-  void TearDown() override {
-    if (hadTz_) {
-      ::setenv("TZ", saved_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::string saved_;
-  bool hadTz_ = false;
-};
-
-TEST_F(LocalTimeZone, DateTimeTextIsLocalWithEvenSeconds) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "1970/01/01 09:00:00"},
-      {1, "1970/01/01 09:00:00"},
-      {1709179507, "2024/02/29 13:05:06"},  // 04:05:07 UTC
-      {1709179506, "2024/02/29 13:05:06"},
-      {946652400, "2000/01/01 00:00:00"},  // 15:00 UTC the day before
-  };
-  for (auto [t, want] : cases) EXPECT_EQ(DateTimeText(t), want) << t;
-}
+// DateTimeText in a time zone of its own is in the POSIX tests: only there
+// can a test set the zone of its own process.
 
 TEST(AttributeText, ArchiveThenReadOnly) {
   EXPECT_EQ(AttributeText(false, false), "");
@@ -320,17 +288,14 @@ TEST(ListDrawingFolder, FilterLeavesOutFoldersAndHiddenFiles) {
     dir.Write(name, "x");
   }
   std::filesystem::create_directory(dir.Path() / "sub.jww");
-  std::filesystem::create_symlink(dir.Path() / "a.jww", dir.Path() / "link.jww");
-  std::filesystem::create_symlink(dir.Path() / "sub.jww", dir.Path() / "dirlink.jww");
-  std::filesystem::create_symlink(dir.Path() / "missing", dir.Path() / "broken.jww");
 
   using V = std::vector<std::string>;
   const std::pair<int, V> cases[] = {
-      {0, V{"G.JWW", "a.jww", "b.jws", "c.jwc", "d.jwk", "e.jw$", "f.bak", "link.jww", "noext"}},
-      {1, V{"G.JWW", "a.jww", "b.jws", "c.jwc", "d.jwk", "e.jw$", "link.jww"}},
-      {2, V{"G.JWW", "a.jww", "link.jww"}},
+      {0, V{"G.JWW", "a.jww", "b.jws", "c.jwc", "d.jwk", "e.jw$", "f.bak", "noext"}},
+      {1, V{"G.JWW", "a.jww", "b.jws", "c.jwc", "d.jwk", "e.jw$"}},
+      {2, V{"G.JWW", "a.jww"}},
       {3, V{"b.jws"}},
-      {-1, V{"G.JWW", "a.jww", "b.jws", "c.jwc", "d.jwk", "e.jw$", "f.bak", "link.jww", "noext"}},
+      {-1, V{"G.JWW", "a.jww", "b.jws", "c.jwc", "d.jwk", "e.jw$", "f.bak", "noext"}},
   };
   for (const auto& [index, want] : cases) {
     const FolderListing listing = ListDrawingFolder(dir.Path(), index, 8);
@@ -348,9 +313,9 @@ TEST(ListDrawingFolder, RowHoldsTheSevenTextsAndSortKeys) {
   const std::string bytes = JwwListHeader(600, "\x90\x7D\x96\xCA");
   const auto path = dir.Write("plan.jww", bytes);
   // 2021-06-15 03:04:05 UTC, at the odd second.
-  const timespec times[2] = {{1623726245, 0}, {1623726245, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  std::filesystem::last_write_time(
+      path, std::filesystem::file_time_type::clock::from_sys(
+                std::chrono::sys_seconds(std::chrono::seconds(1623726245))));
 
   const FolderListing listing = ListDrawingFolder(dir.Path(), 0, 9);
   ASSERT_EQ(listing.Rows.size(), 1u);
@@ -364,8 +329,7 @@ TEST(ListDrawingFolder, RowHoldsTheSevenTextsAndSortKeys) {
   EXPECT_EQ(row.MemoUtf8, "図面");
   EXPECT_EQ(row.ModifiedTime, 1623726245);
   EXPECT_EQ(row.DateText, DateTimeText(1623726244));
-  // Root may write any file, so it never sees a file as read-only.
-  EXPECT_EQ(row.AttributeText, ::geteuid() == 0 ? "" : "R ");
+  // The attributes are the system's: see the POSIX and Windows tests.
 
   const char* columns[] = {"plan.jww",
                            "     3961",

@@ -1,7 +1,6 @@
 #include "convert/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>

@@ -1,7 +1,6 @@
 #include "jws/jws_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <climits>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "byte_builder.h"
 #include "entity_builder.h"
 #include "jws_builder.h"
+#include "scratch_dir.h"
 #include "tests/jww/record_fixtures.h"
 
 namespace sarumo {
@@ -21,22 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::MakeAttr;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string name = (fs::temp_directory_path() / "sarumo-jws-XXXXXX").string();
-    if (::mkdtemp(name.data()) != nullptr) path_ = name;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = test::ScratchDir;
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);

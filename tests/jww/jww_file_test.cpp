@@ -352,7 +352,7 @@ TEST_F(JwwFileTest, SaveReplacesAFileAndFailsWithoutLeavingOne) {
   EXPECT_FALSE(SaveJww(scratch_ / "kept.jww", 600, doc_, images_, failing));
   EXPECT_EQ(test::ReadFileBytes(scratch_ / "kept.jww"), "old contents");
   for (const auto& e : fs::directory_iterator(scratch_.path())) {
-    EXPECT_EQ(e.path().filename().string().find(".sarumo-"), std::string::npos) << e.path();
+    EXPECT_EQ(PathText(e.path().filename()).find(".sarumo-"), std::string::npos) << e.path();
   }
 }
 

@@ -45,7 +45,7 @@ TEST(SampleDrawings, SaveChangesOnlyWhatTheWriterRulesSay) {
   SARUMO_REQUIRE_SAMPLES(files);
   BoundImageList images;
   for (const auto& path : files) {
-    SCOPED_TRACE(path.string());
+    SCOPED_TRACE(PathText(path));
     const std::string file = test::ReadFileBytes(path);
     JwwDocument doc;
     FormatError error;
@@ -84,7 +84,7 @@ TEST(SampleDrawings, HoldWhatTheirReadmeDescribes) {
   BoundImageList images;
   int withBlocks = 0, withTemporaryPoints = 0;
   for (const auto& path : files) {
-    SCOPED_TRACE(path.string());
+    SCOPED_TRACE(PathText(path));
     JwwDocument doc;
     ASSERT_TRUE(LoadJww(path, doc, images));
     const bool inBlocksFolder = path.parent_path().filename() == "blocks";

@@ -23,7 +23,7 @@ class TempFolder : public ScratchDir {
 
   // Writes `bytes` as the file `name` in the folder and returns its path.
   std::filesystem::path Write(std::string_view name, std::string_view bytes) const {
-    std::filesystem::path p = path() / std::filesystem::path(std::string(name));
+    std::filesystem::path p = path() / PathFromText(name);
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     EXPECT_TRUE(out.good()) << "could not write " << p;

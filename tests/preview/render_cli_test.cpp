@@ -1,8 +1,4 @@
 // sarumo-cli render through the built program.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,44 +6,17 @@
 
 #include "drawing_fixture.h"
 #include "preview_fixture.h"
+#include "run_program.h"
 
 namespace sarumo {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
+using Outcome = test::ProgramOutcome;
 
 Outcome Render(std::vector<std::string> args) {
-  test::ScratchDir capture;
-  const fs::path outPath = capture / "out";
-  const fs::path errPath = capture / "err";
-  args.insert(args.begin(), {SARUMO_CLI_PATH, "render"});
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0) ::_exit(120);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    std::vector<char*> raw;
-    for (std::string& a : args) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    ::execv(SARUMO_CLI_PATH, raw.data());
-    ::_exit(121);
-  }
-  Outcome r;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    r.Status = WEXITSTATUS(status);
-  }
-  r.Out = test::ReadFileBytes(outPath);
-  r.Err = test::ReadFileBytes(errPath);
-  return r;
+  args.insert(args.begin(), "render");
+  return test::RunProgram(SARUMO_CLI_PATH, args);
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
@@ -59,7 +28,7 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
 TEST(Render, WritesThePictureAndPrintsTheCounts) {
   test::ScratchDir dir;
   test::WriteFileBytes(dir / "a.jww", test::OneOfEachKindJww());
-  const Outcome r = Render({(dir / "a.jww").string(), "-o", (dir / "a.svg").string(),
+  const Outcome r = Render({PathText(dir / "a.jww"), "-o", PathText(dir / "a.svg"),
                             "--background", "white"});
   ASSERT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "仮点 3 / 実点 4 / 点マーカー 1\n");
@@ -74,7 +43,7 @@ TEST(Render, WritesThePictureAndPrintsTheCounts) {
   d.Version = 600;
   d.Points = {test::Pt(1, 2, 1)};
   test::WriteFileBytes(dir / "part.jws", test::FixtureJws(d));
-  const Outcome jws = Render({(dir / "part.jws").string(), "-o", "-"});
+  const Outcome jws = Render({PathText(dir / "part.jws"), "-o", "-"});
   ASSERT_EQ(jws.Status, 0) << jws.Err;
   EXPECT_NE(jws.Out.find("class=\"point temporary\" cx=\"1\" cy=\"-2\""), std::string::npos);
 }
@@ -89,8 +58,8 @@ TEST(Render, AfterDrawsTemporaryPointsAsTheMarkersTheyWouldBecome) {
   const std::string bytes = test::FixtureJww(d);
   test::WriteFileBytes(dir / "p.jww", bytes);
   test::WriteFileBytes(dir / "s.set", "[JW]\nCH1=1\nCOD=5\nBAI=3\n");
-  const Outcome r = Render({"--after", "--settings", (dir / "s.set").string(),
-                            (dir / "p.jww").string(), "-o", "-"});
+  const Outcome r = Render({"--after", "--settings", PathText(dir / "s.set"),
+                            PathText(dir / "p.jww"), "-o", "-"});
   ASSERT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "仮点 2 / 実点 1 / 点マーカー 0 → 仮点 0 / 実点 1 / 点マーカー 2\n");
   EXPECT_EQ(Occurrences(r.Out, "class=\"marker\" data-shape=\"△\" data-code=\"-6\""), 2u);
@@ -99,8 +68,8 @@ TEST(Render, AfterDrawsTemporaryPointsAsTheMarkersTheyWouldBecome) {
   EXPECT_EQ(test::ReadFileBytes(dir / "p.jww"), bytes);
 
   // Options override the file, as for convert.
-  const Outcome plus = Render({"--after", "--settings", (dir / "s.set").string(), "--shape", "3",
-                               (dir / "p.jww").string(), "-o", "-"});
+  const Outcome plus = Render({"--after", "--settings", PathText(dir / "s.set"), "--shape", "3",
+                               PathText(dir / "p.jww"), "-o", "-"});
   ASSERT_EQ(plus.Status, 0) << plus.Err;
   EXPECT_EQ(Occurrences(plus.Out, "data-shape=\"＋\""), 2u);
 }
@@ -118,15 +87,15 @@ TEST(Render, FailuresLeaveNoFile) {
     int Status;
     std::string Err;
   };
-  const std::string out = (dir / "out.svg").string();
+  const std::string out = PathText(dir / "out.svg");
   const std::vector<Case> cases = {
-      {{(dir / "cut.jww").string(), "-o", out}, 1, "cannot read the drawing: "},
-      {{(dir / "text.jww").string(), "-o", out}, 1, "not a JWW or JWS drawing"},
-      {{(dir / "none.jww").string(), "-o", out}, 1, "no such file"},
-      {{(dir / "a.jww").string(), "-o", (dir / "no" / "out.svg").string()}, 1, "cannot write"},
-      {{(dir / "a.jww").string()}, 2, "no output file"},
-      {{(dir / "a.jww").string(), "-o", out, "--background", "grey"}, 2, "--background"},
-      {{(dir / "a.jww").string(), "-o", out, "--shape", "7"}, 2, "--shape"},
+      {{PathText(dir / "cut.jww"), "-o", out}, 1, "cannot read the drawing: "},
+      {{PathText(dir / "text.jww"), "-o", out}, 1, "not a JWW or JWS drawing"},
+      {{PathText(dir / "none.jww"), "-o", out}, 1, "no such file"},
+      {{PathText(dir / "a.jww"), "-o", PathText(dir / "no" / "out.svg")}, 1, "cannot write"},
+      {{PathText(dir / "a.jww")}, 2, "no output file"},
+      {{PathText(dir / "a.jww"), "-o", out, "--background", "grey"}, 2, "--background"},
+      {{PathText(dir / "a.jww"), "-o", out, "--shape", "7"}, 2, "--shape"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args[0] + " " + c.Err);

@@ -3,8 +3,6 @@
 // set to its largest values. Each goes through the list read, the load and
 // the conversion: it must give a clean false or a correct conversion, never
 // a crash, a hang (the test's time limit) or a large allocation.
-#include <malloc.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,19 +25,25 @@ namespace {
 std::atomic<std::size_t> gInUse{0};
 std::atomic<std::size_t> gPeak{0};
 
+// Each block carries its size in front of it, in a header as large as the
+// alignment new must keep.
+constexpr std::size_t kHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
 void* Allocate(std::size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  const std::size_t now = gInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+  char* block = static_cast<char*>(std::malloc(kHeader + n));
+  if (block == nullptr) throw std::bad_alloc();
+  *reinterpret_cast<std::size_t*>(block) = n;
+  const std::size_t now = gInUse.fetch_add(n) + n;
   std::size_t peak = gPeak.load();
   while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
   }
-  return p;
+  return block + kHeader;
 }
 void Release(void* p) {
   if (p == nullptr) return;
-  gInUse.fetch_sub(malloc_usable_size(p));
-  std::free(p);
+  char* block = static_cast<char*>(p) - kHeader;
+  gInUse.fetch_sub(*reinterpret_cast<std::size_t*>(block));
+  std::free(block);
 }
 }  // namespace
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "drawing_fixture.h"
-#include "reliability_support.h"
+#include "posix_support.h"
 
 namespace sarumo {
 namespace {
@@ -85,7 +85,7 @@ class KilledBatch : public testing::Test {
     static const std::regex kTemp(R"(\.(d\d\d)\.jww\.sarumo-\d+-[A-Za-z0-9]{6})");
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(out)) {
-      const std::string name = e.path().filename().string();
+      const std::string name = PathText(e.path().filename());
       std::smatch m;
       if (std::regex_match(name, m, kTemp)) {
         EXPECT_EQ(expected_.count(m[1]), 1u) << name;
@@ -180,7 +180,7 @@ TEST_F(KilledBatch, EveryNameHoldsAWholeDrawing) {
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
     test::CliProcess cli(
-        {"convert", "--jobs", run % 2 == 0 ? "2" : "1", "--dest", out.string(), src_.string()});
+        {"convert", "--jobs", run % 2 == 0 ? "2" : "1", "--dest", PathText(out), PathText(src_)});
     ASSERT_TRUE(cli.Started());
     WaitForCreations(watch, p.Creations);
     cli.ReadLines(static_cast<std::size_t>(p.LinesDone));
@@ -196,18 +196,18 @@ TEST_F(KilledBatch, EveryNameHoldsAWholeDrawing) {
       points.size(), converted_, betweenBackupAndWrite_, temps_);
 
   // The listing and a later batch pass over the temporary files.
-  test::CliProcess list({"list", out.string()});
+  test::CliProcess list({"list", PathText(out)});
   list.ReadAll();
   EXPECT_EQ(list.Wait(), 0);
   EXPECT_EQ(list.Output().find(".sarumo-"), std::string::npos);
   const fs::path again = dir_.Sub("again");
-  test::CliProcess rerun({"convert", "--dest", again.string(), out.string()});
+  test::CliProcess rerun({"convert", "--dest", PathText(again), PathText(out)});
   rerun.ReadAll();
   rerun.Wait();
   EXPECT_EQ(rerun.Output().find(".sarumo-"), std::string::npos) << rerun.Output();
 
   // Run to its end, the batch leaves every drawing converted.
-  test::CliProcess finish({"convert", "--dest", out.string(), src_.string()});
+  test::CliProcess finish({"convert", "--dest", PathText(out), PathText(src_)});
   finish.ReadAll();
   EXPECT_EQ(finish.Wait(), 0) << finish.Output();
   for (const auto& [base, e] : expected_) {
@@ -215,7 +215,7 @@ TEST_F(KilledBatch, EveryNameHoldsAWholeDrawing) {
   }
   // and removes the temporary files the killed run left there.
   for (const auto& entry : fs::directory_iterator(out)) {
-    EXPECT_EQ(entry.path().filename().string().find(".sarumo-"), std::string::npos)
+    EXPECT_EQ(PathText(entry.path().filename()).find(".sarumo-"), std::string::npos)
         << entry.path();
   }
 }

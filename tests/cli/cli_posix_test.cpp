@@ -1,0 +1,124 @@
+// sarumo-cli end to end where the test needs POSIX: names that Windows
+// does not allow, python3 to parse the JSON and bash for the completion.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "util/encoding.h"
+
+namespace sarumo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Cli;
+using test::Drawing;
+using test::FixtureDrawing;
+using test::Outcome;
+using test::Pt;
+using test::RunProgram;
+using test::SortedLines;
+
+const char* const kPython = "/usr/bin/python3";
+
+// list --json and info --json parse as JSON, in UTF-8, with names that hold
+// quotes, control characters, Japanese and bytes that are not UTF-8 (names
+// that Windows does not allow).
+TEST(Cli, JsonOutputsParse) {
+  test::ScratchDir dir;
+  FixtureDrawing memoDrawing = Drawing({Pt(1, 1, 1)});
+  memoDrawing.Memo = ArchiveString(Utf8ToSjis("一行目\r\n\"二\"\\行目"));
+  test::FixtureBlockDef def;
+  def.Name = ArchiveString(Utf8ToSjis("柱\"1\""));
+  def.Points = {Pt(5, 5, 1)};
+  memoDrawing.BlockDefs = {def};
+  const std::string drawing = test::FixtureJww(memoDrawing);
+  test::WriteFileBytes(dir / "図面.jww", drawing);
+  test::WriteFileBytes(dir / "say \"hi\".jws", test::FixtureJws(Drawing({}, 351)));
+  test::WriteFileBytes(dir /
+                           "\x01"
+                           "a.txt",
+                       "x");
+  test::WriteFileBytes(dir / "\xff.txt", "y");
+
+  Outcome info = Cli({"info", "--json", PathText(dir / "図面.jww")});
+  EXPECT_EQ(info.Status, 0) << info.Err;
+
+  Outcome list = Cli({"list", PathText(dir.path()), "--json"});
+  EXPECT_EQ(list.Status, 0) << list.Err;
+  if (!fs::exists(kPython)) GTEST_SKIP() << "python3 is not installed: the JSON was not parsed";
+  test::WriteFileBytes(dir / "list.json", list.Out);
+  test::WriteFileBytes(dir / "info.json", info.Out);
+  // Strict parsing: a raw control character or a byte that is not UTF-8
+  // fails it.
+  Outcome parsed = RunProgram(
+      kPython,
+      {"-c",
+       "import json, sys\n"
+       "d = json.loads(open(sys.argv[1], 'rb').read().decode('utf-8'))\n"
+       "print(ascii(d['folder'] == sys.argv[3]))\n"
+       "for f in d['files']:\n"
+       "    print(ascii(f['name']), f['size'] > 0, f['type'], f['version'], ascii(f['memo']))\n"
+       "i = json.loads(open(sys.argv[2], 'rb').read().decode('utf-8'))\n"
+       "print(ascii(i['memo']), ascii(i['block_definitions'][0]['name']))\n",
+       PathText(dir / "list.json"), PathText(dir / "info.json"), PathText(dir.path())});
+  EXPECT_EQ(parsed.Status, 0) << parsed.Err;
+  EXPECT_EQ(
+      parsed.Out,
+      "True\n"
+      "'\\x01a.txt' True .TXT  ''\n"
+      "'say \"hi\".jws' True .JWS 351 ''\n"
+      "'\\u56f3\\u9762.jww' True .JWW 600 '\\u4e00\\u884c\\u76ee\"\\u4e8c\"\\\\\\u884c\\u76ee'\n"
+      "'\\ufffd.txt' True .TXT  ''\n"
+      "'\\u4e00\\u884c\\u76ee\\r\\n\"\\u4e8c\"\\\\\\u884c\\u76ee' '\\u67f1\"1\"'\n");
+}
+
+// Every option of every help text is completed.
+TEST(Cli, CompletionKeepsUpWithTheHelp) {
+  ASSERT_EQ(RunProgram("/bin/bash", {"-n", SARUMO_COMPLETION_PATH}).Status, 0);
+  // Completes the words given after "sarumo-cli", the last one being
+  // completed, in the folder of the first argument.
+  test::ScratchDir dir;
+  test::WriteFileBytes(dir / "mine.set", "");
+  test::WriteFileBytes(dir / "a.jww", "");
+  dir.Sub("sub");
+  auto complete = [&](const std::vector<std::string>& words) {
+    std::vector<std::string> args = {
+        "-c",
+        "cd \"$1\" && source \"$2\" && shift 2 && COMP_WORDS=(sarumo-cli \"$@\") && "
+        "COMP_CWORD=$# && _sarumo_cli && printf '%s\\n' \"${COMPREPLY[@]}\"",
+        "bash", PathText(dir.path()), SARUMO_COMPLETION_PATH};
+    args.insert(args.end(), words.begin(), words.end());
+    Outcome r = RunProgram("/bin/bash", args);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    return SortedLines(r.Out);
+  };
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(complete({""}), (Lines{"--help", "--version", "convert", "info", "list", "render"}));
+  EXPECT_EQ(complete({"convert", "--settings", ""}), (Lines{"mine.set", "sub"}));
+  EXPECT_EQ(complete({"convert", "--dest", ""}), (Lines{"sub"}));
+  EXPECT_EQ(complete({"convert", "--dry-run", ""}), (Lines{"a.jww", "mine.set", "sub"}));
+  EXPECT_EQ(complete({"list", "--type", "jw"}), (Lines{"jw?", "jws", "jww"}));
+  EXPECT_EQ(complete({"render", "--background", ""}), (Lines{"black", "white"}));
+  EXPECT_EQ(complete({"render", "--shape", "5", "--settings", ""}), (Lines{"mine.set", "sub"}));
+  EXPECT_EQ(complete({"render", "a.jww", "-o", ""}), (Lines{"sub"}));
+  EXPECT_EQ(complete({"render", "--after", ""}), (Lines{"a.jww", "sub"}));
+
+  for (const char* command : {"convert", "list", "info", "render"}) {
+    SCOPED_TRACE(command);
+    const Outcome help = Cli({command, "--help"});
+    ASSERT_EQ(help.Status, 0);
+    for (const std::string& option : test::HelpOptions(help.Out)) {
+      if (option == "-h") continue;
+      const Lines offered = complete({command, option});
+      EXPECT_NE(std::find(offered.begin(), offered.end(), option), offered.end())
+          << option << " is not completed";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sarumo
