@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -25,20 +26,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-// A folder in one spelling for comparisons: absolute, symbolic links and
-// ".." resolved as far as the folder exists.
-fs::path FolderKey(const fs::path& folder) {
+// A folder in one spelling for comparisons. An existing folder is known by
+// its identity, so that no other name of it (a link, "..", or on Windows
+// other letter case) passes for another folder; one yet to be made by its
+// absolute path, with symbolic links and ".." resolved as far as it exists.
+std::string FolderKey(const fs::path& folder) {
+  const fs::path given = folder.empty() ? fs::path(".") : folder;
+  os::FileIdentity id;
+  if (os::IdentityOf(given, id)) {
+    return "=" + std::to_string(id.Volume) + ":" + std::to_string(id.Index);
+  }
   std::error_code ec;
-  fs::path abs = fs::absolute(folder.empty() ? fs::path(".") : folder, ec);
-  if (ec) return folder.lexically_normal();
+  fs::path abs = fs::absolute(given, ec);
+  if (ec) return "~" + PathText(folder.lexically_normal());
   fs::path key = fs::weakly_canonical(abs, ec);
   if (ec) key = abs.lexically_normal();
   // "/a/b/" and "/a/b" are the same folder.
   if (!key.has_filename() && key.has_parent_path() && key != key.root_path()) {
     key = key.parent_path();
   }
-  return key;
+  return "~" + PathText(key);
 }
 
 FileOutcome OutcomeOf(ConversionOutcome outcome) {
@@ -293,15 +300,15 @@ BatchCheck CheckBatch(const BatchRequest& request) {
 
   // Folders are resolved once each: a batch usually has few folders and
   // many files.
-  std::map<fs::path, fs::path> keys;
-  auto keyOf = [&keys](const fs::path& folder) -> const fs::path& {
+  std::map<fs::path, std::string> keys;
+  auto keyOf = [&keys](const fs::path& folder) -> const std::string& {
     auto it = keys.find(folder);
     if (it == keys.end()) it = keys.emplace(folder, FolderKey(folder)).first;
     return it->second;
   };
 
-  std::set<fs::path> sourceFolders;
-  std::map<fs::path, fs::path> writtenFolders;  // key -> folder as given
+  std::set<std::string> sourceFolders;
+  std::map<std::string, fs::path> writtenFolders;  // key -> folder as given
   writtenFolders.emplace(keyOf(request.DestinationFolder), request.DestinationFolder);
   for (const BatchItem& item : request.Items) {
     fs::path sourceFolder = item.Source.parent_path();
@@ -317,11 +324,11 @@ BatchCheck CheckBatch(const BatchRequest& request) {
     }
   }
 
-  std::set<fs::path> destinations;
+  std::set<std::string> destinations;
   for (const BatchItem& item : request.Items) {
     if (!DrawingFormatOfName(item.Source)) continue;  // never written
     fs::path dest = BatchDestination(request, item);
-    if (!destinations.insert(keyOf(dest.parent_path()) / dest.filename()).second) {
+    if (!destinations.insert(keyOf(dest.parent_path()) + "/" + PathText(dest.filename())).second) {
       check.Refusal = BatchRefusal::kSameDestination;
       check.Path = dest;
       return check;

@@ -103,6 +103,14 @@ bool FlushFile(const std::filesystem::path& path);
 bool FlushFolder(const std::filesystem::path& folder);
 // A number that tells the file systems (volumes) apart.
 bool FileSystemId(const std::filesystem::path& path, std::uint64_t& id);
+// What tells existing files and folders apart whatever their names: two
+// names with the same identity are one file (a link, another spelling, or
+// on Windows another case of the letters).
+struct FileIdentity {
+  std::uint64_t Volume = 0;
+  std::uint64_t Index = 0;
+};
+bool IdentityOf(const std::filesystem::path& path, FileIdentity& id);
 
 // Shift-JIS (code page 932) and UTF-8. A byte sequence that cannot be
 // converted gives `bad` for its first byte and conversion goes on with the

@@ -198,6 +198,14 @@ bool FileSystemId(const std::filesystem::path& path, std::uint64_t& id) {
   return true;
 }
 
+bool IdentityOf(const std::filesystem::path& path, FileIdentity& id) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id.Volume = static_cast<std::uint64_t>(st.st_dev);
+  id.Index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 std::string Cp932ToUtf8(std::string_view sjis, std::string_view bad) {
   thread_local Converter converter("UTF-8", "CP932");
   return converter.Run(sjis, bad);

@@ -355,6 +355,17 @@ bool FileSystemId(const std::filesystem::path& path, std::uint64_t& id) {
   return true;
 }
 
+bool IdentityOf(const std::filesystem::path& path, FileIdentity& id) {
+  File file = FromHandle(::CreateFileW(Native(path).c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.IsOpen() || !::GetFileInformationByHandle(H(file), &info)) return false;
+  id.Volume = info.dwVolumeSerialNumber;
+  id.Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 std::string Cp932ToUtf8(std::string_view sjis, std::string_view bad) {
   bool ok = false;
   const std::wstring whole = Wide(932, sjis, ok);
