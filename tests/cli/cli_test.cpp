@@ -347,11 +347,21 @@ TEST(Cli, ListPrintsTheSevenColumns) {
     SetModified(dir / name, 1714979290);  // 2024-05-06 07:08:10 UTC
   }
   const std::string date = "\t2024/05/06 07:08:10\t";
-  const std::string aLine =
-      "a.jww\t" + std::to_string(a.size()) + "\t.JWW\t600\t図面メモ二行目" + date;
-  const std::string bLine = "b.jws\t" + std::to_string(b.size()) + "\t.JWS\t351\t" + date;
-  const std::string cLine = "c.JWW\t" + std::to_string(c.size()) + "\t.JWW\t700\tワイド" + date;
-  const std::string dLine = "d.txt\t5\t.TXT\t\t" + date;
+  // The last column: the archive attribute that a new file has on Windows
+  // (never elsewhere), and no read-only one.
+  auto attributes = [&dir](const char* name) {
+    os::FileInfo info;
+    EXPECT_TRUE(os::RegularFileInfo(dir / name, info));
+    EXPECT_FALSE(info.ReadOnly);
+    return std::string(info.Archive ? "A " : "");
+  };
+  const std::string aLine = "a.jww\t" + std::to_string(a.size()) + "\t.JWW\t600\t図面メモ二行目" +
+                            date + attributes("a.jww");
+  const std::string bLine =
+      "b.jws\t" + std::to_string(b.size()) + "\t.JWS\t351\t" + date + attributes("b.jws");
+  const std::string cLine = "c.JWW\t" + std::to_string(c.size()) + "\t.JWW\t700\tワイド" + date +
+                            attributes("c.JWW");
+  const std::string dLine = "d.txt\t5\t.TXT\t\t" + date + attributes("d.txt");
 
   struct Case {
     std::vector<std::string> Options;

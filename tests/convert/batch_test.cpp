@@ -45,7 +45,6 @@ TEST(CheckBatch, Refusals) {
   const fs::path src = dir.Sub("src");
   const fs::path out = dir.Sub("out");
   dir.Sub("src/sub");
-  fs::create_directory_symlink(src, dir / "link");
 
   struct Case {
     const char* Name;
@@ -68,10 +67,7 @@ TEST(CheckBatch, Refusals) {
        src / "",
        {{src / "a.jww", {}}},
        BatchRefusal::kDestinationIsSource},
-      {"SameFolderThroughLink",
-       dir / "link",
-       {{src / "a.jww", {}}},
-       BatchRefusal::kDestinationIsSource},
+      // Through a symbolic link: see the POSIX tests.
       {"SameFolderThroughDotDot",
        out / ".." / "src",
        {{src / "a.jww", {}}},

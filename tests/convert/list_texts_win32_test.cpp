@@ -12,31 +12,36 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/legacy/legacy_fixture.h"
 
 namespace sarumo {
 namespace {
 
+// The attributes set are those the column shows: read-only always, the
+// archive attribute where the file system keeps it (not every one Wine
+// runs on can clear it).
 TEST(ListDrawingFolder, AttributesAreTheFilesOwn) {
-  const struct {
-    DWORD Attributes;
-    const char* Text;
-  } cases[] = {
-      {FILE_ATTRIBUTE_NORMAL, ""},
-      {FILE_ATTRIBUTE_ARCHIVE, "A "},
-      {FILE_ATTRIBUTE_READONLY, "R "},
-      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, "A R "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Text);
+  for (DWORD set : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_ARCHIVE},
+                    DWORD{FILE_ATTRIBUTE_READONLY},
+                    DWORD{FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY}}) {
+    SCOPED_TRACE(set);
     test::TempFolder dir;
     const auto path = dir.Write("図面.jww", "x");
-    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), c.Attributes));
+    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), set));
+    const DWORD has = ::GetFileAttributesW(path.c_str());
+    ASSERT_EQ(has & FILE_ATTRIBUTE_READONLY, set & FILE_ATTRIBUTE_READONLY);
+    if ((set & FILE_ATTRIBUTE_ARCHIVE) != 0) {
+      ASSERT_NE(has & FILE_ATTRIBUTE_ARCHIVE, 0u);
+    }
+    const std::string want = std::string((has & FILE_ATTRIBUTE_ARCHIVE) != 0 ? "A " : "") +
+                             ((has & FILE_ATTRIBUTE_READONLY) != 0 ? "R " : "");
     const FolderListing listing = ListDrawingFolder(dir.Path(), 0, 9);
     ASSERT_EQ(listing.Rows.size(), 1u);
     EXPECT_EQ(listing.Rows[0].Name, "図面.jww");
-    EXPECT_EQ(listing.Rows[0].AttributeText, c.Text);
-    EXPECT_EQ(ColumnText(listing.Rows[0], 6), c.Text);
+    EXPECT_EQ(listing.Rows[0].AttributeText, want);
+    EXPECT_EQ(ColumnText(listing.Rows[0], 6), want);
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that it can be removed
   }
 }

@@ -14,7 +14,8 @@ struct ProgramOutcome {
 
 // Runs `program` (a path as UTF-8 text) with `args` (UTF-8) and waits for
 // it. Its standard output and error go to files that are read back after
-// it ends; its standard input is empty. With `utcTime` its time zone is UTC
+// it ends, as text: a Windows program's line ends ("\r\n") come back as
+// "\n". Its standard input is empty. With `utcTime` its time zone is UTC
 // (TZ=UTC0), whatever the machine's.
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
                           bool utcTime = false);

@@ -88,9 +88,18 @@ HANDLE Inheritable(const std::filesystem::path& path, DWORD access, DWORD dispos
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The captured text with the line ends of a Windows program's text output
+// ("\r\n") read as "\n".
 std::string ReadCaptured(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
 }
 
 }  // namespace

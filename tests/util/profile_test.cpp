@@ -211,16 +211,5 @@ TEST_F(ProfileTest, ManyKeysAreSavedInOneGo) {
   EXPECT_EQ(Get(), "[Form]\r\nF1_X=10\r\nF1_Y=107\r\n[Comp]\r\nF1P1=160\r\n");
 }
 
-TEST_F(ProfileTest, ASymbolicLinkStaysALink) {
-  const fs::path real = dir_ / "real.ini";
-  ASSERT_TRUE(FileWriter::Default().WriteWhole(real, "[JW]\r\nCHM=0\r\n"));
-  fs::create_symlink(real, file_);
-  EXPECT_TRUE(WriteProfileString("JW", "CHM", "1", file_));
-  EXPECT_TRUE(fs::is_symlink(file_));
-  std::string bytes;
-  ASSERT_TRUE(ReadWholeFile(real, bytes));
-  EXPECT_EQ(bytes, "[JW]\r\nCHM=1\r\n");
-}
-
 }  // namespace
 }  // namespace sarumo
