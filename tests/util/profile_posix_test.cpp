@@ -15,12 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ProfileTest : public test::FileTest {
+class ProfileLinkTest : public test::FileTest {
  protected:
-  ProfileTest() : FileTest("test.ini") {}
+  ProfileLinkTest() : FileTest("test.ini") {}
 };
 
-TEST_F(ProfileTest, ASymbolicLinkStaysALink) {
+TEST_F(ProfileLinkTest, ASymbolicLinkStaysALink) {
   const fs::path real = dir_ / "real.ini";
   ASSERT_TRUE(FileWriter::Default().WriteWhole(real, "[JW]\r\nCHM=0\r\n"));
   fs::create_symlink(real, file_);
