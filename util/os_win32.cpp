@@ -118,18 +118,23 @@ bool HasWindowsOnly(const std::wstring& wide) {
 // JIS X 0208 meaning of those codes) and Windows refuses: each is given
 // the look-alike that Windows writes with that code.
 wchar_t LookAlike(wchar_t c) {
-  switch (c) {
-    case 0x00A2: return 0xFFE0;  // cent sign: 0x8191
-    case 0x00A3: return 0xFFE1;  // pound sign: 0x8192
-    case 0x00A5: return 0x005C;  // yen sign: 0x5C
-    case 0x00AC: return 0xFFE2;  // not sign: 0x81CA
-    case 0x2014: return 0x2015;  // em dash: 0x815C
-    case 0x2016: return 0x2225;  // double vertical line: 0x8161
-    case 0x203E: return 0x007E;  // overline: 0x7E
-    case 0x2212: return 0xFF0D;  // minus sign: 0x817C
-    case 0x301C: return 0xFF5E;  // wave dash: 0x8160
-    default: return c;
+  static constexpr struct {
+    wchar_t From, To;
+  } kLookAlikes[] = {
+      {0x00A2, 0xFFE0},  // cent sign: 0x8191
+      {0x00A3, 0xFFE1},  // pound sign: 0x8192
+      {0x00A5, 0x005C},  // yen sign: 0x5C
+      {0x00AC, 0xFFE2},  // not sign: 0x81CA
+      {0x2014, 0x2015},  // em dash: 0x815C
+      {0x2016, 0x2225},  // double vertical line: 0x8161
+      {0x203E, 0x007E},  // overline: 0x7E
+      {0x2212, 0xFF0D},  // minus sign: 0x817C
+      {0x301C, 0xFF5E},  // wave dash: 0x8160
+  };
+  for (const auto& l : kLookAlikes) {
+    if (l.From == c) return l.To;
   }
+  return c;
 }
 
 // Code page 932 text of `wide`; false when a character has no mapping.

@@ -93,7 +93,8 @@ TEST(Cli, UsageErrors) {
       {{"list", "--type", "pdf", src}, "--type takes all, jw?, jww or jws"},
       {{"info"}, "info takes exactly one file"},
       // render takes the settings options of convert, with the same errors.
-      {{"render", a, "-o", Join(out, "a.svg"), "--to", "sideways"}, "--to takes 'real' or 'temporary'"},
+      {{"render", a, "-o", Join(out, "a.svg"), "--to", "sideways"},
+       "--to takes 'real' or 'temporary'"},
       {{"render", a, "-o", Join(out, "a.svg"), "--shape=7"}, "--shape takes a number from 0 to 6"},
       {{"render", a, "-o", Join(out, "a.svg"), "--scale", "0"}, "--scale takes a number from 1e-8"},
       {{"render", a, "-o", Join(out, "a.svg"), "--settings", Join(src, "none.set")},
@@ -165,17 +166,21 @@ TEST(Cli, SkippedFilesAndTheExitStatus) {
       {"FolderWithBadDrawing",
        {s},
        1,
-       {"1 converted, 2 skipped, 3 files", "converted: " + Join(s, "a.jww") + " -> " + Join("OUT", "a.jww"),
-        "skipped: " + Join(s, "b.jww") + ": wrong signature", "skipped: " + Join(s, "c.txt") + ": not a drawing"}},
+       {"1 converted, 2 skipped, 3 files",
+        "converted: " + Join(s, "a.jww") + " -> " + Join("OUT", "a.jww"),
+        "skipped: " + Join(s, "b.jww") + ": wrong signature",
+        "skipped: " + Join(s, "c.txt") + ": not a drawing"}},
       {"FolderWithNotes",
        {g},
        0,
-       {"1 converted, 1 skipped, 2 files", "converted: " + Join(g, "a.jww") + " -> " + Join("OUT", "a.jww"),
+       {"1 converted, 1 skipped, 2 files",
+        "converted: " + Join(g, "a.jww") + " -> " + Join("OUT", "a.jww"),
         "skipped: " + Join(g, "c.txt") + ": not a drawing"}},
       {"NamedNotes",
        {Join(g, "a.jww"), Join(g, "c.txt")},
        1,
-       {"1 converted, 1 skipped, 2 files", "converted: " + Join(g, "a.jww") + " -> " + Join("OUT", "a.jww"),
+       {"1 converted, 1 skipped, 2 files",
+        "converted: " + Join(g, "a.jww") + " -> " + Join("OUT", "a.jww"),
         "skipped: " + Join(g, "c.txt") + ": not a drawing"}},
       {"MissingFile",
        {Join(g, "none.jww")},
@@ -359,8 +364,8 @@ TEST(Cli, ListPrintsTheSevenColumns) {
                             date + attributes("a.jww");
   const std::string bLine =
       "b.jws\t" + std::to_string(b.size()) + "\t.JWS\t351\t" + date + attributes("b.jws");
-  const std::string cLine = "c.JWW\t" + std::to_string(c.size()) + "\t.JWW\t700\tワイド" + date +
-                            attributes("c.JWW");
+  const std::string cLine =
+      "c.JWW\t" + std::to_string(c.size()) + "\t.JWW\t700\tワイド" + date + attributes("c.JWW");
   const std::string dLine = "d.txt\t5\t.TXT\t\t" + date + attributes("d.txt");
 
   struct Case {
@@ -479,8 +484,8 @@ TEST(Cli, DryRunSaysWhatTheRunWouldDo) {
       Cli({"convert", "--markers", "--dest", o, Join(s, "a.jww"), "--dry-run", Join(s, "a.jws")});
   EXPECT_EQ(plan.Status, 0) << plan.Err;
   EXPECT_EQ(plan.Out,
-            "would convert: " + Join(s, "a.jww") + " -> " + Join(o, "a.jww") + " (previous file would be kept as " +
-                Join(o, "a.BAK") +
+            "would convert: " + Join(s, "a.jww") + " -> " + Join(o, "a.jww") +
+                " (previous file would be kept as " + Join(o, "a.BAK") +
                 ") (points: 1 temporary to real, 1 of them as markers, 0 real to temporary)\n"
                 "would convert: " +
                 Join(s, "a.jws") + " -> " + Join(o, "a.jws") + " (previous file would be kept as " +

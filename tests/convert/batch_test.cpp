@@ -141,7 +141,7 @@ TEST(RunBatch, OneResultPerFileInOrder) {
   request.DestinationFolder = out;
   for (const char* name :
        {"a.jww", "b.txt", "c.jws", "d.jww", "E.JWW", "f.jww", "g.jww", "h.Jws", "i.jww"}) {
-    AddBatchFile(request, src / name);
+    AddBatchFile(request, src / PathFromText(name));
   }
   BatchReport report = RunBatch(request);
 
@@ -241,7 +241,8 @@ TEST(RunBatch, ParallelGivesTheSameBytesAsSerial) {
       d.Images = {{"pic.bmp", "image of drawing " + std::to_string(i)}};
     }
     std::string name = "d" + std::to_string(i) + (i == 3 ? ".jws" : ".jww");
-    test::WriteFileBytes(src / name, i == 3 ? test::FixtureJws(d) : test::FixtureJww(d));
+    test::WriteFileBytes(src / PathFromText(name),
+                         i == 3 ? test::FixtureJws(d) : test::FixtureJww(d));
     names.push_back(name);
   }
 
@@ -251,7 +252,7 @@ TEST(RunBatch, ParallelGivesTheSameBytesAsSerial) {
     request.DestinationFolder = dir.Sub("out" + std::to_string(jobs));
     request.Settings.MakeMarkers = 1;
     request.Jobs = jobs;
-    for (const std::string& name : names) AddBatchFile(request, src / name);
+    for (const std::string& name : names) AddBatchFile(request, src / PathFromText(name));
     BatchReport report = RunBatch(request);
     ASSERT_EQ(report.Count(FileOutcome::kConverted), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -308,7 +309,9 @@ TEST(RunBatch, ReusedMemoryKeepsNothingOfThePreviousDrawing) {
   BatchRequest request;
   request.DestinationFolder = dir.Sub("out");
   request.Settings.IncludeBlocks = 1;
-  for (const char* name : {"1.jww", "2.jww", "3.jws", "4.jws"}) AddBatchFile(request, src / name);
+  for (const char* name : {"1.jww", "2.jww", "3.jws", "4.jws"}) {
+    AddBatchFile(request, src / PathFromText(name));
+  }
   BatchReport report = RunBatch(request);
 
   ASSERT_EQ(report.Count(FileOutcome::kConverted), 4u);
@@ -358,8 +361,8 @@ TEST(RunBatch, CancelStopsBeforeTheNextFile) {
   BatchRequest request;
   request.DestinationFolder = dir.Sub("out");
   for (const char* name : {"a.jww", "b.jww", "c.jww"}) {
-    test::WriteFileBytes(src / name, test::FixtureJww(OnePoint(1, 1)));
-    AddBatchFile(request, src / name);
+    test::WriteFileBytes(src / PathFromText(name), test::FixtureJww(OnePoint(1, 1)));
+    AddBatchFile(request, src / PathFromText(name));
   }
   std::atomic<bool> cancel{false};
   BatchCallbacks callbacks;
@@ -490,8 +493,8 @@ TEST(RunBatch, OutOfMemoryFailsOnlyThatFile) {
     request.Jobs = jobs;
     for (int i = 1; i <= 3; ++i) {
       const std::string name = "d" + std::to_string(i) + ".jww";
-      test::WriteFileBytes(src / name, test::FixtureJww(OnePoint(i, 1)));
-      AddBatchFile(request, src / name);
+      test::WriteFileBytes(src / PathFromText(name), test::FixtureJww(OnePoint(i, 1)));
+      AddBatchFile(request, src / PathFromText(name));
     }
     test::WriteFileBytes(out / "d2.jww", "previous d2");
     const CountingWriter writer("d2.jww");
@@ -523,8 +526,8 @@ TEST(RunBatch, MemoryBudgetLetsOneLargeFileAtATime) {
   request.MemoryBudget = size * kMemoryPerFileByte + 1;  // one fits, two do not
   for (int i = 1; i <= 6; ++i) {
     const std::string name = "d" + std::to_string(i) + ".jww";
-    test::WriteFileBytes(src / name, test::FixtureJww(OnePoint(i, 1)));
-    AddBatchFile(request, src / name);
+    test::WriteFileBytes(src / PathFromText(name), test::FixtureJww(OnePoint(i, 1)));
+    AddBatchFile(request, src / PathFromText(name));
   }
   const CountingWriter writer;
   request.Writer = &writer;

@@ -86,7 +86,8 @@ TEST(DrawingConversion, FailedRenameIntoPlacePutsThePreviousFileBack) {
     fs::path Path;
     ~RemoveShm() { fs::remove_all(Path); }
   } removeShm{shm};
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
     GTEST_SKIP() << "/dev/shm is on the file system of the test folder";
   }

@@ -320,7 +320,8 @@ TEST(DrawingConversion, BackupThatCannotBeMadeKeepsThePreviousFile) {
     ConversionResult r = ConvertJwwToReal(dir / "plan.jww", out / "plan.jww", {}, context);
 
     EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
-    const std::string says = "cannot keep the previous file as " + PathText(out / "plan.BAK") + ": ";
+    const std::string says =
+        "cannot keep the previous file as " + PathText(out / "plan.BAK") + ": ";
     EXPECT_EQ(r.Detail.substr(0, says.size()), says);
     EXPECT_GT(r.Detail.size(), says.size());  // and the system's reason
     EXPECT_TRUE(r.Backup.empty());
@@ -560,7 +561,7 @@ TEST(BackupExisting, SameBatchUsesTheFirstFreeBkName) {
     test::WriteFileBytes(out / "plan.jww", "previous drawing");
     test::WriteFileBytes(out / "plan.jws", "previous part");
     test::WriteFileBytes(out / "plan.BAK", "user's old backup");
-    for (const std::string& name : c.Existing) test::WriteFileBytes(out / name, "kept " + name);
+    for (const std::string& name : c.Existing) test::WriteFileBytes(out / PathFromText(name), "kept " + name);
 
     BackupLog log;
     ConversionContext context;
@@ -576,7 +577,7 @@ TEST(BackupExisting, SameBatchUsesTheFirstFreeBkName) {
     EXPECT_EQ(first.Backup, out / "plan.BAK");
     EXPECT_EQ(second.Backup, out / c.Expected);
     for (const std::string& name : c.Existing) {
-      EXPECT_EQ(test::ReadFileBytes(out / name), "kept " + name);
+      EXPECT_EQ(test::ReadFileBytes(out / PathFromText(name)), "kept " + name);
     }
     EXPECT_TRUE(log.Contains(out / "plan.BAK"));
     EXPECT_TRUE(log.Contains(out / c.Expected));
@@ -594,7 +595,7 @@ TEST(BackupExisting, NoFreeBkNameRefusesTheSave) {
   test::WriteFileBytes(out / "plan.jws", "previous part");
   test::WriteFileBytes(out / "plan.jww", "previous drawing");
   for (int n = 1; n <= 9; ++n) {
-    test::WriteFileBytes(out / ("plan.BK" + std::to_string(n)), "old");
+    test::WriteFileBytes(out / PathFromText("plan.BK" + std::to_string(n)), "old");
   }
   BackupLog log;
   ASSERT_TRUE(BackupExisting(out / "plan.jww", &log));  // made in this batch

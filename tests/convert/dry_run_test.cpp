@@ -125,7 +125,7 @@ TEST(DryRun, PlanMatchesTheRunAndWritesNothing) {
   ResetSettings(request.Settings);
   request.Settings.MakeMarkers = 1;
   for (const char* name : {"a.jww", "a.jws", "b.jww", "c.txt", "d.jww", "e.jww", "f.jww"}) {
-    AddBatchFile(request, src / name);
+    AddBatchFile(request, src / PathFromText(name));
   }
   AddBatchFile(request, src / "a.jww", "sub");
 

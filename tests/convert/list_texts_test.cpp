@@ -313,9 +313,9 @@ TEST(ListDrawingFolder, RowHoldsTheSevenTextsAndSortKeys) {
   const std::string bytes = JwwListHeader(600, "\x90\x7D\x96\xCA");
   const auto path = dir.Write("plan.jww", bytes);
   // 2021-06-15 03:04:05 UTC, at the odd second.
-  std::filesystem::last_write_time(
-      path, std::filesystem::file_time_type::clock::from_sys(
-                std::chrono::sys_seconds(std::chrono::seconds(1623726245))));
+  std::filesystem::last_write_time(path,
+                                   std::filesystem::file_time_type::clock::from_sys(
+                                       std::chrono::sys_seconds(std::chrono::seconds(1623726245))));
 
   const FolderListing listing = ListDrawingFolder(dir.Path(), 0, 9);
   ASSERT_EQ(listing.Rows.size(), 1u);

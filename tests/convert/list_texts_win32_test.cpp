@@ -23,9 +23,9 @@ namespace {
 // archive attribute where the file system keeps it (not every one Wine
 // runs on can clear it).
 TEST(ListDrawingFolder, AttributesAreTheFilesOwn) {
-  for (DWORD set : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_ARCHIVE},
-                    DWORD{FILE_ATTRIBUTE_READONLY},
-                    DWORD{FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY}}) {
+  for (DWORD set :
+       {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_ARCHIVE}, DWORD{FILE_ATTRIBUTE_READONLY},
+        DWORD{FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY}}) {
     SCOPED_TRACE(set);
     test::TempFolder dir;
     const auto path = dir.Write("図面.jww", "x");

@@ -36,8 +36,7 @@ inline std::map<std::string, std::string> Contents(const fs::path& folder) {
   std::map<std::string, std::string> files;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
-    files[PathText(e.path().filename())] =
-        e.is_directory() ? "<folder>" : ReadFileBytes(e.path());
+    files[PathText(e.path().filename())] = e.is_directory() ? "<folder>" : ReadFileBytes(e.path());
   }
   return files;
 }
@@ -86,12 +85,12 @@ inline BatchReport BatchWithSourceChange(const fs::path& src, const fs::path& ou
                                          const std::function<void(const fs::path&)>& change,
                                          const BatchRun& run) {
   for (int i = 1; i <= 3; ++i) {
-    WriteFileBytes(src / ("d" + std::to_string(i) + ".jww"), Source(i));
+    WriteFileBytes(src / PathFromText("d" + std::to_string(i) + ".jww"), Source(i));
   }
   WriteFileBytes(out / "d2.jww", "previous d2");
   BatchRequest request;
   request.DestinationFolder = out;
-  for (int i = 1; i <= 3; ++i) AddBatchFile(request, src / ("d" + std::to_string(i) + ".jww"));
+  for (int i = 1; i <= 3; ++i) AddBatchFile(request, src / PathFromText("d" + std::to_string(i) + ".jww"));
   BatchCallbacks callbacks;
   callbacks.Finished = [&](std::size_t index, const FileResult&) {
     if (index == 0) change(src / "d2.jww");

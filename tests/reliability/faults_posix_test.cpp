@@ -18,10 +18,10 @@ namespace sarumo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::AlteringFor;
 using test::Contents;
 using test::Converted;
 using test::FailingFor;
-using test::AlteringFor;
 using test::Outcomes;
 using test::Source;
 using test::WithImage;
@@ -40,8 +40,8 @@ TEST(Faults, DestinationRunsOutOfSpace) {
   request.DestinationFolder = out;
   for (int i = 1; i <= 5; ++i) {
     const std::string name = "d" + std::to_string(i) + ".jww";
-    test::WriteFileBytes(src / name, Source(i, kPoints));
-    AddBatchFile(request, src / name);
+    test::WriteFileBytes(src / PathFromText(name), Source(i, kPoints));
+    AddBatchFile(request, src / PathFromText(name));
   }
   test::WriteFileBytes(out / "d4.jww", "previous d4");
 
@@ -204,10 +204,10 @@ TEST(Faults, NotEnoughMemoryForADrawing) {
   for (const char* jobs : {"1", "2"}) {
     SCOPED_TRACE(testing::Message() << "jobs " << jobs);
     std::string output;
-    const int status = RunWithMemoryLimit(
-        512, {"convert", "--jobs", jobs, "--dest", PathText(out), PathText(src / "a.jww"),
-              PathText(src / "b.jww")},
-        output);
+    const int status = RunWithMemoryLimit(512,
+                                          {"convert", "--jobs", jobs, "--dest", PathText(out),
+                                           PathText(src / "a.jww"), PathText(src / "b.jww")},
+                                          output);
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("skipped: " + PathText(src / "a.jww") +
                           ": failed to load (not enough memory)\n"),

@@ -16,10 +16,10 @@ namespace sarumo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::AlteringFor;
 using test::Contents;
 using test::Converted;
 using test::FailingFor;
-using test::AlteringFor;
 using test::Outcomes;
 using test::Source;
 using test::WithImage;
@@ -40,8 +40,8 @@ TEST(Faults, WriteFailsPartWay) {
       request.Jobs = jobs;
       for (int i = 1; i <= 4; ++i) {
         const std::string name = "d" + std::to_string(i) + ".jww";
-        test::WriteFileBytes(src / name, Source(i));
-        AddBatchFile(request, src / name);
+        test::WriteFileBytes(src / PathFromText(name), Source(i));
+        AddBatchFile(request, src / PathFromText(name));
       }
       test::WriteFileBytes(out / "d2.jww", "previous d2");
       test::WriteFileBytes(out / "d3.jww", "previous d3");
@@ -115,8 +115,8 @@ TEST(Faults, DestinationFolderDisappears) {
     request.DestinationFolder = out;
     for (int i = 1; i <= 4; ++i) {
       const std::string name = "d" + std::to_string(i) + ".jww";
-      test::WriteFileBytes(src / name, Source(i));
-      AddBatchFile(request, src / name, mirrored ? "sub" : "");
+      test::WriteFileBytes(src / PathFromText(name), Source(i));
+      AddBatchFile(request, src / PathFromText(name), mirrored ? "sub" : "");
     }
     BatchCallbacks callbacks;
     callbacks.Finished = [&](std::size_t index, const FileResult&) {
@@ -142,8 +142,8 @@ TEST(Faults, WrittenFileDiffers) {
   request.DestinationFolder = out;
   for (int i = 1; i <= 3; ++i) {
     const std::string name = "d" + std::to_string(i) + ".jww";
-    test::WriteFileBytes(src / name, Source(i));
-    AddBatchFile(request, src / name);
+    test::WriteFileBytes(src / PathFromText(name), Source(i));
+    AddBatchFile(request, src / PathFromText(name));
   }
   test::WriteFileBytes(out / "d2.jww", "previous d2");
   const AlteringFor writer({"d2.jww"});

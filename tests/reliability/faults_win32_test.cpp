@@ -53,9 +53,9 @@ bool WriteLong(const fs::path& path, const std::string& bytes) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) != 0 &&
-                  written == bytes.size();
+  const bool ok =
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&
+      written == bytes.size();
   return ::CloseHandle(file) != 0 && ok;
 }
 
@@ -138,9 +138,9 @@ Reported Convert(bool cli, const fs::path& src, const fs::path& out) {
 
 // A read-only previous file can still be moved aside to its backup, so the
 // drawing is converted. A read-only backup cannot be replaced on Windows,
-// so the drawing fails to save and the previous file stays; Wine run by
-// root replaces it as the POSIX superuser may, and the drawing converts.
-// Either way the file is reported and nothing is lost.
+// so the drawing fails to save and the previous file stays; Wine replaces
+// it as a rename does on POSIX systems, and the drawing converts. Either
+// way the file is reported and nothing is lost.
 TEST(WindowsFaults, ReadOnlyDestinationFiles) {
   struct Case {
     const char* Name;
@@ -175,11 +175,10 @@ TEST(WindowsFaults, ReadOnlyDestinationFiles) {
       const bool failed = !run.Why.empty();
       EXPECT_TRUE(c.MayFail || !failed) << run.Why << run.Output;
       if (!cli) {
-        EXPECT_EQ(run.Outcomes,
-                  (std::vector<FileOutcome>{
-                      FileOutcome::kConverted,
-                      failed ? FileOutcome::kSaveFailed : FileOutcome::kConverted,
-                      FileOutcome::kConverted}));
+        EXPECT_EQ(run.Outcomes, (std::vector<FileOutcome>{
+                                    FileOutcome::kConverted,
+                                    failed ? FileOutcome::kSaveFailed : FileOutcome::kConverted,
+                                    FileOutcome::kConverted}));
       }
       std::map<std::string, std::string> want = {{"d1.jww", Converted(1)},
                                                  {"d3.jww", Converted(3)}};
@@ -288,7 +287,8 @@ TEST(WindowsFaults, JapaneseAndLongNamesConvert) {
         EXPECT_EQ(report.Results[0].Outcome, FileOutcome::kConverted) << report.Results[0].Detail;
         EXPECT_EQ(PathText(report.Results[0].Destination), PathText(destination));
       }
-      const std::string backup = PathText(fs::path(destination).replace_extension(".BAK").filename());
+      const std::string backup =
+          PathText(fs::path(destination).replace_extension(".BAK").filename());
       EXPECT_EQ(ContentsLong(out), (std::map<std::string, std::string>{
                                        {c.File, Converted(1)},
                                        {backup, "previous"},

@@ -51,7 +51,10 @@ TEST(Cp932, ToUtf8) {
       {"Microsoft", "\x81\x60\x81\x61\x81\x7C\x81\x91\x81\xCA", "～∥－￠￢"},
       {"TrailByte80", "\x81\x80\x82\xA0", "÷あ"},
       // Bytes that are no character: each is given up on alone.
-      {"Byte80", "A\x80" "B", "A#B"},
+      {"Byte80",
+       "A\x80"
+       "B",
+       "A#B"},
       {"ByteA0", "\xA0", "#"},
       {"BytesFDToFF", "\xFD\xFE\xFF", "###"},
       {"Byte80AfterALeadByte", "\x82\x80\x95\x5C", "##表"},
@@ -106,7 +109,10 @@ TEST(Cp932, FromUtf8) {
       {"Overlong", "\xC0\xAF", "##"},
       {"Surrogate", "\xED\xA0\x80x", "###x"},
       {"CutAtTheEnd", "A\xE8\xA1", "A##"},
-      {"CutBeforeAnother", "\xE8\xA1" "A", "##A"},
+      {"CutBeforeAnother",
+       "\xE8\xA1"
+       "A",
+       "##A"},
       {"AboveU10FFFF", "\xF4\x90\x80\x80", "####"},
   };
   for (const auto& c : cases) {

@@ -40,10 +40,10 @@ TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFiles) {
   fs::create_symlink(dir_ / "a.jww", dir_ / (".f.jww.sarumo-" + dead + "-abcdef"));
 
   EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 2u);
-  EXPECT_EQ(Names(), (std::set<std::string>{".c.jww.sarumo-" + alive + "-abcdef",
-                                            ".d.jww.sarumo-abcdef", "a.jww",
-                                            ".e.jww.sarumo-" + dead + "-abcdef",
-                                            ".f.jww.sarumo-" + dead + "-abcdef"}));
+  EXPECT_EQ(Names(),
+            (std::set<std::string>{".c.jww.sarumo-" + alive + "-abcdef", ".d.jww.sarumo-abcdef",
+                                   "a.jww", ".e.jww.sarumo-" + dead + "-abcdef",
+                                   ".f.jww.sarumo-" + dead + "-abcdef"}));
   EXPECT_EQ(Get(dir_ / "a.jww"), "drawing");
   EXPECT_EQ(RemoveStaleTemporaryFiles(dir_ / "missing"), 0u);
 }
