@@ -12,6 +12,7 @@
 
 #include "drawing_fixture.h"
 #include "util/encoding.h"
+#include "util/os.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
             Write(out / "plan-700.jww", FixtureJww(v700)) &&
             Write(out / "door.jws", FixtureJws(part));
   if (!ok) {
-    std::fprintf(stderr, "make_examples: cannot write into %s\n", out.c_str());
+    std::fprintf(stderr, "make_examples: cannot write into %s\n", PathText(out).c_str());
     return 1;
   }
   return 0;
