@@ -114,6 +114,7 @@ int RunRender(const std::vector<std::string>& args) {
   }
 
   if (output == "-") {
+    os::BinaryOutput(stdout);
     const bool ok = std::fwrite(svgText.data(), 1, svgText.size(), stdout) == svgText.size() &&
                     std::fflush(stdout) == 0;
     return ok ? kExitOk : kExitFailed;

@@ -138,6 +138,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // output to a file or a pipe stays plain UTF-8.
 void PrepareConsoleOutput(std::FILE* stream);
 bool IsTerminal(std::FILE* stream);
+// Makes `stream` pass bytes unchanged: Windows' text mode would turn each
+// "\n" into "\r\n". A file's content written to standard output must be
+// the same bytes as the file.
+void BinaryOutput(std::FILE* stream);
 
 }  // namespace os
 }  // namespace sarumo

@@ -253,6 +253,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 void PrepareConsoleOutput(std::FILE*) {}
 
+void BinaryOutput(std::FILE*) {}
+
 bool IsTerminal(std::FILE* stream) {
   return ::isatty(::fileno(stream)) == 1;
 }

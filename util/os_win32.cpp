@@ -7,6 +7,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
@@ -459,6 +460,11 @@ void PrepareConsoleOutput(std::FILE* stream) {
       savedConsoleCodePage = 0;
     }
   });
+}
+
+void BinaryOutput(std::FILE* stream) {
+  std::fflush(stream);
+  ::_setmode(::_fileno(stream), _O_BINARY);
 }
 
 bool IsTerminal(std::FILE* stream) {
