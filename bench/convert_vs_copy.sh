@@ -23,31 +23,13 @@ copy=$build/bench/bench_convert_copy
 for p in "$cli" "$copy"; do
   [ -x "$p" ] || { echo "missing $p: build the targets sarumo-cli and bench_convert_copy" >&2; exit 2; }
 done
-
-samples=../shared/samples/jww
-if [ ! -d "$samples" ]; then
-  echo "sample drawings not found at $samples; using examples/ instead" >&2
-  samples=examples
-fi
+. bench/corpus.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sarumo-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The corpus: copies of every sample drawing until it holds about 100 MB.
-mkdir "$work/corpus"
-mapfile -t drawings < <(find "$samples" -type f \( -iname '*.jww' -o -iname '*.jws' \) | sort)
-[ ${#drawings[@]} -gt 0 ] || { echo "no drawings in $samples" >&2; exit 2; }
-target=$((100 * 1000 * 1000))
-total=0
-n=0
-while [ "$total" -lt "$target" ]; do
-  for f in "${drawings[@]}"; do
-    name=$(basename "$f")
-    cp "$f" "$work/corpus/$n-$name"
-    total=$((total + $(stat -c %s "$f")))
-  done
-  n=$((n + 1))
-done
+make_corpus "$work/corpus"
+total=$corpus_bytes
 files=$(find "$work/corpus" -type f | wc -l)
 echo "corpus: $files drawings, $((total / 1000000)) MB; $runs rounds"
 

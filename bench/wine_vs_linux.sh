@@ -14,28 +14,14 @@ windows_cli="$(realpath "$2")"
 runs=${3:-5}
 export WINEDEBUG=-all
 
-samples=../shared/samples/jww
-if [ ! -d "$samples" ]; then
-  echo "sample drawings not found at $samples; using examples/ instead" >&2
-  samples=examples
-fi
+. bench/corpus.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sarumo-bench.XXXXXX")
 export WINEPREFIX="${WINEPREFIX:-$work/wine}"
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
-mkdir "$work/corpus"
-mapfile -t drawings < <(find "$samples" -type f \( -iname '*.jww' -o -iname '*.jws' \) | sort)
-target=$((100 * 1000 * 1000))
-total=0
-n=0
-while [ "$total" -lt "$target" ]; do
-  for f in "${drawings[@]}"; do
-    cp "$f" "$work/corpus/$n-$(basename "$f")"
-    total=$((total + $(stat -c %s "$f")))
-  done
-  n=$((n + 1))
-done
+make_corpus "$work/corpus"
+total=$corpus_bytes
 echo "corpus: $(find "$work/corpus" -type f | wc -l) drawings, $((total / 1000000)) MB; $runs rounds"
 
 # Wine's start-up (the wineserver, the prefix) is not part of the measure.

@@ -47,7 +47,7 @@ if [ -z "$src" ]; then
       "$suites" | $sudo tee /etc/apt/sources.list.d/sarumo-deb-src.sources >/dev/null
     $sudo apt-get update -qq
   fi
-  command -v dpkg-source >/dev/null || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends dpkg-dev
+  "$root/scripts/apt-install.sh" dpkg-dev >&2
   (cd "$work" && apt-get source -qq "qt6-base=$host_version") >&2
   src="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)"
 fi

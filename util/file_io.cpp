@@ -267,7 +267,11 @@ bool DiskSync::Folder(const std::filesystem::path& folder, std::string& why) con
 
 bool DiskSync::FileSystemOf(const std::filesystem::path& path, std::uint64_t& id,
                             std::string& why) const {
-  if (os::FileSystemId(path, id)) return true;
+  os::FileIdentity identity;
+  if (os::IdentityOf(path, identity)) {
+    id = identity.Volume;
+    return true;
+  }
   why = os::LastErrorText();
   return false;
 }

@@ -101,11 +101,10 @@ std::uint64_t PhysicalMemoryBytes();
 bool FlushFileSystem(const std::filesystem::path& path);
 bool FlushFile(const std::filesystem::path& path);
 bool FlushFolder(const std::filesystem::path& folder);
-// A number that tells the file systems (volumes) apart.
-bool FileSystemId(const std::filesystem::path& path, std::uint64_t& id);
 // What tells existing files and folders apart whatever their names: two
 // names with the same identity are one file (a link, another spelling, or
-// on Windows another case of the letters).
+// on Windows another case of the letters). Volume tells the file systems
+// apart.
 struct FileIdentity {
   std::uint64_t Volume = 0;
   std::uint64_t Index = 0;

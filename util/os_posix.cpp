@@ -191,13 +191,6 @@ bool FlushFolder(const std::filesystem::path& folder) {
   return file.IsOpen() && FlushFd(Fd(file));
 }
 
-bool FileSystemId(const std::filesystem::path& path, std::uint64_t& id) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  id = static_cast<std::uint64_t>(st.st_dev);
-  return true;
-}
-
 bool IdentityOf(const std::filesystem::path& path, FileIdentity& id) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;

@@ -351,16 +351,6 @@ bool FlushFolder(const std::filesystem::path& folder) {
   return true;
 }
 
-bool FileSystemId(const std::filesystem::path& path, std::uint64_t& id) {
-  File file = FromHandle(::CreateFileW(Native(path).c_str(), 0,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!file.IsOpen() || !::GetFileInformationByHandle(H(file), &info)) return false;
-  id = info.dwVolumeSerialNumber;
-  return true;
-}
-
 bool IdentityOf(const std::filesystem::path& path, FileIdentity& id) {
   File file = FromHandle(::CreateFileW(Native(path).c_str(), 0,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -63,13 +63,7 @@ version4="$((10#${parts[0]})).$((10#${parts[1]})).$((10#${parts[2]})).$((10#${pa
 need=()
 command -v python3 >/dev/null || need+=(python3)
 [ "$make_installer" = 0 ] || command -v makensis >/dev/null || need+=(nsis)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${need[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+[ ${#need[@]} -eq 0 ] || "$here/../apt-install.sh" "${need[@]}"
 
 # Debian's python3 when there is one: it starts faster than a shim in front of it.
 py=python3

@@ -1,23 +1,16 @@
 #!/usr/bin/env bash
 # Starts sarumo.exe under Wine on a virtual X display and checks that it comes
 # up and stays up.
-#   smoke.sh SARUMO_EXE [SCREENSHOT.png [FOLDER]]
-# With SCREENSHOT, the screen is saved there once the window is up; with
-# FOLDER, the window is started with its search folder set there (through
-# its sarumo.ini beside a copy of the program).
+#   smoke.sh SARUMO_EXE [SCREENSHOT.png]
+# With SCREENSHOT, the screen is saved there once the window is up.
 set -euo pipefail
 exe="$(realpath "$1")"
 shot="${2:-}"
-folder="${3:-}"
 export WINEDEBUG=-all
 seconds="${SMOKE_SECONDS:-20}"
 
 work="$(mktemp -d)"
 cp "$exe" "$work/sarumo.exe"
-if [ -n "$folder" ]; then
-  win_folder="$(winepath -w "$folder")"
-  printf '[Set]\r\nFLD1=%s\\\r\n' "$win_folder" > "$work/sarumo.ini"
-fi
 
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &

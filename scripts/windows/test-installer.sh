@@ -43,13 +43,7 @@ done
 need=()
 command -v wine >/dev/null || need+=(wine wine64)
 command -v unzip >/dev/null || need+=(unzip)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${need[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+[ ${#need[@]} -eq 0 ] || "$here/../apt-install.sh" "${need[@]}"
 
 # What both packages hold; the installer adds its uninstaller.
 files=(GPL-3.txt LGPL-3.txt LICENSE.txt QT-COPYRIGHT.txt QT-NOTICE.txt README-WINDOWS.txt README.txt

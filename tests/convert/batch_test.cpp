@@ -24,16 +24,6 @@ FixtureDrawing OnePoint(double x, std::int32_t temporary) {
   return d;
 }
 
-// Every file below `root` with its bytes, by path relative to `root`.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = PathText(e.path().lexically_relative(root));
-    files[rel] = e.is_regular_file() ? test::ReadFileBytes(e.path()) : "<folder>";
-  }
-  return files;
-}
-
 std::vector<FileOutcome> Outcomes(const BatchReport& report) {
   std::vector<FileOutcome> out;
   for (const FileResult& r : report.Results) out.push_back(r.Outcome);
@@ -111,11 +101,11 @@ TEST(CheckBatch, Refusals) {
     request.Items = c.Items;
     EXPECT_EQ(CheckBatch(request).Refusal, c.Want);
     if (c.Want == BatchRefusal::kNone) continue;
-    auto before = Snapshot(dir.path());
+    auto before = test::FolderContents(dir.path());
     BatchReport report = RunBatch(request);
     EXPECT_EQ(report.Refusal, c.Want);
     EXPECT_TRUE(report.Results.empty());
-    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_EQ(test::FolderContents(dir.path()), before);
     EXPECT_FALSE(BatchRefusalText(c.Want).empty());
   }
 }
@@ -258,7 +248,7 @@ TEST(RunBatch, ParallelGivesTheSameBytesAsSerial) {
     for (std::size_t i = 0; i < names.size(); ++i) {
       EXPECT_EQ(report.Results[i].Source, src / names[i]);  // order of the request
     }
-    results[jobs] = Snapshot(request.DestinationFolder);
+    results[jobs] = test::FolderContents(request.DestinationFolder);
   }
 
   EXPECT_EQ(results[1], results[4]);
@@ -506,7 +496,7 @@ TEST(RunBatch, OutOfMemoryFailsOnlyThatFile) {
               (std::vector<FileOutcome>{FileOutcome::kConverted, FileOutcome::kSaveFailed,
                                         FileOutcome::kConverted}));
     EXPECT_EQ(report.Results[1].Detail, "not enough memory");
-    EXPECT_EQ(Snapshot(out), (std::map<std::string, std::string>{
+    EXPECT_EQ(test::FolderContents(out), (std::map<std::string, std::string>{
                                  {"d1.jww", test::FixtureJww(OnePoint(1, 0))},
                                  {"d2.jww", "previous d2"},
                                  {"d3.jww", test::FixtureJww(OnePoint(3, 0))},

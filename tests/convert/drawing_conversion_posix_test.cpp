@@ -20,16 +20,6 @@ namespace fs = std::filesystem;
 using test::FixtureDrawing;
 using test::Pt;
 
-// Every entry of a folder by name with its bytes ("<folder>" for folders).
-std::map<std::string, std::string> Contents(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    files[PathText(e.path().lexically_relative(folder))] =
-        e.is_directory() ? "<folder>" : test::ReadFileBytes(e.path());
-  }
-  return files;
-}
-
 TEST(DrawingConversion, PrivateImageFolderIsRemoved) {
   test::ScratchDir dir;
   const fs::path tmp = dir.Sub("tmp");
@@ -106,7 +96,7 @@ TEST(DrawingConversion, FailedRenameIntoPlacePutsThePreviousFileBack) {
   EXPECT_EQ(r.Detail, "could not put the new file in place as " + PathText(out / "plan.jww") +
                           ": Invalid cross-device link; the previous file is back in its place");
   EXPECT_TRUE(r.Backup.empty());
-  EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{{"plan.jww", "previous drawing"}}));
+  EXPECT_EQ(test::FolderContents(out), (std::map<std::string, std::string>{{"plan.jww", "previous drawing"}}));
   EXPECT_TRUE(fs::is_empty(shm));
 }
 

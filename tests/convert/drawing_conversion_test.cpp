@@ -266,16 +266,6 @@ TEST(DrawingConversion, FailedLoadLeavesTheDestinationAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
 }
 
-// Every entry of a folder by name with its bytes ("<folder>" for folders).
-std::map<std::string, std::string> Contents(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    files[PathText(e.path().lexically_relative(folder))] =
-        e.is_directory() ? "<folder>" : test::ReadFileBytes(e.path());
-  }
-  return files;
-}
-
 // Saving fails part-way (a full disk): the previous file stays where it is,
 // no backup is made, and nothing half-written is left.
 TEST(DrawingConversion, FailedSaveLeavesThePreviousFile) {
@@ -286,7 +276,7 @@ TEST(DrawingConversion, FailedSaveLeavesThePreviousFile) {
   const fs::path out = dir.Sub("out");
   test::WriteFileBytes(out / "plan.jws", "previous part");
   test::WriteFileBytes(out / "plan.BAK", "older backup");
-  const auto before = Contents(out);
+  const auto before = test::FolderContents(out);
   FileWriter failing(100);
   ConversionContext context;
   context.Writer = &failing;
@@ -296,7 +286,7 @@ TEST(DrawingConversion, FailedSaveLeavesThePreviousFile) {
   EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
   EXPECT_EQ(r.Detail, "could not write " + PathText(out / "plan.jws") + ": " + os::DiskFullText());
   EXPECT_TRUE(r.Backup.empty());
-  EXPECT_EQ(Contents(out), before);
+  EXPECT_EQ(test::FolderContents(out), before);
 }
 
 // The previous file cannot be moved to its backup name (a folder of that
@@ -312,7 +302,7 @@ TEST(DrawingConversion, BackupThatCannotBeMadeKeepsThePreviousFile) {
     const fs::path out = dir.Sub("out");
     test::WriteFileBytes(out / "plan.jww", "previous drawing");
     test::WriteFileBytes(dir.Sub("out/plan.BAK") / "inside", "user's file");
-    const auto before = Contents(out);
+    const auto before = test::FolderContents(out);
     BackupLog log;
     ConversionContext context;
     if (inBatch) context.Backups = &log;
@@ -325,7 +315,7 @@ TEST(DrawingConversion, BackupThatCannotBeMadeKeepsThePreviousFile) {
     EXPECT_EQ(r.Detail.substr(0, says.size()), says);
     EXPECT_GT(r.Detail.size(), says.size());  // and the system's reason
     EXPECT_TRUE(r.Backup.empty());
-    EXPECT_EQ(Contents(out), before);
+    EXPECT_EQ(test::FolderContents(out), before);
     EXPECT_TRUE(log.Made().empty());
   }
 }
@@ -359,7 +349,7 @@ TEST(DrawingConversion, FlushThatFailsIsNotSuccess) {
             "flushed to disk: I/O error)");
   EXPECT_EQ(r.Backup, out / "plan.BAK");
   d.Points[0] = Pt(1, 1, 0);
-  EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{
+  EXPECT_EQ(test::FolderContents(out), (std::map<std::string, std::string>{
                                {"plan.jww", test::FixtureJww(d)}, {"plan.BAK", "previous drawing"}}));
 }
 
@@ -382,7 +372,7 @@ TEST(DrawingConversion, OutOfMemoryWhileWritingFailsTheSave) {
 
   EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
   EXPECT_EQ(r.Detail, "not enough memory");
-  EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{{"plan.jww", "previous drawing"}}));
+  EXPECT_EQ(test::FolderContents(out), (std::map<std::string, std::string>{{"plan.jww", "previous drawing"}}));
 }
 
 // A writer that reports success but leaves other bytes than it was given,

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "entity_builder.h"
 #include "jww/records.h"
 #include "jww_builder.h"
+#include "util/os.h"
 
 namespace sarumo::test {
 
@@ -177,6 +179,17 @@ inline void WriteFileBytes(const std::filesystem::path& path, const std::string&
 inline std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every entry below `root` by its path relative to `root`, with its bytes
+// ("<folder>" for folders).
+inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    entries[PathText(e.path().lexically_relative(root))] =
+        e.is_directory() ? "<folder>" : ReadFileBytes(e.path());
+  }
+  return entries;
 }
 
 }  // namespace sarumo::test
