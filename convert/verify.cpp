@@ -19,16 +19,21 @@ namespace {
 
 constexpr std::int32_t kImageVersion = 700;
 
-// A running digest of a sequence of values. Each step is one-to-one in the
-// state for a given value and spreads every bit of it, so that a value that
-// differs always changes the digest, and the order counts. Steps are short:
-// a drawing's every field goes through one. Value() mixes the state fully.
+// A running digest of a sequence of values. Values are gathered into a small
+// block and each block is folded into four independent lanes, so that
+// consecutive values do not wait on each other: a drawing's every field goes
+// through one. Each lane's step is one-to-one in the lane for a given value
+// and one-to-one in the value for a given lane, and the lanes are joined by
+// one-to-one mixes and the count of values: so a value that differs always
+// changes the digest, and the order counts.
 class Digest {
  public:
   void Add(std::uint64_t v) {
-    // The added constant keeps a run of zeros from leaving the state as it was.
-    const std::uint64_t z = ((state_ ^ v) + 0x632BE59BD9B4E019ull) * 0x9E3779B97F4A7C15ull;
-    state_ = (z << 29) | (z >> 35);
+    block_[held_++] = v;
+    if (held_ == kBlock) {
+      Fold(lanes_, block_.data(), kBlock);
+      held_ = 0;
+    }
   }
   void Add(double v) {
     std::uint64_t bits = 0;
@@ -48,9 +53,9 @@ class Digest {
     std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
     Add(tail);
   }
-  void Add(const ArchiveString& s) {
+  void Add(ArchiveStringView s) {
     Add(std::uint64_t{s.Wide});
-    Add(std::string_view(s.Bytes));
+    Add(s.Bytes);
   }
   template <typename T, std::size_t N>
   void Add(const std::array<T, N>& values) {
@@ -63,25 +68,61 @@ class Digest {
   void Add(std::uint8_t v) { Add(std::uint64_t{v}); }
 
   std::uint64_t Value() const {
-    std::uint64_t z = state_ + 0x9E3779B97F4A7C15ull;
+    Lanes lanes = lanes_;
+    Fold(lanes, block_.data(), held_);
+    std::uint64_t z = lanes.Count * 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i < 4; ++i) z = Mix(z ^ lanes.Lane[i]);
+    return z;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 32;
+  struct Lanes {
+    std::array<std::uint64_t, 4> Lane{0x243F6A8885A308D3ull, 0x13198A2E03707344ull,
+                                      0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+    std::uint64_t Count = 0;
+  };
+
+  static std::uint64_t Step(std::uint64_t lane, std::uint64_t v) {
+    // The added constant keeps a run of zeros from leaving the lane as it was.
+    const std::uint64_t z = ((lane ^ v) + 0x632BE59BD9B4E019ull) * 0x9E3779B97F4A7C15ull;
+    return (z << 29) | (z >> 35);
+  }
+  static std::uint64_t Mix(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
+  // Value i of the block goes into lane i % 4.
+  static void Fold(Lanes& lanes, const std::uint64_t* values, std::size_t n) {
+    std::uint64_t a = lanes.Lane[0], b = lanes.Lane[1], c = lanes.Lane[2], d = lanes.Lane[3];
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      a = Step(a, values[i]);
+      b = Step(b, values[i + 1]);
+      c = Step(c, values[i + 2]);
+      d = Step(d, values[i + 3]);
+    }
+    if (i < n) a = Step(a, values[i]);
+    if (i + 1 < n) b = Step(b, values[i + 1]);
+    if (i + 2 < n) c = Step(c, values[i + 2]);
+    lanes.Lane = {a, b, c, d};
+    lanes.Count += n;
+  }
 
- private:
-  std::uint64_t state_ = 0;
+  Lanes lanes_;
+  std::array<std::uint64_t, kBlock> block_{};
+  std::size_t held_ = 0;
 };
 
 // Every field of each record, in declaration order.
+// Narrow fields are packed side by side into one value, which keeps them
+// one-to-one.
 void AddFields(Digest& d, const TEntAttr& a) {
-  d.Add(a.AttrLong);
-  d.Add(a.PenStyle);
-  d.Add(a.PenColor);
-  d.Add(a.PenWidth);
-  d.Add(a.LayerA);
-  d.Add(a.LayerB);
-  d.Add(a.AttrShort);
+  d.Add(std::uint64_t{a.AttrLong} | std::uint64_t{a.PenStyle} << 32 |
+        std::uint64_t{a.PenColor} << 40);
+  d.Add(std::uint64_t{a.PenWidth} | std::uint64_t{a.LayerA} << 16 |
+        std::uint64_t{a.LayerB} << 32 | std::uint64_t{a.AttrShort} << 48);
 }
 void AddFields(Digest& d, const TEntSen& r) {
   AddFields(d, r.Attr);
@@ -99,17 +140,21 @@ void AddFields(Digest& d, const TEntTen& r) {
   AddFields(d, r.Attr);
   d.Add(r.X);
   d.Add(r.Y);
-  d.Add(r.Temporary);
-  d.Add(r.MarkerCode);
+  d.Add(std::uint64_t{static_cast<std::uint32_t>(r.Temporary)} |
+        std::uint64_t{static_cast<std::uint32_t>(r.MarkerCode)} << 32);
   d.Add(r.MarkerAngle);
   d.Add(r.MarkerScale);
 }
-void AddFields(Digest& d, const TEntMoji& r) {
-  AddFields(d, r.Attr);
+// A text's fields before its strings.
+void AddNumbers(Digest& d, const TEntAttr& attr, const TEntMoji& r) {
+  AddFields(d, attr);
   d.Add(r.R);
   d.Add(r.N1);
-  d.Add(r.String1);
-  d.Add(r.String2);
+}
+void AddFields(Digest& d, const TEntMoji& r) {
+  AddNumbers(d, r.Attr, r);
+  d.Add(ArchiveStringView(r.String1));
+  d.Add(ArchiveStringView(r.String2));
 }
 void AddFields(Digest& d, const TEntSolid& r) {
   AddFields(d, r.Attr);
@@ -158,14 +203,6 @@ struct WrittenForm {
     }
     return r;
   }
-  TEntMoji Text(TEntMoji r, bool strip) const {
-    r.Attr = Attr(kText, r.Attr);
-    r.String1 = CleanStoredText(r.String1);
-    r.String2 = CleanStoredText(r.String2);
-    if (strip) r.String2 = StripTempFolder(r.String2);
-    return r;
-  }
-  TEntMoji operator()(const TEntMoji& r) const { return Text(r, Texts.StripTempFromText); }
   TEntSolid operator()(TEntSolid r) const {
     r.Attr = Attr(kSolid, r.Attr);
     if (r.Attr.PenColor != attr_tables::kCustomPenColor) r.SolidColor = 0;
@@ -175,21 +212,38 @@ struct WrittenForm {
     r.Attr = Attr(kBlock, r.Attr);
     return r;
   }
-  TEntSunpo operator()(TEntSunpo r) const {
-    r.Attr = Attr(kDimension, r.Attr);
-    r.DimLine = (*this)(r.DimLine);
-    r.DimText = Text(r.DimText, false);  // a dimension's text keeps "%temp%"
+
+  // Digests a record as a reader finds it. Texts are digested from the
+  // record's own strings where the writer stores them as they are.
+  template <typename Record>
+  void Add(Digest& d, const Record& r) const {
+    AddFields(d, (*this)(r));
+  }
+  void Add(Digest& d, const TEntMoji& r) const { AddText(d, r, Texts.StripTempFromText); }
+  void Add(Digest& d, const TEntSunpo& r) const {
+    AddFields(d, Attr(kDimension, r.Attr));
+    Add(d, r.DimLine);
+    AddText(d, r.DimText, false);  // a dimension's text keeps "%temp%"
     if (Version < kSxfDimensionVersion) {
-      r.SxfMode = 0;
-      r.SxfLine1 = TEntSen{};
-      r.SxfLine2 = TEntSen{};
-      r.SxfPoint = {};
-      return r;
+      d.Add(std::int16_t{0});
+      AddFields(d, TEntSen{});
+      AddFields(d, TEntSen{});
+      for (std::size_t i = 0; i < 4; ++i) AddFields(d, TEntTen{});
+      return;
     }
-    r.SxfLine1 = (*this)(r.SxfLine1);
-    r.SxfLine2 = (*this)(r.SxfLine2);
-    for (TEntTen& p : r.SxfPoint) p = (*this)(p);
-    return r;
+    d.Add(r.SxfMode);
+    Add(d, r.SxfLine1);
+    Add(d, r.SxfLine2);
+    for (const TEntTen& p : r.SxfPoint) Add(d, p);
+  }
+  void AddText(Digest& d, const TEntMoji& r, bool strip) const {
+    AddNumbers(d, Attr(kText, r.Attr), r);
+    std::string cleaned;
+    d.Add(CleanStoredText(r.String1, cleaned));
+    ArchiveStringView s2 = CleanStoredText(r.String2, cleaned);
+    std::string stripped;
+    if (strip) s2 = StripTempFolder(s2, stripped);
+    d.Add(s2);
   }
 };
 
@@ -207,7 +261,7 @@ WrittenList DigestList(const EntityList& list, const WrittenForm* form) {
     WithRecordsOf(list, ref.Kind, [&](const auto& records) {
       const auto& record = records[static_cast<std::size_t>(ref.Index)];
       if (form != nullptr) {
-        AddFields(kinds[kind], (*form)(record));
+        form->Add(kinds[kind], record);
       } else {
         AddFields(kinds[kind], record);
       }
@@ -224,7 +278,8 @@ std::uint64_t DigestBlockDef(const TEntBlockDef& def, const WrittenForm* form) {
   d.Add(def.N1);
   d.Add(def.N2);
   d.Add(def.N3);
-  d.Add(form != nullptr ? CleanStoredText(def.Name) : def.Name);
+  std::string cleaned;
+  d.Add(form != nullptr ? CleanStoredText(def.Name, cleaned) : ArchiveStringView(def.Name));
   return d.Value();
 }
 
@@ -311,34 +366,30 @@ std::string DoesNotLoad(const FormatError& error) {
   return "the written drawing does not load: " + error.Message();
 }
 
-class DigestSink : public HeaderFieldSink {
- public:
-  void Int(std::int32_t v) override { digest_.Add(v); }
-  void Real(double v) override { digest_.Add(v); }
-  void Text(const ArchiveString& s) override { digest_.Add(s); }
-  std::uint64_t Value() const { return digest_.Value(); }
-
- private:
-  Digest digest_;
-};
-
-std::uint64_t JwwHeaderDigest(const JwwDocument& doc, std::int32_t version, bool asWritten) {
-  DigestSink sink;
-  VisitJwwHeaderFields(doc, version, asWritten, sink);
-  // Never 0, which stands for a header not compared.
-  return sink.Value() | 1;
+std::vector<std::uint64_t> JwwHeader(const JwwDocument& doc, std::int32_t version,
+                                     bool asWritten) {
+  std::vector<std::uint64_t> words;
+  JwwHeaderWords(doc, version, asWritten, words);
+  return words;
 }
 
-std::uint64_t DigestJwsHeader(const JwsDocument& doc, bool asWritten) {
-  Digest d;
+std::vector<std::uint64_t> JwsHeader(const JwsDocument& doc, bool asWritten) {
+  std::vector<std::uint64_t> words;
+  auto real = [&](double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    words.push_back(bits);
+  };
   // A document never loaded is written with the proper signature.
-  d.Add(std::string_view(asWritten && doc.Signature.size() != 7 ? "JwsData" : doc.Signature));
-  d.Add(doc.R1);
-  d.Add(doc.R2);
-  d.Add(doc.GroupReal);
-  d.Add(doc.N);
-  d.Add(doc.R);
-  return d.Value() | 1;
+  Digest signature;
+  signature.Add(std::string_view(asWritten && doc.Signature.size() != 7 ? "JwsData" : doc.Signature));
+  words.push_back(signature.Value());
+  real(doc.R1);
+  real(doc.R2);
+  for (double v : doc.GroupReal) real(v);
+  for (std::int32_t v : doc.N) words.push_back(static_cast<std::uint32_t>(v));
+  for (double v : doc.R) real(v);
+  return words;
 }
 
 // Plural names of the kinds, for messages.
@@ -366,7 +417,7 @@ std::string Compare(const WrittenRecords& want, const WrittenRecords& got) {
   if (got.Version != want.Version) {
     return "version " + std::to_string(got.Version) + " instead of " + std::to_string(want.Version);
   }
-  if (want.Header != 0 && got.Header != want.Header) return "the header differs";
+  if (!want.Header.empty() && got.Header != want.Header) return "the header differs";
   std::string problem = CompareList(want.Entities, got.Entities, "entity list");
   if (!problem.empty()) return problem;
   if (got.BlockDefs.size() != want.BlockDefs.size()) {
@@ -406,14 +457,14 @@ WrittenRecords ExpectedRecords(const EntityList& entities,
 
 WrittenRecords ExpectedJww(const JwwDocument& doc, std::int32_t version) {
   WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, version);
-  want.Header = JwwHeaderDigest(doc, version, true);
+  want.Header = JwwHeader(doc, version, true);
   return want;
 }
 
 WrittenRecords ExpectedJws(const JwsDocument& doc) {
   WrittenRecords want = ExpectedRecords(doc.Entities, doc.BlockDefs, JwsWriteVersion(doc.Version),
                                         ExpectedTextRules{true});
-  want.Header = DigestJwsHeader(doc, true);
+  want.Header = JwsHeader(doc, true);
   return want;
 }
 
@@ -446,7 +497,7 @@ std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& record
     if (!ReadBoundImages(in, images)) return DoesNotLoad(in.Error());
     for (const TBindImageType& entry : images.BoundImages) got.Images.push_back(ImageRecord(entry));
   }
-  if (records.Header != 0) got.Header = JwwHeaderDigest(*doc, version, false);
+  if (!records.Header.empty()) got.Header = JwwHeader(*doc, version, false);
   if (records.Version < kImageVersion) got.Images.clear();
   return Compare(records, got);
 }
@@ -459,7 +510,7 @@ std::string CheckWrittenJws(std::string_view bytes, const WrittenRecords& record
   WrittenRecords got;
   got.Version = doc.Version;
   if (!DigestStream(in, doc.Version, JwsStreamOptions(), got)) return DoesNotLoad(in.Error());
-  if (records.Header != 0) got.Header = DigestJwsHeader(doc, false);
+  if (!records.Header.empty()) got.Header = JwsHeader(doc, false);
   return Compare(records, got);
 }
 

@@ -38,7 +38,9 @@ struct WrittenList {
 // that the document can be released before the written bytes are read back.
 struct WrittenRecords {
   std::int32_t Version = 0;  // the version written
-  std::uint64_t Header = 0;  // every header field the file holds
+  // Every header field the file holds, as JwwHeaderWords gives them (empty:
+  // not compared).
+  std::vector<std::uint64_t> Header;
   WrittenList Entities;
   // Each definition's own fields, and its entity list.
   std::vector<std::uint64_t> BlockDefFields;
@@ -75,8 +77,8 @@ WrittenRecords ExpectedJws(const JwsDocument& doc);
 void AddWrittenImages(WrittenRecords& records, const BoundImageList& images);
 
 // Empty when `bytes`, read as a JWW (or JWS) file with a fresh document,
-// load and hold `records`; otherwise what differs first, for messages. A
-// records' Header of 0 is not compared (lists built without a document).
+// load and hold `records`; otherwise what differs first, for messages. An
+// empty Header is not compared (lists built without a document).
 std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& records);
 std::string CheckWrittenJws(std::string_view bytes, const WrittenRecords& records);
 

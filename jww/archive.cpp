@@ -93,11 +93,11 @@ bool WriteArchiveLength(ByteWriter& out, std::uint64_t length, bool wide) {
   return true;
 }
 
-void WriteArchiveString(ByteWriter& out, const ArchiveString& s) {
+void WriteArchiveString(ByteWriter& out, ArchiveStringView s) {
   // A wide string holds whole UTF-16 units; reading never gives an odd byte.
   const std::size_t size = s.Wide ? s.Bytes.size() / 2 * 2 : s.Bytes.size();
   if (!WriteArchiveLength(out, s.Wide ? size / 2 : size, s.Wide)) return;
-  out.Bytes(std::string_view(s.Bytes).substr(0, size));
+  out.Bytes(s.Bytes.substr(0, size));
 }
 
 std::int32_t ReadArchiveCount(ByteCursor& in, const char* what) {
@@ -115,15 +115,55 @@ void WriteArchiveCount(ByteWriter& out, std::int32_t value) {
   }
 }
 
+namespace {
+
+std::uint16_t Utf16Unit(std::string_view bytes, std::size_t i) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
+                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
+}
+
+// Whether CleanStoredText would give the string back as it is: nothing to
+// drop (a control character, "^m", an odd byte of a wide string). A string
+// with nothing to drop is never emptied by it.
+bool IsStoredClean(ArchiveStringView s) {
+  const std::string_view t = s.Bytes;
+  if (s.Wide) {
+    if (t.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < t.size(); i += 2) {
+      const std::uint16_t u = Utf16Unit(t, i);
+      if (u < 0x20) return false;
+      if (u == '^' && i + 2 < t.size() && Utf16Unit(t, i + 2) == 'm') return false;
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i < t.size();) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    if (IsSjisLeadByte(b)) {
+      i += 2;
+      continue;
+    }
+    if (b < 0x20) return false;
+    if (b == '^' && i + 1 < t.size() && t[i + 1] == 'm') return false;
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
+ArchiveStringView CleanStoredText(ArchiveStringView s, std::string& scratch) {
+  if (IsStoredClean(s)) return s;
+  ArchiveString cleaned = CleanStoredText(ArchiveString(std::string(s.Bytes), s.Wide));
+  scratch = std::move(cleaned.Bytes);
+  return {scratch, cleaned.Wide};
+}
+
 ArchiveString CleanStoredText(const ArchiveString& s) {
   if (!s.Wide) return ArchiveString(CleanStoredText(std::string_view(s.Bytes)));
   if (s.Bytes.empty()) return s;
   std::string out;
   out.reserve(s.Bytes.size());
-  auto unit = [&](std::size_t i) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(s.Bytes[i]) |
-                                      (static_cast<unsigned char>(s.Bytes[i + 1]) << 8));
-  };
+  auto unit = [&](std::size_t i) { return Utf16Unit(s.Bytes, i); };
   const std::size_t n = s.Bytes.size() / 2 * 2;
   for (std::size_t i = 0; i < n;) {
     std::uint16_t u = unit(i);

@@ -26,6 +26,16 @@ struct ArchiveString {
   friend bool operator==(const ArchiveString&, const ArchiveString&) = default;
 };
 
+// The bytes of a stored string and their form, viewed in memory owned elsewhere.
+struct ArchiveStringView {
+  std::string_view Bytes;
+  bool Wide = false;
+
+  ArchiveStringView() = default;
+  ArchiveStringView(std::string_view bytes, bool wide) : Bytes(bytes), Wide(wide) {}
+  ArchiveStringView(const ArchiveString& s) : Bytes(s.Bytes), Wide(s.Wide) {}  // NOLINT
+};
+
 // Reads a narrow or a wide string in any length form; a length claiming more
 // bytes than remain fails `in` before anything is allocated for it.
 ArchiveString ReadArchiveString(ByteCursor& in, const char* what = "string");
@@ -36,7 +46,7 @@ void ReadArchiveStringInto(ByteCursor& in, ArchiveString& out, const char* what 
 // Writes the string whole, in the shortest length form that holds it. A
 // string too long for any form (more than 2^32 - 1 bytes, or characters when
 // wide) fails `out` with the reason and writes nothing of it.
-void WriteArchiveString(ByteWriter& out, const ArchiveString& s);
+void WriteArchiveString(ByteWriter& out, ArchiveStringView s);
 
 // The length that announces a string: one byte up to 254; else 0xFF and a
 // uint16 up to 65,533 (0xFFFE announces the wide form, 0xFFFF a longer
@@ -51,6 +61,9 @@ void WriteArchiveCount(ByteWriter& out, std::int32_t value);
 // CleanStoredText for either form; wide strings drop UTF-16 control
 // characters and "^m" in the same way.
 ArchiveString CleanStoredText(const ArchiveString& s);
+// The same without a copy for a string that is clean already, as almost
+// every one is: then `s` itself, else the cleaned bytes, held in `scratch`.
+ArchiveStringView CleanStoredText(ArchiveStringView s, std::string& scratch);
 
 // The text as UTF-8 for display: wide strings from UTF-16, narrow ones
 // decoded from Shift-JIS (code page 932).

@@ -64,15 +64,8 @@ void WritePoint(FixedFields& out, std::int32_t version, const TEntTen& point, bo
 }  // namespace
 
 TEntAttr ReadEntityAttr(ByteCursor& in, std::int32_t version) {
-  TEntAttr a;
-  a.AttrLong = in.U32("attribute block");
-  a.PenStyle = in.U8("attribute block");
-  a.PenColor = in.U16("attribute block");
-  if (version >= kPenWidthVersion) a.PenWidth = in.U16("attribute block");
-  a.LayerA = in.U16("attribute block");
-  a.LayerB = in.U16("attribute block");
-  a.AttrShort = in.U16("attribute block");
-  return a;
+  return ReadFixed(in, EntityAttrSize(version),
+                   [&](auto& fields) { return ReadEntityAttrFields(fields, version); });
 }
 
 TEntAttr NormalisedEntityAttr(std::int32_t version, std::int32_t kind, const TEntAttr& attr) {
@@ -105,15 +98,21 @@ void WriteEntityAttr(FixedFields& out, std::int32_t version, std::int32_t kind,
 }
 
 TEntTen ReadPointRecord(ByteCursor& in, std::int32_t version) {
-  TEntTen p;
-  p.Attr = ReadEntityAttr(in, version);
-  p.X = in.F64("point");
-  p.Y = in.F64("point");
-  p.Temporary = in.I32("point");
+  TEntTen p = ReadFixed(in, EntityAttrSize(version) + 20, [&](auto& fields) {
+    TEntTen r;
+    r.Attr = ReadEntityAttrFields(fields, version);
+    r.X = fields.F64("point");
+    r.Y = fields.F64("point");
+    r.Temporary = fields.I32("point");
+    return r;
+  });
   if (p.Attr.PenStyle == kMarkerPenStyle) {
-    p.MarkerCode = in.I32("point marker");
-    p.MarkerAngle = in.F64("point marker");
-    p.MarkerScale = in.F64("point marker");
+    ReadFixed(in, 20, [&](auto& fields) {
+      p.MarkerCode = fields.I32("point marker");
+      p.MarkerAngle = fields.F64("point marker");
+      p.MarkerScale = fields.F64("point marker");
+      return 0;
+    });
   }
   return p;
 }

@@ -17,6 +17,19 @@ constexpr std::size_t EntityAttrSize(std::int32_t version) {
 
 // Reads the 15-byte block (13 bytes below version 351, without PenWidth).
 TEntAttr ReadEntityAttr(ByteCursor& in, std::int32_t version);
+// The same through a ByteCursor or a FixedReader, as part of a record.
+template <typename In>
+TEntAttr ReadEntityAttrFields(In& in, std::int32_t version) {
+  TEntAttr a;
+  a.AttrLong = in.U32("attribute block");
+  a.PenStyle = in.U8("attribute block");
+  a.PenColor = in.U16("attribute block");
+  if (version >= attr_tables::kPenWidthVersion) a.PenWidth = in.U16("attribute block");
+  a.LayerA = in.U16("attribute block");
+  a.LayerB = in.U16("attribute block");
+  a.AttrShort = in.U16("attribute block");
+  return a;
+}
 // The attribute block as a file of `version` holds it once written: the
 // version mapping (below 4.20), the normalisation for `kind` and the clamps;
 // PenWidth is 0 below 3.51, where the file has no room for it.

@@ -22,13 +22,15 @@ std::string WidenAscii(std::string_view ascii) {
 }  // namespace
 
 TEntSen ReadLineRecord(ByteCursor& in, std::int32_t version) {
-  TEntSen l;
-  l.Attr = ReadEntityAttr(in, version);
-  l.StartX = in.F64("line");
-  l.StartY = in.F64("line");
-  l.EndX = in.F64("line");
-  l.EndY = in.F64("line");
-  return l;
+  return ReadFixed(in, EntityAttrSize(version) + 4 * 8, [&](auto& fields) {
+    TEntSen l;
+    l.Attr = ReadEntityAttrFields(fields, version);
+    l.StartX = fields.F64("line");
+    l.StartY = fields.F64("line");
+    l.EndX = fields.F64("line");
+    l.EndY = fields.F64("line");
+    return l;
+  });
 }
 
 void WriteLineRecord(ByteWriter& out, std::int32_t version, const TEntSen& line) {
@@ -41,11 +43,13 @@ void WriteLineRecord(ByteWriter& out, std::int32_t version, const TEntSen& line)
 }
 
 TEntEnko ReadArcRecord(ByteCursor& in, std::int32_t version) {
-  TEntEnko a;
-  a.Attr = ReadEntityAttr(in, version);
-  for (double& r : a.R) r = in.F64("arc");
-  a.N1 = in.I32("arc");
-  return a;
+  return ReadFixed(in, EntityAttrSize(version) + 7 * 8 + 4, [&](auto& fields) {
+    TEntEnko a;
+    a.Attr = ReadEntityAttrFields(fields, version);
+    for (double& r : a.R) r = fields.F64("arc");
+    a.N1 = fields.I32("arc");
+    return a;
+  });
 }
 
 void WriteArcRecord(ByteWriter& out, std::int32_t version, const TEntEnko& arc) {
@@ -62,10 +66,13 @@ TEntMoji ReadTextRecord(ByteCursor& in, std::int32_t version) {
 }
 
 void ReadTextRecordInto(ByteCursor& in, std::int32_t version, TEntMoji& t) {
-  t.Attr = ReadEntityAttr(in, version);
-  for (std::size_t i = 0; i < 4; ++i) t.R[i] = in.F64("text");
-  t.N1 = in.I32("text");
-  for (std::size_t i = 4; i < 8; ++i) t.R[i] = in.F64("text");
+  ReadFixed(in, EntityAttrSize(version) + 8 * 8 + 4, [&](auto& fields) {
+    t.Attr = ReadEntityAttrFields(fields, version);
+    for (std::size_t i = 0; i < 4; ++i) t.R[i] = fields.F64("text");
+    t.N1 = fields.I32("text");
+    for (std::size_t i = 4; i < 8; ++i) t.R[i] = fields.F64("text");
+    return 0;
+  });
   ReadArchiveStringInto(in, t.String1, "text string");
   ReadArchiveStringInto(in, t.String2, "text string");
 }
@@ -77,16 +84,21 @@ void WriteTextRecord(ByteWriter& out, std::int32_t version, const TEntMoji& text
   for (std::size_t i = 0; i < 4; ++i) fields.F64(text.R[i]);
   fields.I32(text.N1);
   for (std::size_t i = 4; i < 8; ++i) fields.F64(text.R[i]);
-  WriteArchiveString(out, CleanStoredText(text.String1));
-  ArchiveString s2 = CleanStoredText(text.String2);
-  if (rules.StripTempFromText) s2 = StripTempFolder(s2);
+  std::string cleaned;
+  WriteArchiveString(out, CleanStoredText(text.String1, cleaned));
+  ArchiveStringView s2 = CleanStoredText(text.String2, cleaned);
+  std::string stripped;
+  if (rules.StripTempFromText) s2 = StripTempFolder(s2, stripped);
   WriteArchiveString(out, s2);
 }
 
 TEntSolid ReadSolidRecord(ByteCursor& in, std::int32_t version) {
-  TEntSolid s;
-  s.Attr = ReadEntityAttr(in, version);
-  for (double& r : s.R) r = in.F64("solid");
+  TEntSolid s = ReadFixed(in, EntityAttrSize(version) + 8 * 8, [&](auto& fields) {
+    TEntSolid r;
+    r.Attr = ReadEntityAttrFields(fields, version);
+    for (double& v : r.R) v = fields.F64("solid");
+    return r;
+  });
   if (s.Attr.PenColor == attr_tables::kCustomPenColor) s.SolidColor = in.I32("solid colour");
   return s;
 }
@@ -101,11 +113,13 @@ void WriteSolidRecord(ByteWriter& out, std::int32_t version, const TEntSolid& so
 }
 
 TEntBlock ReadBlockRecord(ByteCursor& in, std::int32_t version) {
-  TEntBlock b;
-  b.Attr = ReadEntityAttr(in, version);
-  for (double& r : b.R) r = in.F64("block insertion");
-  b.N1 = in.I32("block insertion");
-  return b;
+  return ReadFixed(in, EntityAttrSize(version) + 5 * 8 + 4, [&](auto& fields) {
+    TEntBlock b;
+    b.Attr = ReadEntityAttrFields(fields, version);
+    for (double& r : b.R) r = fields.F64("block insertion");
+    b.N1 = fields.I32("block insertion");
+    return b;
+  });
 }
 
 void WriteBlockRecord(ByteWriter& out, std::int32_t version, const TEntBlock& block) {
@@ -116,16 +130,22 @@ void WriteBlockRecord(ByteWriter& out, std::int32_t version, const TEntBlock& bl
 }
 
 ArchiveString StripTempFolder(const ArchiveString& text) {
-  std::string mark = "^@BM";
-  std::string temp = "%temp%";
-  if (text.Wide) {  // the same characters as UTF-16LE code units
-    mark = WidenAscii(mark);
-    temp = WidenAscii(temp);
-  }
-  if (!std::string_view(text.Bytes).starts_with(mark + temp)) return text;
-  ArchiveString out = text;
-  out.Bytes.erase(mark.size(), temp.size());
-  return out;
+  std::string scratch;
+  const ArchiveStringView stripped = StripTempFolder(ArchiveStringView(text), scratch);
+  return ArchiveString(std::string(stripped.Bytes), stripped.Wide);
+}
+
+ArchiveStringView StripTempFolder(ArchiveStringView text, std::string& scratch) {
+  static constexpr std::string_view kMark = "^@BM%temp%";
+  static constexpr std::size_t kMarkOnly = 4;  // "^@BM", which stays
+  static const std::string kWideMark = WidenAscii(kMark);
+  const std::string_view mark = text.Wide ? std::string_view(kWideMark) : kMark;
+  if (!text.Bytes.starts_with(mark)) return text;
+  // The same characters as UTF-16LE code units in a wide string.
+  const std::size_t keep = text.Wide ? 2 * kMarkOnly : kMarkOnly;
+  scratch.assign(text.Bytes.substr(0, keep));
+  scratch.append(text.Bytes.substr(mark.size()));
+  return {scratch, text.Wide};
 }
 
 }  // namespace sarumo

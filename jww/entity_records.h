@@ -40,5 +40,8 @@ void WriteBlockRecord(ByteWriter& out, std::int32_t version, const TEntBlock& bl
 // "^@BM%temp%rest" becomes "^@BM" + "rest"; anything else is returned as is.
 // Wide strings are matched in their UTF-16 form.
 ArchiveString StripTempFolder(const ArchiveString& text);
+// The same without a copy when there is nothing to strip; else the result is
+// held in `scratch`.
+ArchiveStringView StripTempFolder(ArchiveStringView text, std::string& scratch);
 
 }  // namespace sarumo

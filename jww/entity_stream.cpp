@@ -423,7 +423,8 @@ void WriteBlockDefs(ByteWriter& out, std::int32_t version, const std::vector<TEn
     out.I32(def.N1);
     out.I32(def.N2);
     out.U32(def.N3);
-    WriteArchiveString(out, CleanStoredText(def.Name));
+    std::string cleaned;
+    WriteArchiveString(out, CleanStoredText(def.Name, cleaned));
     WriteArchiveCount(out, WrittenEntityCount(def.Entities));
     ++tags.ObjectIndex;  // the definition object itself, before its entities
     for (const TEntRef& ref : def.Entities.EntityOrder) {

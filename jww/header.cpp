@@ -1,7 +1,10 @@
 #include "jww/header.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "jww/archive.h"
 
@@ -241,7 +244,10 @@ class HeaderWriter {
   void At(const char*) {}
   void Int(std::int32_t v) { out_.I32(v); }
   void Real(double v) { out_.F64(v); }
-  void Name(const ArchiveString& s) { WriteArchiveString(out_, CleanStoredText(s)); }
+  void Name(const ArchiveString& s) {
+    std::string cleaned;
+    WriteArchiveString(out_, CleanStoredText(s, cleaned));
+  }
   void Cleared(std::int32_t) { out_.I32(0); }
   void N23(std::int32_t n23, std::int32_t version) {
     out_.I32(version <= 420 && n23 < -101 ? -101 : n23);
@@ -257,15 +263,32 @@ class HeaderWriter {
   ByteWriter& out_;
 };
 
-// Hands every field to a HeaderFieldSink, as held or as a reader of the
+// Appends every field to a list of words, as held or as a reader of the
 // written file finds it.
-class HeaderVisitor {
+class HeaderWordList {
  public:
-  HeaderVisitor(HeaderFieldSink& sink, bool asWritten) : sink_(sink), asWritten_(asWritten) {}
+  HeaderWordList(std::vector<std::uint64_t>& words, bool asWritten)
+      : words_(words), asWritten_(asWritten) {}
   void At(const char*) {}
-  void Int(std::int32_t v) { sink_.Int(v); }
-  void Real(double v) { sink_.Real(v); }
-  void Name(const ArchiveString& s) { sink_.Text(asWritten_ ? CleanStoredText(s) : s); }
+  void Int(std::int32_t v) { words_.push_back(static_cast<std::uint32_t>(v)); }
+  void Real(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    words_.push_back(bits);
+  }
+  void Text(ArchiveStringView s) {
+    words_.push_back(s.Wide ? 1 : 0);
+    words_.push_back(s.Bytes.size());
+    for (std::size_t i = 0; i < s.Bytes.size(); i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, s.Bytes.data() + i, std::min<std::size_t>(8, s.Bytes.size() - i));
+      words_.push_back(word);
+    }
+  }
+  void Name(const ArchiveString& s) {
+    std::string cleaned;
+    Text(asWritten_ ? CleanStoredText(s, cleaned) : ArchiveStringView(s));
+  }
   void Cleared(std::int32_t v) { Int(asWritten_ ? 0 : v); }
   void N23(std::int32_t n23, std::int32_t version) {
     Int(asWritten_ && version <= 420 && n23 < -101 ? -101 : n23);
@@ -283,7 +306,7 @@ class HeaderVisitor {
   }
 
  private:
-  HeaderFieldSink& sink_;
+  std::vector<std::uint64_t>& words_;
   bool asWritten_;
 };
 
@@ -335,18 +358,18 @@ void WriteJwwHeader(ByteWriter& out, const JwwDocument& doc, std::int32_t versio
   WalkHeader(writer, doc, version, true, false);
 }
 
-void VisitJwwHeaderFields(const JwwDocument& doc, std::int32_t version, bool asWritten,
-                          HeaderFieldSink& sink) {
+void JwwHeaderWords(const JwwDocument& doc, std::int32_t version, bool asWritten,
+                    std::vector<std::uint64_t>& words) {
   std::string signature = doc.Header.Signature;
   if (asWritten) {
     signature = signature.substr(0, kSignatureBytes);
     signature.resize(kSignatureBytes, '\0');
   }
-  sink.Text(ArchiveString(signature));
-  sink.Int(version);
-  sink.Text(doc.Header.Memo);
-  HeaderVisitor visitor(sink, asWritten);
-  WalkHeader(visitor, doc, version, true, false);
+  HeaderWordList list(words, asWritten);
+  list.Text(ArchiveStringView(signature, false));
+  list.Int(version);
+  list.Text(doc.Header.Memo);
+  WalkHeader(list, doc, version, true, false);
 }
 
 }  // namespace sarumo

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "jww/archive.h"
 #include "jww/document.h"
@@ -48,20 +49,14 @@ bool ReadJwwHeaderListPart(ByteCursor& in, JwwDocument& doc);
 // R13 from 300 on; the version block growing at 223, 225 and 230).
 void WriteJwwHeader(ByteWriter& out, const JwwDocument& doc, std::int32_t version);
 
-// Receives the fields of a header one by one (see VisitJwwHeaderFields).
-class HeaderFieldSink {
- public:
-  virtual ~HeaderFieldSink() = default;
-  virtual void Int(std::int32_t v) = 0;
-  virtual void Real(double v) = 0;
-  virtual void Text(const ArchiveString& s) = 0;
-};
-
-// Hands `sink` every field a header of `version` holds, in file order
-// (signature, version and memo first; SplitValue as its tens and units).
-// With `asWritten` the values are those a reader finds after
+// Every field a header of `version` holds, in file order (signature,
+// version and memo first; SplitValue as its tens and units), appended to
+// `words` one to a word: integers as their 32 bits, reals bit for bit, and
+// each string as its form, its length and its bytes, eight to a word. Two
+// headers of one version hold the same fields exactly when their words are
+// equal. With `asWritten` the values are those a reader finds after
 // WriteJwwHeader wrote `doc` as `version`; otherwise the values as held.
-void VisitJwwHeaderFields(const JwwDocument& doc, std::int32_t version, bool asWritten,
-                          HeaderFieldSink& sink);
+void JwwHeaderWords(const JwwDocument& doc, std::int32_t version, bool asWritten,
+                    std::vector<std::uint64_t>& words);
 
 }  // namespace sarumo

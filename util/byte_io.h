@@ -83,6 +83,17 @@ class ByteCursor {
   }
   void Skip(std::size_t n, const char* what) { Bytes(n, what); }
 
+  // The next `n` bytes, all there, for a FixedReader to read a record of
+  // known size with one check; the cursor moves past them. nullptr, the
+  // cursor left as it was, when fewer remain: the record is then read field
+  // by field and fails at the field that does not fit (see ReadFixed).
+  const char* Fixed(std::size_t n) {
+    if (failed_ || n > data_.size() - offset_) return nullptr;
+    const char* at = data_.data() + offset_;
+    offset_ += n;
+    return at;
+  }
+
   // True when `count` records of at least `minRecordSize` bytes each can
   // still be in the buffer; otherwise fails with `what`. Use before sizing
   // anything from a count read from the file.
@@ -113,6 +124,46 @@ class ByteCursor {
   bool failed_ = false;
   FormatError error_;
 };
+
+// Fields read straight from bytes a ByteCursor has checked are there (see
+// ByteCursor::Fixed). It reads as ByteCursor does, so that a record's reader
+// can be written once for both.
+class FixedReader {
+ public:
+  explicit FixedReader(const char* at) : at_(at) {}
+  std::uint8_t U8(const char*) { return Get<std::uint8_t>(); }
+  std::uint16_t U16(const char*) { return Get<std::uint16_t>(); }
+  std::int16_t I16(const char*) { return static_cast<std::int16_t>(Get<std::uint16_t>()); }
+  std::uint32_t U32(const char*) { return Get<std::uint32_t>(); }
+  std::int32_t I32(const char*) { return static_cast<std::int32_t>(Get<std::uint32_t>()); }
+  double F64(const char*) {
+    const std::uint64_t bits = Get<std::uint64_t>();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+
+ private:
+  template <typename T>
+  T Get() {
+    const T v = LoadLittleEndian<T>(at_);
+    at_ += sizeof(T);
+    return v;
+  }
+  const char* at_;
+};
+
+// Reads a record of `size` bytes with `fields(reader)`, a generic callable
+// that reads every field through the reader it is given: a FixedReader when
+// the whole record is there, else `in` itself, field by field.
+template <typename Fields>
+auto ReadFixed(ByteCursor& in, std::size_t size, Fields&& fields) {
+  if (const char* at = in.Fixed(size)) {
+    FixedReader reader(at);
+    return fields(reader);
+  }
+  return fields(in);
+}
 
 // Fields written straight into room a ByteWriter has made for them (see
 // ByteWriter::Fixed): a record of known size is checked once, not per field.
