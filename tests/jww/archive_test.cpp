@@ -155,6 +155,30 @@ TEST(ArchiveString, CleaningWideTextDropsControlsAndCaretM) {
             std::string("\x20\x00", 2));
 }
 
+TEST(ArchiveString, CleaningWithoutACopyGivesWhatTheCopyGives) {
+  auto wide = [](std::string bytes) { return ArchiveString(std::move(bytes), true); };
+  const ArchiveString cases[] = {
+      "", "plan", "a\rb", "^m", "x^mx", "^", "a^", "\x1F", "\x81^m",  // lead byte pairs with "^"
+      "\x82\xA0\x0D", "ab\x81",                                     // lead byte at the end
+      std::string("a\0b", 3), wide(""), wide(std::string("A\0B\0", 4)),
+      wide(std::string("^\0m\0", 4)), wide(std::string("\x0D\0", 2)),
+      wide(std::string("A\0^\0", 4)), wide(std::string("A\0B", 3)),  // an odd byte
+      wide(std::string("\x5E\x30m\0", 4)),                            // not "^" in UTF-16
+  };
+  for (const ArchiveString& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    const ArchiveString copied = CleanStoredText(c);
+    std::string scratch;
+    const ArchiveStringView viewed = CleanStoredText(ArchiveStringView(c), scratch);
+    EXPECT_EQ(viewed.Bytes, copied.Bytes);
+    EXPECT_EQ(viewed.Wide, copied.Wide);
+    // A string with nothing to clean is handed back as it is.
+    if (copied == c) {
+      EXPECT_EQ(viewed.Bytes.data(), c.Bytes.data());
+    }
+  }
+}
+
 TEST(ArchiveString, ReadEndingInsideTheFieldFails) {
   const std::string cases[] = {"", Prefix({0x05}) + "abc", Prefix({0xFF, 0x10}),
                                Prefix({0xFF, 0x00, 0x01}) + std::string(255, 'x'),
