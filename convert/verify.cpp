@@ -479,17 +479,16 @@ void AddWrittenImages(WrittenRecords& records, const BoundImageList& images) {
 }
 
 std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& records) {
-  // The header is read into a document of its own; the records are digested
-  // as they are read, so that nothing is kept of them.
-  auto doc = std::make_unique<JwwDocument>();
-  ClearJwwDocument(*doc);
+  // The header's fields are taken as they are read, and the records are
+  // digested as they are read, so that nothing is kept of them.
   ByteCursor in(bytes);
-  if (!ReadJwwHeader(in, *doc)) {
-    if (!in.Ok()) return DoesNotLoad(in.Error());
-    return DoesNotLoad(FormatError{UnreadableVersionReason(doc->Header.Version), 8, 0});
-  }
-  const std::int32_t version = doc->Header.Version;
   WrittenRecords got;
+  std::int32_t version = 0;
+  if (!ReadJwwHeaderWords(in, version, got.Header)) {
+    if (!in.Ok()) return DoesNotLoad(in.Error());
+    return DoesNotLoad(FormatError{UnreadableVersionReason(version), 8, 0});
+  }
+  if (records.Header.empty()) got.Header.clear();
   got.Version = version;
   if (!DigestStream(in, version, StreamOptions{}, got)) return DoesNotLoad(in.Error());
   if (version >= kImageVersion) {
@@ -497,7 +496,6 @@ std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& record
     if (!ReadBoundImages(in, images)) return DoesNotLoad(in.Error());
     for (const TBindImageType& entry : images.BoundImages) got.Images.push_back(ImageRecord(entry));
   }
-  if (!records.Header.empty()) got.Header = JwwHeader(*doc, version, false);
   if (records.Version < kImageVersion) got.Images.clear();
   return Compare(records, got);
 }

@@ -44,30 +44,27 @@ void SkipArchiveString(ByteCursor& in, const char* what) {
   in.Skip(static_cast<std::size_t>(chars * 2), what);
 }
 
-void ReadArchiveStringInto(ByteCursor& in, ArchiveString& out, const char* what) {
-  out.Wide = false;
+ArchiveStringView ReadArchiveStringView(ByteCursor& in, const char* what) {
   const std::uint8_t n = in.U8(what);
-  if (n != kLongerLength) {
-    out.Bytes.assign(in.Bytes(n, what));
-    return;
-  }
+  if (n != kLongerLength) return {in.Bytes(n, what), false};
   const std::uint16_t len = in.U16(what);
   if (len != kWideMarker) {
-    // Bytes() checks the length against what remains before anything is copied.
+    // Bytes() checks the length against what remains.
     const std::uint64_t bytes = ReadLongLength(in, len, what);
-    out.Bytes.assign(in.Bytes(static_cast<std::size_t>(bytes), what));
-    return;
+    return {in.Bytes(static_cast<std::size_t>(bytes), what), false};
   }
-
   // Wide form: the length follows again, in characters.
   std::uint64_t chars = in.U8(what);
   if (chars == kLongerLength) chars = ReadLongLength(in, in.U16(what), what);
-  if (!in.CanHold(chars, 2, what)) {
-    out.Bytes.clear();
-    return;
-  }
-  out.Bytes.assign(in.Bytes(static_cast<std::size_t>(chars * 2), what));
-  out.Wide = true;
+  if (!in.CanHold(chars, 2, what)) return {};
+  const std::string_view bytes = in.Bytes(static_cast<std::size_t>(chars * 2), what);
+  return {bytes, in.Ok()};
+}
+
+void ReadArchiveStringInto(ByteCursor& in, ArchiveString& out, const char* what) {
+  const ArchiveStringView s = ReadArchiveStringView(in, what);
+  out.Bytes.assign(s.Bytes);
+  out.Wide = s.Wide;
 }
 
 bool WriteArchiveLength(ByteWriter& out, std::uint64_t length, bool wide) {

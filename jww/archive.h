@@ -41,6 +41,8 @@ struct ArchiveStringView {
 ArchiveString ReadArchiveString(ByteCursor& in, const char* what = "string");
 // Steps over a string as ReadArchiveString reads it, copying nothing.
 void SkipArchiveString(ByteCursor& in, const char* what = "string");
+// The same as a view of the cursor's buffer (empty on failure).
+ArchiveStringView ReadArchiveStringView(ByteCursor& in, const char* what = "string");
 // The same into `out`, whose memory is reused (empty on failure).
 void ReadArchiveStringInto(ByteCursor& in, ArchiveString& out, const char* what = "string");
 // Writes the string whole, in the shortest length form that holds it. A

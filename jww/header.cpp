@@ -207,7 +207,7 @@ class HeaderReader {
   void At(const char* what) { what_ = what; }
   void Int(std::int32_t& v) { v = in_.I32(what_); }
   void Real(double& v) { v = in_.F64(what_); }
-  void Name(ArchiveString& s) { s = ReadArchiveString(in_, what_); }
+  void Name(ArchiveString& s) { ReadArchiveStringInto(in_, s, what_); }
   void Cleared(std::int32_t& v) { Int(v); }
   void N23(std::int32_t& v, std::int32_t) { Int(v); }
   void Split(std::int32_t& tens, std::int32_t& units, std::int32_t) {
@@ -263,6 +263,25 @@ class HeaderWriter {
   ByteWriter& out_;
 };
 
+// The words of JwwHeaderWords.
+void AddIntWord(std::vector<std::uint64_t>& words, std::int32_t v) {
+  words.push_back(static_cast<std::uint32_t>(v));
+}
+void AddRealWord(std::vector<std::uint64_t>& words, double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  words.push_back(bits);
+}
+void AddTextWords(std::vector<std::uint64_t>& words, ArchiveStringView s) {
+  const std::size_t size = s.Bytes.size();
+  const std::size_t at = words.size();
+  words.resize(at + 2 + (size + 7) / 8);
+  words[at] = s.Wide ? 1 : 0;
+  words[at + 1] = size;
+  words.back() = 0;  // the last word's bytes past the string
+  if (size > 0) std::memcpy(&words[at + 2], s.Bytes.data(), size);
+}
+
 // Appends every field to a list of words, as held or as a reader of the
 // written file finds it.
 class HeaderWordList {
@@ -270,21 +289,9 @@ class HeaderWordList {
   HeaderWordList(std::vector<std::uint64_t>& words, bool asWritten)
       : words_(words), asWritten_(asWritten) {}
   void At(const char*) {}
-  void Int(std::int32_t v) { words_.push_back(static_cast<std::uint32_t>(v)); }
-  void Real(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    words_.push_back(bits);
-  }
-  void Text(ArchiveStringView s) {
-    words_.push_back(s.Wide ? 1 : 0);
-    words_.push_back(s.Bytes.size());
-    for (std::size_t i = 0; i < s.Bytes.size(); i += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, s.Bytes.data() + i, std::min<std::size_t>(8, s.Bytes.size() - i));
-      words_.push_back(word);
-    }
-  }
+  void Int(std::int32_t v) { AddIntWord(words_, v); }
+  void Real(double v) { AddRealWord(words_, v); }
+  void Text(ArchiveStringView s) { AddTextWords(words_, s); }
   void Name(const ArchiveString& s) {
     std::string cleaned;
     Text(asWritten_ ? CleanStoredText(s, cleaned) : ArchiveStringView(s));
@@ -309,6 +316,34 @@ class HeaderWordList {
   std::vector<std::uint64_t>& words_;
   bool asWritten_;
 };
+
+// Reads the fields and appends them as HeaderWordList does those of the
+// document read, keeping nothing else.
+class HeaderWordReader {
+ public:
+  HeaderWordReader(ByteCursor& in, std::vector<std::uint64_t>& words) : in_(in), words_(words) {}
+  void At(const char* what) { what_ = what; }
+  void Int(const std::int32_t&) { AddIntWord(words_, in_.I32(what_)); }
+  void Real(const double&) { AddRealWord(words_, in_.F64(what_)); }
+  void Name(const ArchiveString&) { AddTextWords(words_, ReadArchiveStringView(in_, what_)); }
+  void Cleared(const std::int32_t& v) { Int(v); }
+  void N23(const std::int32_t& v, std::int32_t) { Int(v); }
+  void Split(const std::int32_t&, const std::int32_t&, std::int32_t version) {
+    std::int32_t tens = 0;
+    std::int32_t units = 0;
+    HeaderReader(in_).Split(tens, units, version);
+    AddIntWord(words_, tens);
+    AddIntWord(words_, units);
+  }
+
+ private:
+  ByteCursor& in_;
+  std::vector<std::uint64_t>& words_;
+  const char* what_ = "header";
+};
+
+// About the words of a header with every table: reserved at once.
+constexpr std::size_t kHeaderWords = 4096;
 
 // Signature, Version and Memo: the first three items.
 void ReadHeaderStart(ByteCursor& in, JwwDocument& doc) {
@@ -358,6 +393,22 @@ void WriteJwwHeader(ByteWriter& out, const JwwDocument& doc, std::int32_t versio
   WalkHeader(writer, doc, version, true, false);
 }
 
+bool ReadJwwHeaderWords(ByteCursor& in, std::int32_t& version,
+                        std::vector<std::uint64_t>& words) {
+  words.reserve(words.size() + kHeaderWords);
+  const std::string_view signature = in.Bytes(kSignatureBytes, "signature");
+  version = in.I32("version");
+  if (!in.Ok() || !IsReadableJwwVersion(version)) return false;
+  AddTextWords(words, ArchiveStringView(signature, false));
+  AddIntWord(words, version);
+  AddTextWords(words, ReadArchiveStringView(in, "memo"));
+  // The fields are read from `in`; the document only gives the walk its shape.
+  static const JwwDocument kShape;
+  HeaderWordReader reader(in, words);
+  WalkHeader(reader, kShape, version, true, false);
+  return in.Ok();
+}
+
 void JwwHeaderWords(const JwwDocument& doc, std::int32_t version, bool asWritten,
                     std::vector<std::uint64_t>& words) {
   std::string signature = doc.Header.Signature;
@@ -365,6 +416,7 @@ void JwwHeaderWords(const JwwDocument& doc, std::int32_t version, bool asWritten
     signature = signature.substr(0, kSignatureBytes);
     signature.resize(kSignatureBytes, '\0');
   }
+  words.reserve(words.size() + kHeaderWords);
   HeaderWordList list(words, asWritten);
   list.Text(ArchiveStringView(signature, false));
   list.Int(version);

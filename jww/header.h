@@ -58,5 +58,9 @@ void WriteJwwHeader(ByteWriter& out, const JwwDocument& doc, std::int32_t versio
 // WriteJwwHeader wrote `doc` as `version`; otherwise the values as held.
 void JwwHeaderWords(const JwwDocument& doc, std::int32_t version, bool asWritten,
                     std::vector<std::uint64_t>& words);
+// Reads a header from `in` as ReadJwwHeader does and appends the words
+// JwwHeaderWords gives of the document read (not as written), keeping
+// nothing else. `version` is the version read; false as ReadJwwHeader.
+bool ReadJwwHeaderWords(ByteCursor& in, std::int32_t& version, std::vector<std::uint64_t>& words);
 
 }  // namespace sarumo
