@@ -101,19 +101,13 @@ class MemoryGate {
   std::uint64_t serving_ = 0;
 };
 
-// The memory a file of `source` takes while it is converted, held for as
-// long as the object lives.
+// The memory a file of `size` bytes takes while it is converted, held for
+// as long as the object lives.
 class MemoryHold {
  public:
-  MemoryHold(MemoryGate& gate, const fs::path& source) : gate_(gate) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(source, ec);
+  MemoryHold(MemoryGate& gate, std::uint64_t size) : gate_(gate) {
     std::uint64_t need = std::numeric_limits<std::uint64_t>::max();
-    if (ec) {
-      need = 0;  // the load fails at once
-    } else if (size <= need / kMemoryPerFileByte) {
-      need = size * kMemoryPerFileByte;
-    }
+    if (size <= need / kMemoryPerFileByte) need = size * kMemoryPerFileByte;
     held_ = gate_.Take(need);
   }
   ~MemoryHold() { gate_.Give(held_); }
@@ -139,8 +133,32 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
   result.Source = item.Source;
   result.Destination = BatchDestination(request, item);
 
-  const std::optional<DrawingFormat> format = ScreenBatchFile(item.Source, result);
-  if (!format) return result;
+  const std::optional<DrawingFormat> format = DrawingFormatOfName(item.Source);
+  if (!format) {
+    result.Outcome = FileOutcome::kNotDrawing;
+    return result;
+  }
+  // The file is opened once: its size for the memory it takes, its start
+  // for the signature, then the rest into the workspace.
+  std::uint64_t size = 0;
+  os::File file = os::OpenForReading(item.Source, size);
+  if (!file.IsOpen()) {
+    result.Outcome = FileOutcome::kLoadFailed;
+    result.Detail = "cannot open the file";
+    return result;
+  }
+  std::string& bytes = workspace.Source();
+  const std::string_view signature =
+      *format == DrawingFormat::kJww ? kJwwSignature : kJwsSignature;
+  if (!ReadOpenFile(file, size, 0, signature.size(), bytes)) {
+    result.Outcome = FileOutcome::kLoadFailed;
+    result.Detail = "cannot read the file";
+    return result;
+  }
+  if (std::string_view(bytes) != signature) {
+    result.Outcome = FileOutcome::kWrongSignature;
+    return result;
+  }
   started();
 
   if (!item.Subfolder.empty()) {
@@ -164,8 +182,15 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
   ConversionContext context;
   context.Backups = &backups;
   context.Workspace = &workspace;
+  context.SourceRead = true;
   if (request.Writer != nullptr) context.Writer = request.Writer;
-  MemoryHold hold(memory, item.Source);
+  MemoryHold hold(memory, size);
+  if (!ReadOpenFile(file, size, signature.size(), std::numeric_limits<std::size_t>::max(), bytes)) {
+    result.Outcome = FileOutcome::kLoadFailed;
+    result.Detail = "cannot read the file";
+    return result;
+  }
+  file.Close();
   ConversionResult converted =
       ConvertDrawing(*format, item.Source, result.Destination, request.Settings, context);
   result.Outcome = OutcomeOf(converted.Outcome);

@@ -105,7 +105,7 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
     return Failed(ConversionOutcome::kSaveFailed,
                   "could not write " + PathText(destination) + ": " + staged.Error());
   }
-  if (!FileHoldsBytes(staged.Path(), bytes)) {
+  if (!staged.Holds(bytes)) {
     return Failed(ConversionOutcome::kVerifyFailed,
                   "the written file does not hold the drawing written into it; the destination "
                   "was left as it was");
@@ -259,7 +259,7 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   if (workspace == nullptr) workspace = &own.emplace();
   ConversionWorkspace::Parts& held = workspace->Held();
 
-  if (!ReadWholeFile(source, held.Buffer)) {
+  if (!(context.SourceRead && context.Workspace != nullptr) && !ReadWholeFile(source, held.Buffer)) {
     return Failed(ConversionOutcome::kLoadFailed, "cannot read the file");
   }
   Drawing& drawing = held.Drawing(static_cast<Drawing*>(nullptr));
@@ -301,6 +301,8 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
 
 ConversionWorkspace::ConversionWorkspace() : parts_(std::make_unique<Parts>()) {}
 ConversionWorkspace::~ConversionWorkspace() = default;
+
+std::string& ConversionWorkspace::Source() { return parts_->Buffer; }
 
 std::optional<DrawingFormat> DrawingFormatOfName(const fs::path& source) {
   const std::string name = PathText(source.filename());

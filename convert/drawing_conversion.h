@@ -100,6 +100,11 @@ class ConversionWorkspace {
   ConversionWorkspace(const ConversionWorkspace&) = delete;
   ConversionWorkspace& operator=(const ConversionWorkspace&) = delete;
 
+  // The buffer a conversion reads its source file into. A caller that has
+  // read the file itself leaves its bytes here and sets
+  // ConversionContext::SourceRead.
+  std::string& Source();
+
   struct Parts;
   Parts& Held() { return *parts_; }
 
@@ -117,6 +122,10 @@ struct ConversionContext {
   const FileWriter* Writer = &FileWriter::Default();
   // Memory to convert in; null: memory of its own for this one file.
   ConversionWorkspace* Workspace = nullptr;
+  // The workspace's Source() holds the source file's bytes, read by the
+  // caller (a batch reads each file once: its start for the signature, then
+  // the rest).
+  bool SourceRead = false;
 };
 
 enum class DrawingFormat { kJww, kJws };

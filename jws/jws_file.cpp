@@ -8,7 +8,6 @@
 namespace sarumo {
 namespace {
 
-constexpr std::string_view kJwsSignature = "JwsData";
 constexpr std::size_t kUnusedHeaderBytes = 193;  // written as '.'
 constexpr std::size_t kVersionOffset = 7 + kUnusedHeaderBytes;
 constexpr char kUnusedHeaderFill = '.';

@@ -33,6 +33,9 @@ struct JwsDocument {
 void ClearJwsDocument(JwsDocument& doc);
 void FreeJwsDocument(JwsDocument& doc);
 
+// The first seven bytes of every JWS part file.
+inline constexpr std::string_view kJwsSignature = "JwsData";
+
 bool IsJwsFile(const std::filesystem::path& path);
 // Tests the signature and reads Version, R1, R2 into `doc` (nothing else
 // changes). Any version is shown, also one newer than the load accepts.

@@ -9,7 +9,6 @@
 namespace sarumo {
 namespace {
 
-constexpr std::string_view kJwwSignature = "JwwData.";
 constexpr std::int32_t kFirstVersionWithImages = 700;
 
 // The list read needs the header only: about 4 to 5 KB with its names and

@@ -14,6 +14,9 @@
 
 namespace sarumo {
 
+// The first eight bytes of every JWW drawing.
+inline constexpr std::string_view kJwwSignature = "JwwData.";
+
 bool IsJwwFile(const std::filesystem::path& path);
 // Clears `doc`, then reads Signature, Version and Memo (the header up to its
 // version-dependent block) for the file list.

@@ -19,31 +19,7 @@ bool ReadUpTo(const std::filesystem::path& path, std::size_t limit, std::string&
     out.clear();
     return false;
   }
-  if (fileSize > std::numeric_limits<std::size_t>::max()) fileSize = std::numeric_limits<std::size_t>::max();
-  const auto size = static_cast<std::size_t>(fileSize);
-  if (size > 0) {
-    // The size found on opening is what is read, straight into `out`; its
-    // memory is reused when it already holds as much (a batch reads file
-    // after file into one buffer).
-    const std::size_t want = size < limit ? size : limit;
-    if (out.size() < want) out.resize(want);
-    std::size_t got = 0;
-    const bool ok = file.Read(out.data(), want, got);
-    out.resize(ok ? got : 0);
-    return ok;
-  }
-  // A file that says 0, as some special files do, is read to its end.
-  out.clear();
-  char buf[1 << 16];
-  while (out.size() < limit) {
-    std::size_t want = limit - out.size();
-    if (want > sizeof buf) want = sizeof buf;
-    std::size_t got = 0;
-    if (!file.Read(buf, want, got)) return false;
-    if (got == 0) break;
-    out.append(buf, got);
-  }
-  return true;
+  return ReadOpenFile(file, fileSize, 0, limit, out);
 }
 
 // Six letters and digits that make a temporary name unlikely to be taken.
@@ -68,6 +44,39 @@ const DiskSync& SyncOf(const DiskSync* sync) {
 
 }  // namespace
 
+bool ReadOpenFile(os::File& file, std::uint64_t fileSize, std::size_t have, std::size_t limit,
+                  std::string& out) {
+  if (fileSize > std::numeric_limits<std::size_t>::max()) fileSize = std::numeric_limits<std::size_t>::max();
+  const auto size = static_cast<std::size_t>(fileSize);
+  if (size > 0) {
+    // The size found on opening is what is read, straight into `out`; its
+    // memory is reused when it already holds as much (a batch reads file
+    // after file into one buffer).
+    std::size_t want = size < limit ? size : limit;
+    if (want < have) want = have;
+    if (out.size() < want) out.resize(want);
+    std::size_t got = 0;
+    const bool ok = file.Read(out.data() + have, want - have, got);
+    out.resize(ok ? have + got : 0);
+    return ok;
+  }
+  // A file that says 0, as some special files do, is read to its end.
+  out.resize(have);
+  char buf[1 << 16];
+  while (out.size() < limit) {
+    std::size_t want = limit - out.size();
+    if (want > sizeof buf) want = sizeof buf;
+    std::size_t got = 0;
+    if (!file.Read(buf, want, got)) {
+      out.clear();
+      return false;
+    }
+    if (got == 0) break;
+    out.append(buf, got);
+  }
+  return true;
+}
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
   return ReadUpTo(path, std::numeric_limits<std::size_t>::max(), out);
 }
@@ -79,23 +88,31 @@ bool ReadFilePrefix(const std::filesystem::path& path, std::size_t limit, std::s
 bool FileHoldsBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::uint64_t size = 0;
   os::File file = os::OpenForReading(path, size);
-  if (!file.IsOpen() || size != bytes.size()) return false;
+  return file.IsOpen() && size == bytes.size() && FileHoldsBytes(file, bytes);
+}
+
+bool FileHoldsBytes(os::File& file, std::string_view bytes) {
   char buf[1 << 16];
-  while (!bytes.empty()) {
-    const std::size_t want = bytes.size() < sizeof buf ? bytes.size() : sizeof buf;
+  std::uint64_t at = 0;
+  for (;;) {
+    // One byte more than is left, so that the end of the file shows where
+    // the bytes end, with no read of its own.
+    const std::size_t left = bytes.size() - at;
+    const std::size_t want = left < sizeof buf ? left + 1 : sizeof buf;
     std::size_t got = 0;
-    if (!file.Read(buf, want, got) || got != want) return false;
-    if (std::memcmp(buf, bytes.data(), got) != 0) return false;
-    bytes.remove_prefix(got);
+    if (!file.ReadAt(at, buf, want, got) || got > left) return false;
+    if (std::memcmp(buf, bytes.data() + at, got) != 0) return false;
+    at += got;
+    if (got < want) return at == bytes.size();
   }
-  return true;
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : temp_(std::move(other.temp_)),
       destination_(std::move(other.destination_)),
       syncEach_(other.syncEach_),
-      error_(std::move(other.error_)) {
+      error_(std::move(other.error_)),
+      file_(std::move(other.file_)) {
   other.temp_.clear();
 }
 
@@ -106,14 +123,16 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     destination_ = std::move(other.destination_);
     syncEach_ = other.syncEach_;
     error_ = std::move(other.error_);
+    file_ = std::move(other.file_);
     other.temp_.clear();
   }
   return *this;
 }
 
 StagedFile StagedFile::Written(std::filesystem::path temp, std::filesystem::path destination,
-                               const DiskSync* syncEach) {
+                               const DiskSync* syncEach, os::File file) {
   StagedFile staged;
+  staged.file_ = std::move(file);
   staged.temp_ = std::move(temp);
   staged.destination_ = std::move(destination);
   staged.syncEach_ = syncEach;
@@ -127,9 +146,21 @@ StagedFile StagedFile::Failed(std::filesystem::path destination, std::string err
   return staged;
 }
 
+bool StagedFile::Holds(std::string_view bytes) {
+  if (temp_.empty()) return false;
+  if (file_.IsOpen()) return FileHoldsBytes(file_, bytes);
+  return FileHoldsBytes(temp_, bytes);
+}
+
 StagedFile::Commit StagedFile::CommitInPlace() {
   if (temp_.empty()) {
     if (error_.empty()) error_ = "nothing was written";
+    return Commit::kFailed;
+  }
+  // Closing reports a write the system could not do after all.
+  if (file_.IsOpen() && !file_.Close()) {
+    error_ = os::LastErrorText();
+    Abandon();
     return Commit::kFailed;
   }
   if (!os::Replace(temp_, destination_)) {
@@ -149,6 +180,7 @@ StagedFile::Commit StagedFile::CommitInPlace() {
 }
 
 void StagedFile::Abandon() {
+  file_.Close();
   if (temp_.empty()) return;
   os::Remove(temp_);
   temp_.clear();
@@ -170,23 +202,28 @@ StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view
   }
   if (!file.IsOpen()) return StagedFile::Failed(path, os::LastErrorText());
   // From here on the staged file removes the temporary file unless it is
-  // committed.
-  StagedFile staged = StagedFile::Written(temp, path, syncEachFile_ ? &SyncOf(sync_) : nullptr);
+  // committed. It keeps the file open for the check that reads it back.
+  StagedFile staged =
+      StagedFile::Written(temp, path, syncEachFile_ ? &SyncOf(sync_) : nullptr, std::move(file));
+  os::File& written = staged.file_;
 
   const std::size_t allowed = failAfterBytes_ < bytes.size() ? failAfterBytes_ : bytes.size();
   std::string error;
-  if (!file.WriteAll(bytes.substr(0, allowed))) {
+  if (!written.WriteAll(bytes.substr(0, allowed))) {
     error = os::LastErrorText();
   } else if (allowed < bytes.size()) {
     error = os::DiskFullText();  // injected failure: disk full
   }
-  // A batch flushes everything once at its end; starting the write-out of
-  // each file now leaves that flush little to wait for.
-  if (error.empty() && !syncEachFile_) file.StartWriteOut();
-  if (!file.Close() && error.empty()) error = os::LastErrorText();
-  if (error.empty() && syncEachFile_) {
-    std::string why;
-    if (!SyncOf(sync_).File(temp, why)) error = "could not be flushed to disk: " + why;
+  if (error.empty() && !syncEachFile_) {
+    // A batch flushes everything once at its end; starting the write-out of
+    // each file now leaves that flush little to wait for.
+    written.StartWriteOut();
+  } else {
+    if (!written.Close() && error.empty()) error = os::LastErrorText();
+    if (error.empty()) {
+      std::string why;
+      if (!SyncOf(sync_).File(temp, why)) error = "could not be flushed to disk: " + why;
+    }
   }
   if (!error.empty()) return StagedFile::Failed(path, std::move(error));
   return staged;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/os.h"
+
 namespace sarumo {
 
 // Reads the whole file into `out`. False when it cannot be opened or read,
@@ -20,9 +22,18 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
 // file is shorter). False when it cannot be opened or read.
 bool ReadFilePrefix(const std::filesystem::path& path, std::size_t limit, std::string& out);
 
+// Reads on in a file opened with os::OpenForReading (`fileSize` its size on
+// opening) until `out` holds `limit` bytes or the file ends. The first
+// `have` bytes of `out` are the file's first ones, read from it already.
+// False when reading fails; `out` is then empty.
+bool ReadOpenFile(os::File& file, std::uint64_t fileSize, std::size_t have, std::size_t limit,
+                  std::string& out);
+
 // True when the regular file at `path` holds exactly `bytes`. Reads the file
 // back piece by piece, so it never holds a second copy of it.
 bool FileHoldsBytes(const std::filesystem::path& path, std::string_view bytes);
+// The same through an open file, from its start.
+bool FileHoldsBytes(os::File& file, std::string_view bytes);
 
 // Makes written data durable. The batch and the durable writer flush
 // through this, so that tests can make a flush fail. Each method returns
@@ -68,13 +79,19 @@ class StagedFile {
   const std::filesystem::path& Path() const { return temp_; }
   const std::filesystem::path& Destination() const { return destination_; }
 
+  // Whether the staged file holds exactly `bytes`, read back afresh (through
+  // the handle it was written with while that is still open).
+  bool Holds(std::string_view bytes);
+
   // After a failure, Error() says why.
   Commit CommitInPlace();
   void Abandon();
 
-  // For writers: a staged file, or one that failed with `error`.
+  // For writers: a staged file, or one that failed with `error`. `file`, when
+  // open, is the staged file's handle, kept for reading it back and closed
+  // before the file is committed or removed.
   static StagedFile Written(std::filesystem::path temp, std::filesystem::path destination,
-                            const DiskSync* syncEach);
+                            const DiskSync* syncEach, os::File file = {});
   static StagedFile Failed(std::filesystem::path destination, std::string error);
 
  private:
@@ -82,6 +99,9 @@ class StagedFile {
   std::filesystem::path destination_;
   const DiskSync* syncEach_ = nullptr;  // flush the folder after the rename; null: no flush
   std::string error_;
+  os::File file_;
+
+  friend class FileWriter;
 };
 
 // Writes whole files. Each file goes into a hidden temporary file in the

@@ -48,6 +48,8 @@ class File {
   bool IsOpen() const { return handle_ != kNone; }
   // Reads up to `want` bytes; fewer only at the end of the file.
   bool Read(char* buffer, std::size_t want, std::size_t& got);
+  // The same from `offset` on, wherever earlier reads and writes left off.
+  bool ReadAt(std::uint64_t offset, char* buffer, std::size_t want, std::size_t& got);
   bool WriteAll(std::string_view bytes);
   // Asks the system to start writing the file's data to disk now, without
   // waiting, so that a later flush finds little left to do. Never fails.
@@ -69,7 +71,8 @@ class File {
 // refused without waiting on it. `size` gets its size on opening.
 File OpenForReading(const std::filesystem::path& path, std::uint64_t& size);
 
-// Creates a new file for writing; fails when the name exists. The file gets
+// Creates a new file for writing (and reading back what was written); fails
+// when the name exists. The file gets
 // the permissions an ordinary new file of the user gets.
 File CreateNew(const std::filesystem::path& path);
 

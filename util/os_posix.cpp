@@ -78,6 +78,20 @@ bool File::Read(char* buffer, std::size_t want, std::size_t& got) {
   return true;
 }
 
+bool File::ReadAt(std::uint64_t offset, char* buffer, std::size_t want, std::size_t& got) {
+  got = 0;
+  while (got < want) {
+    ssize_t n = ::pread(Fd(*this), buffer + got, want - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool File::WriteAll(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(Fd(*this), bytes.data(), bytes.size());
@@ -127,7 +141,7 @@ File OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
 }
 
 File CreateNew(const std::filesystem::path& path) {
-  return File(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  return File(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
 }
 
 bool Replace(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -211,6 +211,26 @@ bool File::Read(char* buffer, std::size_t want, std::size_t& got) {
   return true;
 }
 
+bool File::ReadAt(std::uint64_t offset, char* buffer, std::size_t want, std::size_t& got) {
+  got = 0;
+  while (got < want) {
+    const std::size_t left = want - got;
+    const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+    const std::uint64_t at = offset + got;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    if (!::ReadFile(H(*this), buffer + got, chunk, &n, &where)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return false;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
 bool File::WriteAll(std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
@@ -256,7 +276,7 @@ File OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
 }
 
 File CreateNew(const std::filesystem::path& path) {
-  return FromHandle(::CreateFileW(Native(path).c_str(), GENERIC_WRITE,
+  return FromHandle(::CreateFileW(Native(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
