@@ -133,6 +133,11 @@ bool IsStoredClean(ArchiveStringView s) {
     }
     return true;
   }
+  // Nearly every narrow string has no control character and no "^" at all:
+  // one pass that the compiler can widen tells so.
+  bool suspect = false;
+  for (char c : t) suspect |= static_cast<unsigned char>(c) < 0x20 || c == '^';
+  if (!suspect) return true;
   for (std::size_t i = 0; i < t.size();) {
     const auto b = static_cast<unsigned char>(t[i]);
     if (IsSjisLeadByte(b)) {
