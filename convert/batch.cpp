@@ -126,7 +126,8 @@ std::uint64_t BudgetOf(const BatchRequest& request) {
 }
 
 // `started` is called once the file is known to be a drawing of its format.
-FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, BackupLog& backups,
+FileResult ConvertItem(const BatchRequest& request, const BatchItem& item,
+                       const FileWriter& writer, BackupLog& backups,
                        MemoryGate& memory, ConversionWorkspace& workspace,
                        const std::function<void()>& started) {
   FileResult result;
@@ -183,7 +184,7 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, Backu
   context.Backups = &backups;
   context.Workspace = &workspace;
   context.SourceRead = true;
-  if (request.Writer != nullptr) context.Writer = request.Writer;
+  context.Writer = &writer;
   MemoryHold hold(memory, size);
   if (!ReadOpenFile(file, size, signature.size(), std::numeric_limits<std::size_t>::max(), bytes)) {
     result.Outcome = FileOutcome::kLoadFailed;
@@ -409,6 +410,11 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
   report.Results.resize(total);
   BackupLog backups;
   MemoryGate memory(BudgetOf(request));
+  // The files' write-out starts on a thread of its own while the next ones
+  // are converted; the flush at the end then has little left to do.
+  WriteOutQueue writeOut;
+  const FileWriter queuedWriter(FileWriter::kNoFailure, false, nullptr, &writeOut);
+  const FileWriter& writer = request.Writer != nullptr ? *request.Writer : queuedWriter;
   std::mutex callbackMutex;
   std::atomic<std::size_t> next{0};
 
@@ -445,7 +451,7 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
         };
         try {
           if (!workspace) workspace.emplace();
-          result = ConvertItem(request, item, backups, memory, *workspace, started);
+          result = ConvertItem(request, item, writer, backups, memory, *workspace, started);
         } catch (const std::bad_alloc&) {
           workspace.reset();  // give its memory back to the files that follow
           failed("not enough memory");
@@ -481,6 +487,7 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
     if (threads.empty()) work();
     for (std::thread& t : threads) t.join();
   }
+  writeOut.Finish();
   FlushWritten(report.Results, request.Sync != nullptr ? *request.Sync : DiskSync::Default());
   return report;
 }

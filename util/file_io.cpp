@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <system_error>
 #include <utility>
 
 #include "util/os.h"
@@ -217,7 +218,13 @@ StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view
   if (error.empty() && !syncEachFile_) {
     // A batch flushes everything once at its end; starting the write-out of
     // each file now leaves that flush little to wait for.
-    written.StartWriteOut();
+    os::File copy;
+    if (writeOut_ != nullptr && os::File::CanStartWriteOut()) copy = written.Duplicate();
+    if (copy.IsOpen()) {
+      writeOut_->Add(std::move(copy));
+    } else {
+      written.StartWriteOut();
+    }
   } else {
     if (!written.Close() && error.empty()) error = os::LastErrorText();
     if (error.empty()) {
@@ -227,6 +234,59 @@ StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view
   }
   if (!error.empty()) return StagedFile::Failed(path, std::move(error));
   return staged;
+}
+
+WriteOutQueue::WriteOutQueue() = default;
+
+WriteOutQueue::~WriteOutQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void WriteOutQueue::Add(os::File file) {
+  std::unique_lock lock(mutex_);
+  if (!thread_.joinable()) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      lock.unlock();
+      file.StartWriteOut();  // no thread: here, then
+      return;
+    }
+  }
+  // A bounded queue: the handles it holds are open files, and a writer that
+  // runs ahead waits rather than running out of them.
+  constexpr std::size_t kMostQueued = 64;
+  changed_.wait(lock, [this] { return queue_.size() < kMostQueued; });
+  queue_.push_back(std::move(file));
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void WriteOutQueue::Finish() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void WriteOutQueue::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, with nothing left
+    os::File file = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    file.StartWriteOut();
+    file.Close();
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
+  }
 }
 
 std::optional<long> TemporaryFileOwner(std::string_view name) {

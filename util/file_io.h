@@ -1,13 +1,17 @@
 // Whole-file reads and crash-safe whole-file writes.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "util/os.h"
 
@@ -104,6 +108,34 @@ class StagedFile {
   friend class FileWriter;
 };
 
+// Starts the write-out of written files (os::File::StartWriteOut) on a
+// thread of its own, so that the thread that wrote them goes straight on:
+// asking for the write-out takes a while where the system does it at once.
+// Where the system has no such request it does nothing.
+class WriteOutQueue {
+ public:
+  WriteOutQueue();
+  // Starts what is still queued first.
+  ~WriteOutQueue();
+  WriteOutQueue(const WriteOutQueue&) = delete;
+  WriteOutQueue& operator=(const WriteOutQueue&) = delete;
+
+  // Takes a handle of its own to a written file (see os::File::Duplicate).
+  void Add(os::File file);
+  // Returns once the write-out of every file added has been started.
+  void Finish();
+
+ private:
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<os::File> queue_;
+  bool busy_ = false;     // the thread is starting one
+  bool stopping_ = false;
+  std::thread thread_;    // started with the first file
+};
+
 // Writes whole files. Each file goes into a hidden temporary file in the
 // destination folder (".NAME.sarumo-PID-XXXXXX") that is renamed over the path
 // at the end, so that the path holds either the old file or the complete new
@@ -125,9 +157,12 @@ class FileWriter {
   // `failAfterBytes` is a seam for tests: the write fails once that many
   // bytes have gone into the temporary file, as a full disk would. `sync`
   // flushes a writer made with `syncEachFile`; null is DiskSync::Default().
+  // `writeOut`, when given, starts the write-out of each written file on
+  // its own thread instead of the writing one.
   explicit FileWriter(std::size_t failAfterBytes = kNoFailure, bool syncEachFile = false,
-                      const DiskSync* sync = nullptr)
-      : failAfterBytes_(failAfterBytes), syncEachFile_(syncEachFile), sync_(sync) {}
+                      const DiskSync* sync = nullptr, WriteOutQueue* writeOut = nullptr)
+      : failAfterBytes_(failAfterBytes), syncEachFile_(syncEachFile), sync_(sync),
+        writeOut_(writeOut) {}
   virtual ~FileWriter() = default;
 
   // Writes `bytes` into a new temporary file beside `path`. Subclasses that
@@ -147,6 +182,7 @@ class FileWriter {
   std::size_t failAfterBytes_;
   bool syncEachFile_;
   const DiskSync* sync_;
+  WriteOutQueue* writeOut_;
 };
 
 // The hidden temporary files of FileWriter are named ".NAME.sarumo-PID-XXXXXX",

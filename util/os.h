@@ -54,6 +54,10 @@ class File {
   // Asks the system to start writing the file's data to disk now, without
   // waiting, so that a later flush finds little left to do. Never fails.
   void StartWriteOut();
+  // Whether StartWriteOut does anything on this system.
+  static bool CanStartWriteOut();
+  // Another handle to the same open file (closed on failure).
+  File Duplicate() const;
   // False when closing reported an error (a write that could not be done).
   bool Close();
 

@@ -112,6 +112,18 @@ void File::StartWriteOut() {
 #endif
 }
 
+bool File::CanStartWriteOut() {
+#if defined(__linux__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+File File::Duplicate() const {
+  return File(IsOpen() ? ::fcntl(Fd(*this), F_DUPFD_CLOEXEC, 0) : -1);
+}
+
 bool File::Close() {
   const int fd = Fd(*this);
   handle_ = kNone;

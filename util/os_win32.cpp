@@ -246,6 +246,17 @@ void File::StartWriteOut() {
   // flush at the end of a batch does it all.
 }
 
+bool File::CanStartWriteOut() { return false; }
+
+File File::Duplicate() const {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!IsOpen() || !::DuplicateHandle(::GetCurrentProcess(), H(*this), ::GetCurrentProcess(), &copy,
+                                      0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return File();
+  }
+  return FromHandle(copy);
+}
+
 bool File::Close() {
   const HANDLE h = H(*this);
   handle_ = kNone;

@@ -249,6 +249,9 @@ TEST_F(FileIoTest, FileHoldsBytesComparesEveryByte) {
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
   Put(dir_ / "big", big);
   Put(dir_ / "empty", "");
+  // Exactly one piece of the comparison: the end comes right after it.
+  const std::string piece(1 << 16, 'p');
+  Put(dir_ / "piece", piece);
 
   struct Case {
     const char* Name;
@@ -270,11 +273,36 @@ TEST_F(FileIoTest, FileHoldsBytesComparesEveryByte) {
       {"Longer", "big", big + "z", false},
       {"EmptyFile", "empty", "", true},
       {"EmptyFileNotEmptyBytes", "empty", "a", false},
+      {"OnePiece", "piece", piece, true},
+      {"OnePieceShorter", "piece", piece.substr(1), false},
+      {"OnePieceLonger", "piece", piece + "p", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(FileHoldsBytes(dir_ / c.File, c.Bytes), c.Want);
+    // Through an open file, as a staged file is checked: the end of the
+    // file, not its size, tells where it ends.
+    std::uint64_t size = 0;
+    os::File file = os::OpenForReading(dir_ / c.File, size);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(FileHoldsBytes(file, c.Bytes), c.Want) << "open file";
   }
+}
+
+// Many more files than the queue holds at once: adding waits for room, and
+// Finish returns once the last has been started.
+TEST_F(FileIoTest, WriteOutQueueTakesAnyNumberOfFiles) {
+  Put(dir_ / "a.jww", "drawing");
+  std::uint64_t size = 0;
+  os::File file = os::OpenForReading(dir_ / "a.jww", size);
+  ASSERT_TRUE(file.IsOpen());
+  {
+    WriteOutQueue queue;
+    for (int i = 0; i < 500; ++i) queue.Add(file.Duplicate());
+    queue.Finish();
+  }
+  EXPECT_TRUE(file.Close());
+  EXPECT_TRUE(FileHoldsBytes(dir_ / "a.jww", "drawing"));
 }
 
 // Flushing a whole file system is left to the POSIX tests: Windows has no
