@@ -1,9 +1,10 @@
 # Sourced by the benchmark scripts (run from the project's root):
-#   make_corpus DIR   fills DIR with copies of the sample drawings (or of
-#                     examples/ when ../shared/samples is missing) until it
-#                     holds about 100 MB; sets corpus_bytes to its size.
+#   make_corpus DIR [MB]  fills DIR with copies of the sample drawings (or of
+#                         examples/ when ../shared/samples is missing) until
+#                         it holds about MB megabytes (100); sets corpus_bytes
+#                         to its size.
 make_corpus() {
-  local dir=$1 samples=../shared/samples/jww n=0 f
+  local dir=$1 mb=${2:-100} samples=../shared/samples/jww n=0 f
   if [ ! -d "$samples" ]; then
     echo "sample drawings not found at $samples; using examples/ instead" >&2
     samples=examples
@@ -13,7 +14,7 @@ make_corpus() {
   mapfile -t drawings < <(find "$samples" -type f \( -iname '*.jww' -o -iname '*.jws' \) | sort)
   [ ${#drawings[@]} -gt 0 ] || { echo "no drawings in $samples" >&2; return 2; }
   corpus_bytes=0
-  while [ "$corpus_bytes" -lt $((100 * 1000 * 1000)) ]; do
+  while [ "$corpus_bytes" -lt $((mb * 1000 * 1000)) ]; do
     for f in "${drawings[@]}"; do
       cp "$f" "$dir/$n-$(basename "$f")"
       corpus_bytes=$((corpus_bytes + $(stat -c %s "$f")))
