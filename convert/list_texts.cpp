@@ -1,10 +1,15 @@
 #include "convert/list_texts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "jww/jww_file.h"
 #include "util/encoding.h"
@@ -386,6 +391,49 @@ std::string ColumnText(const FileListRow& row, int column) {
   }
 }
 
+namespace {
+
+// An entry of the folder that may be listed.
+struct FolderEntry {
+  std::string Name;
+  os::EntryKind Kind;
+};
+
+// Makes the row of `entry`, all but its ListingOrder; false when it is not
+// listed after all (not a regular file, or gone). A drawing is opened once:
+// its size, date and attributes are taken from the open file, and its start
+// is read from it. Other files are only looked at.
+bool MakeRow(os::FolderReader& entries, DrawingInfoReader& reader, FolderEntry& entry,
+             int sizeFieldWidth, FileListRow& row) {
+  std::string type = FileTypeText(entry.Name);
+  os::FileInfo info;
+  os::File file;
+  const bool listed = ReadsContent(ListReadOf(type), true, true)
+                          ? entries.OpenRegularFile(entry.Name, entry.Kind, info, file)
+                          : entries.RegularFileInfo(entry.Name, entry.Kind, info);
+  if (!listed) return false;
+  row.Size = info.Size;
+  row.ModifiedTime = info.ModifiedTime;
+  row.SizeText = SizeText(row.Size, sizeFieldWidth);
+  DrawingTexts texts = reader.Texts(type, file, info.Size);
+  file.Close();
+  row.TypeText = std::move(type);
+  row.VersionText = std::move(texts.Version);
+  row.MemoUtf8 = ArchiveStringToUtf8(texts.Memo);
+  row.Memo = std::move(texts.Memo);
+  row.DateText = DateTimeText(row.ModifiedTime);
+  row.AttributeText = AttributeText(info.Archive, info.ReadOnly);
+  row.Name = std::move(entry.Name);
+  return true;
+}
+
+// Files are taken in runs of this many, by the caller's thread and, for a
+// folder of at least kHelpFrom files, one helper thread besides.
+constexpr std::size_t kRunLength = 32;
+constexpr std::size_t kHelpFrom = 256;
+
+}  // namespace
+
 FolderListing ListDrawingFolder(const std::filesystem::path& folder, int filterIndex,
                                 int sizeFieldWidth, const std::function<bool()>& stopRequested) {
   FolderListing listing;
@@ -395,13 +443,8 @@ FolderListing ListDrawingFolder(const std::filesystem::path& folder, int filterI
   listing.Opened = true;
   listing.Completed = true;
 
-  // The names first, then the files: the rows are then made in place, in a
-  // list of the right size.
-  struct Entry {
-    std::string Name;
-    os::EntryKind Kind;
-  };
-  std::vector<Entry> names;
+  // The names first, then the files, each row made in its place.
+  std::vector<FolderEntry> names;
   std::string name;
   os::EntryKind kind = os::EntryKind::kUnknown;
   while (entries.Next(name, kind)) {
@@ -410,43 +453,108 @@ FolderListing ListDrawingFolder(const std::filesystem::path& folder, int filterI
     if (name.empty() || name.front() == '.') continue;
     if (kind == os::EntryKind::kFolder || kind == os::EntryKind::kOther) continue;
     if (!MatchesFileTypePattern(name, pattern)) continue;
-    names.push_back(Entry{name, kind});
+    names.push_back(FolderEntry{name, kind});
   }
-  listing.Rows.reserve(names.size());
+  const std::size_t count = names.size();
+  std::vector<FileListRow>& rows = listing.Rows;
+  rows.resize(count);
+  std::vector<unsigned char> listed(count, 0);
 
-  DrawingInfoReader reader;
-  os::File file;
-  for (Entry& entry : names) {
-    // A drawing is opened once: its size, date and attributes are taken
-    // from the open file, and its start is read from it. Other files are
-    // only looked at.
-    std::string type = FileTypeText(entry.Name);
-    os::FileInfo info;
-    const bool listed = ReadsContent(ListReadOf(type), true, true)
-                            ? entries.OpenRegularFile(entry.Name, entry.Kind, info, file)
-                            : entries.RegularFileInfo(entry.Name, entry.Kind, info);
-    if (!listed) continue;
+  // Runs are handed out in order, to whichever thread asks next; the rows of
+  // a run are kept once it is done and every run before it is kept. Only
+  // the caller's thread keeps them, asking before each file whether to
+  // stop: `stopRequested` is asked on that thread alone, in the listing's
+  // order.
+  const std::size_t runs = (count + kRunLength - 1) / kRunLength;
+  std::atomic<std::size_t> nextRun{0};
+  std::atomic<bool> stopping{false};
+  std::mutex mutex;  // guards runDone and helperFailure
+  std::condition_variable runFinished;
+  std::vector<unsigned char> runDone(runs, 0);
+  std::exception_ptr helperFailure;
 
-    if (stopRequested && stopRequested()) {
-      listing.Completed = false;
-      break;
+  // Makes the rows of the next run; false when there is none to make.
+  auto makeRun = [&](DrawingInfoReader& reader) {
+    if (stopping.load(std::memory_order_relaxed)) return false;
+    const std::size_t run = nextRun.fetch_add(1);
+    if (run >= runs) return false;
+    const std::size_t end = std::min(count, (run + 1) * kRunLength);
+    for (std::size_t i = run * kRunLength; i < end; ++i) {
+      listed[i] = MakeRow(entries, reader, names[i], sizeFieldWidth, rows[i]) ? 1 : 0;
     }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      runDone[run] = 1;
+    }
+    runFinished.notify_all();
+    return true;
+  };
 
-    FileListRow& row = listing.Rows.emplace_back();
-    row.Size = info.Size;
-    row.ModifiedTime = info.ModifiedTime;
-    row.ListingOrder = listing.Rows.size() - 1;
-    row.SizeText = SizeText(row.Size, sizeFieldWidth);
-    DrawingTexts texts = reader.Texts(type, file, info.Size);
-    file.Close();
-    row.TypeText = std::move(type);
-    row.VersionText = std::move(texts.Version);
-    row.MemoUtf8 = ArchiveStringToUtf8(texts.Memo);
-    row.Memo = std::move(texts.Memo);
-    row.DateText = DateTimeText(row.ModifiedTime);
-    row.AttributeText = AttributeText(info.Archive, info.ReadOnly);
-    row.Name = std::move(entry.Name);
+  std::thread helper;
+  if (count >= kHelpFrom) {
+    try {
+      helper = std::thread([&] {
+        try {
+          DrawingInfoReader helperReader;
+          while (makeRun(helperReader)) {
+          }
+        } catch (...) {
+          // The run it held stays undone: the caller stops there.
+          stopping = true;
+          std::lock_guard<std::mutex> lock(mutex);
+          helperFailure = std::current_exception();
+          runFinished.notify_all();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the caller's thread makes every row.
+    }
   }
+  // However this ends, the helper is stopped and waited for.
+  struct Join {
+    std::thread& Thread;
+    std::atomic<bool>& Stopping;
+    void Now() {
+      Stopping = true;
+      if (Thread.joinable()) Thread.join();
+    }
+    ~Join() { Now(); }
+  } join{helper, stopping};
+
+  std::size_t kept = 0;
+  std::size_t keptRuns = 0;
+  // Keeps the rows of the runs done so far; with `wait`, waits for each.
+  auto keepDone = [&](bool wait) {
+    while (keptRuns < runs && listing.Completed) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (wait) {
+          runFinished.wait(lock, [&] { return runDone[keptRuns] || helperFailure; });
+        }
+        if (!runDone[keptRuns]) return;
+      }
+      const std::size_t end = std::min(count, (keptRuns + 1) * kRunLength);
+      for (std::size_t i = keptRuns * kRunLength; i < end; ++i) {
+        if (!listed[i]) continue;
+        if (stopRequested && stopRequested()) {
+          listing.Completed = false;
+          stopping = true;
+          break;
+        }
+        if (kept != i) rows[kept] = std::move(rows[i]);
+        rows[kept].ListingOrder = kept;
+        ++kept;
+      }
+      ++keptRuns;
+    }
+  };
+  DrawingInfoReader reader;
+  while (listing.Completed && makeRun(reader)) keepDone(false);
+  keepDone(true);
+  // The helper may be making rows past a stop: it is done before any goes.
+  join.Now();
+  if (helperFailure) std::rethrow_exception(helperFailure);
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
   return listing;
 }
 

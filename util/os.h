@@ -95,7 +95,8 @@ enum class EntryKind {
 
 // Reads the entries of one folder in the file system's order, and examines
 // them by name within the folder: each name is looked up in the folder
-// already open, not along the whole path again.
+// already open, not along the whole path again. RegularFileInfo and
+// OpenRegularFile may be called from several threads at once.
 class FolderReader {
  public:
   explicit FolderReader(const std::filesystem::path& folder);
