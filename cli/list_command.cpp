@@ -1,7 +1,9 @@
 // sarumo-cli list: the rows of the drawing file list as tab-separated lines.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/os.h"
@@ -49,6 +51,26 @@ std::string ListJson(const std::string& folder, const std::vector<const FileList
   json.EndArray();
   json.EndObject();
   return json.Text();
+}
+
+// Appends `text` as PrintablePath shows it.
+void AppendPrintable(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out += text;
+  for (std::size_t i = at; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b < 0x20 || b == 0x7F) out[i] = '?';
+  }
+}
+
+void AppendNumber(std::string& out, std::uint64_t value) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) out += digits[--n];
 }
 
 }  // namespace
@@ -99,20 +121,28 @@ int RunList(const std::vector<std::string>& args) {
     std::fputs(ListJson(folder, order).c_str(), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
   }
+  // The lines are gathered and written some tens of kilobytes at a time.
+  constexpr std::size_t kWriteAt = 64 * 1024;
   std::string out;
+  out.reserve(kWriteAt + 4096);
   for (const FileListRow* rowAt : order) {
     const FileListRow& row = *rowAt;
-    out.clear();
-    out += PrintablePath(row.Name);
+    AppendPrintable(out, row.Name);
     out += '\t';
-    out += std::to_string(row.Size);
-    for (int column = 2; column <= 6; ++column) {
+    AppendNumber(out, row.Size);
+    // The texts of columns 2 to 6 (see ColumnText).
+    for (const std::string* text :
+         {&row.TypeText, &row.VersionText, &row.MemoUtf8, &row.DateText, &row.AttributeText}) {
       out += '\t';
-      out += PrintablePath(ColumnText(row, column));
+      AppendPrintable(out, *text);
     }
     out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (out.size() >= kWriteAt) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
   }
+  std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 

@@ -1,13 +1,19 @@
 #include "convert/list_texts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "jww/jww_file.h"
 #include "util/encoding.h"
+#include "util/file_io.h"
 #include "util/os.h"
 #include "util/text.h"
 
@@ -135,6 +141,29 @@ std::string DateTimeText(std::int64_t unixSeconds) {
   std::tm tm{};
   if (!os::LocalTime(unixSeconds, tm)) return {};
   tm.tm_sec -= tm.tm_sec % 2;
+  const int year = tm.tm_year + 1900;
+  if (year >= 0 && year <= 9999) {
+    // The common case without the cost of a format: every field in range,
+    // each digit written in place.
+    char text[] = "0000/00/00 00:00:00";
+    auto put = [&](std::size_t at, int value, int digits) {
+      for (int i = digits - 1; i >= 0; --i, value /= 10) {
+        text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+      }
+    };
+    const int fields[] = {tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    bool inRange = true;
+    for (int f : fields) inRange = inRange && f >= 0 && f <= 99;
+    if (inRange) {
+      put(0, year, 4);
+      put(5, fields[0], 2);
+      put(8, fields[1], 2);
+      put(11, fields[2], 2);
+      put(14, fields[3], 2);
+      put(17, fields[4], 2);
+      return std::string(text, sizeof text - 1);
+    }
+  }
   char buf[80];
   std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -147,6 +176,91 @@ std::string AttributeText(bool archive, bool readOnly) {
   if (readOnly) text += "R ";
   return text;
 }
+
+namespace {
+
+// Which read the file list does for a file, by its upper-case extension.
+enum class ListRead { kNone, kJww, kJws, kJwc, kJwk, kBackup };
+
+ListRead ListReadOf(std::string_view type) {
+  if (type == ".JWW" || type == ".JW$") return ListRead::kJww;
+  if (type == ".JWS") return ListRead::kJws;
+  if (type == ".JWC") return ListRead::kJwc;
+  if (type == ".JWK") return ListRead::kJwk;
+  if (IsBackupType(type)) return ListRead::kBackup;
+  return ListRead::kNone;
+}
+
+// Whether the texts of a file of `read` need its content.
+bool ReadsContent(ListRead read, bool wantVersion, bool wantMemo) {
+  switch (read) {
+    case ListRead::kJww:
+    case ListRead::kBackup:
+      return true;
+    case ListRead::kJws:
+      return wantVersion;
+    case ListRead::kJwc:
+    case ListRead::kJwk:
+      return wantMemo;
+    case ListRead::kNone:
+      break;
+  }
+  return false;
+}
+
+// What the first read of a file takes: what its reader needs at least. A
+// JWW header takes about 4 to 5 KB; a backup may be one, or a JWC drawing.
+std::size_t FirstReadOf(ListRead read) {
+  switch (read) {
+    case ListRead::kJws:
+      return kJwsListInfoBytes;
+    case ListRead::kJwc:
+      return kJwcHeaderBytes;
+    case ListRead::kJwk:
+      return kJwkHeaderBytes;
+    default:
+      return 6 * 1024;
+  }
+}
+
+}  // namespace
+
+// The start of one open file, read into a buffer kept from file to file as
+// far as the readers ask and no further: for each limit the bytes that
+// ReadFilePrefix gives, with the file opened once. The first read takes at
+// least `firstRead` bytes, so that one read nearly always does.
+class DrawingInfoReader::FileStart {
+ public:
+  FileStart(os::File& file, std::uint64_t size, std::size_t firstRead, std::string& buffer)
+      : file_(file), size_(size), firstRead_(firstRead), buffer_(buffer) {}
+
+  // The first `limit` bytes (fewer when the file is shorter); false when
+  // the file cannot be read.
+  bool Get(std::size_t limit, std::string_view& bytes) {
+    bytes = {};
+    if (!file_.IsOpen() || failed_) return false;
+    if (limit > have_ && !atEnd_) {
+      const std::size_t want = std::max(limit, firstRead_);
+      if (!ReadOpenFile(file_, size_, have_, want, buffer_)) {
+        failed_ = true;
+        return false;
+      }
+      have_ = buffer_.size();
+      atEnd_ = have_ < want;
+    }
+    bytes = std::string_view(buffer_.data(), std::min(have_, limit));
+    return true;
+  }
+
+ private:
+  os::File& file_;
+  const std::uint64_t size_;
+  const std::size_t firstRead_;
+  std::string& buffer_;
+  std::size_t have_ = 0;
+  bool atEnd_ = false;
+  bool failed_ = false;
+};
 
 struct DrawingInfoReader::Stores {
   std::string Prefix;  // the start of a file, kept from file to file
@@ -171,39 +285,72 @@ DrawingTexts DrawingInfoReader::Texts(const std::filesystem::path& path) {
   return Read(path, true, true);
 }
 
+DrawingTexts DrawingInfoReader::Texts(std::string_view type, os::File& file, std::uint64_t size) {
+  FileStart start(file, size, FirstReadOf(ListReadOf(type)), stores_->Prefix);
+  return Read(type, start, true, true);
+}
+
 DrawingTexts DrawingInfoReader::Read(const std::filesystem::path& path, bool wantVersion,
+                                     bool wantMemo) {
+  const std::string type = FileTypeText(PathText(path.filename()));
+  const ListRead read = ListReadOf(type);
+  std::uint64_t size = 0;
+  os::File file;
+  if (ReadsContent(read, wantVersion, wantMemo)) file = os::OpenForReading(path, size);
+  FileStart start(file, size, FirstReadOf(read), stores_->Prefix);
+  return Read(type, start, wantVersion, wantMemo);
+}
+
+DrawingTexts DrawingInfoReader::Read(std::string_view type, FileStart& start, bool wantVersion,
                                      bool wantMemo) {
   DrawingTexts out;
   Stores& s = *stores_;
-  const std::string type = FileTypeText(PathText(path.filename()));
+  std::string_view bytes;
 
   auto fromJww = [&] {
-    if (!ReadJwwListInfo(path, s.Jww, s.Prefix)) return;
+    const bool ok = ReadJwwListFields(
+        [&](std::size_t limit, std::string_view& got) { return start.Get(limit, got); }, s.Jww);
+    if (!ok) return;
     out.Version = std::to_string(s.Jww.Header.Version);
     if (wantMemo) out.Memo = CleanListArchiveText(s.Jww.Header.Memo);
   };
 
-  if (type == ".JWC" || type == ".JWK") {
-    out.Version = "---";
-    if (!wantMemo) return out;
-    if (type == ".JWC") {
-      if (ReadJwcInfo(path, s.Jwc)) out.Memo = LegacyMemo(s.Jwc.Memo1, s.Jwc.Memo2);
-    } else {
-      if (ReadJwkInfo(path, s.Jwk)) out.Memo = LegacyMemo(s.Jwk.Memo1, s.Jwk.Memo2);
-    }
-  } else if (type == ".JWW" || type == ".JW$") {
-    fromJww();
-  } else if (type == ".JWS") {
-    if (wantVersion && ReadJwsListInfo(path, s.Jws)) out.Version = std::to_string(s.Jws.Version);
-  } else if (IsBackupType(type)) {
-    if (IsJwcFile(path)) {
-      if (ReadJwcInfo(path, s.Jwc)) {
-        out.Version = "---";
-        out.Memo = LegacyMemo(s.Jwc.Memo1, s.Jwc.Memo2);
+  switch (ListReadOf(type)) {
+    case ListRead::kJwc:
+    case ListRead::kJwk:
+      out.Version = "---";
+      if (!wantMemo) return out;
+      if (type == ".JWC") {
+        if (start.Get(kJwcHeaderBytes, bytes) && ReadJwcInfoFromBytes(bytes, s.Jwc)) {
+          out.Memo = LegacyMemo(s.Jwc.Memo1, s.Jwc.Memo2);
+        }
+      } else if (start.Get(kJwkHeaderBytes, bytes) && ReadJwkInfoFromBytes(bytes, s.Jwk)) {
+        out.Memo = LegacyMemo(s.Jwk.Memo1, s.Jwk.Memo2);
       }
-    } else if (IsJwwFile(path)) {
+      break;
+    case ListRead::kJww:
       fromJww();
-    }
+      break;
+    case ListRead::kJws:
+      if (wantVersion && start.Get(kJwsListInfoBytes, bytes) &&
+          ReadJwsListInfoFromBytes(bytes, s.Jws)) {
+        out.Version = std::to_string(s.Jws.Version);
+      }
+      break;
+    case ListRead::kBackup:
+      // By content: the JWC signature first, then the JWW one.
+      if (!start.Get(kJwcHeaderBytes, bytes)) break;
+      if (IsJwcSignature(bytes)) {
+        if (ReadJwcInfoFromBytes(bytes, s.Jwc)) {
+          out.Version = "---";
+          out.Memo = LegacyMemo(s.Jwc.Memo1, s.Jwc.Memo2);
+        }
+      } else if (IsJwwSignature(bytes)) {
+        fromJww();
+      }
+      break;
+    case ListRead::kNone:
+      break;
   }
   if (!wantVersion) out.Version.clear();
   return out;
@@ -244,47 +391,170 @@ std::string ColumnText(const FileListRow& row, int column) {
   }
 }
 
+namespace {
+
+// An entry of the folder that may be listed.
+struct FolderEntry {
+  std::string Name;
+  os::EntryKind Kind;
+};
+
+// Makes the row of `entry`, all but its ListingOrder; false when it is not
+// listed after all (not a regular file, or gone). A drawing is opened once:
+// its size, date and attributes are taken from the open file, and its start
+// is read from it. Other files are only looked at.
+bool MakeRow(os::FolderReader& entries, DrawingInfoReader& reader, FolderEntry& entry,
+             int sizeFieldWidth, FileListRow& row) {
+  std::string type = FileTypeText(entry.Name);
+  os::FileInfo info;
+  os::File file;
+  const bool listed = ReadsContent(ListReadOf(type), true, true)
+                          ? entries.OpenRegularFile(entry.Name, entry.Kind, info, file)
+                          : entries.RegularFileInfo(entry.Name, entry.Kind, info);
+  if (!listed) return false;
+  row.Size = info.Size;
+  row.ModifiedTime = info.ModifiedTime;
+  row.SizeText = SizeText(row.Size, sizeFieldWidth);
+  DrawingTexts texts = reader.Texts(type, file, info.Size);
+  file.Close();
+  row.TypeText = std::move(type);
+  row.VersionText = std::move(texts.Version);
+  row.MemoUtf8 = ArchiveStringToUtf8(texts.Memo);
+  row.Memo = std::move(texts.Memo);
+  row.DateText = DateTimeText(row.ModifiedTime);
+  row.AttributeText = AttributeText(info.Archive, info.ReadOnly);
+  row.Name = std::move(entry.Name);
+  return true;
+}
+
+// Files are taken in runs of this many, by the caller's thread and, for a
+// folder of at least kHelpFrom files, one helper thread besides.
+constexpr std::size_t kRunLength = 32;
+constexpr std::size_t kHelpFrom = 256;
+
+}  // namespace
+
 FolderListing ListDrawingFolder(const std::filesystem::path& folder, int filterIndex,
                                 int sizeFieldWidth, const std::function<bool()>& stopRequested) {
   FolderListing listing;
   const std::string_view pattern = FileTypePattern(filterIndex);
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return listing;
+  os::FolderReader entries(folder);
+  if (!entries.IsOpen()) return listing;
   listing.Opened = true;
   listing.Completed = true;
 
-  DrawingInfoReader reader;
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::filesystem::path path = it->path();
-    std::string name = PathText(path.filename());
+  // The names first, then the files, each row made in its place.
+  std::vector<FolderEntry> names;
+  std::string name;
+  os::EntryKind kind = os::EntryKind::kUnknown;
+  while (entries.Next(name, kind)) {
     // Hidden entries are the dot files; folders and anything but regular
     // files (followed through symbolic links) are not listed.
     if (name.empty() || name.front() == '.') continue;
+    if (kind == os::EntryKind::kFolder || kind == os::EntryKind::kOther) continue;
     if (!MatchesFileTypePattern(name, pattern)) continue;
-    os::FileInfo info;
-    if (!os::RegularFileInfo(path, info)) continue;
-
-    if (stopRequested && stopRequested()) {
-      listing.Completed = false;
-      break;
-    }
-
-    FileListRow row;
-    row.Size = info.Size;
-    row.ModifiedTime = info.ModifiedTime;
-    row.ListingOrder = listing.Rows.size();
-    row.SizeText = SizeText(row.Size, sizeFieldWidth);
-    row.TypeText = FileTypeText(name);
-    DrawingTexts texts = reader.Texts(path);
-    row.VersionText = std::move(texts.Version);
-    row.MemoUtf8 = ArchiveStringToUtf8(texts.Memo);
-    row.Memo = std::move(texts.Memo);
-    row.DateText = DateTimeText(row.ModifiedTime);
-    row.AttributeText = AttributeText(info.Archive, info.ReadOnly);
-    row.Name = std::move(name);
-    listing.Rows.push_back(std::move(row));
+    names.push_back(FolderEntry{name, kind});
   }
+  const std::size_t count = names.size();
+  std::vector<FileListRow>& rows = listing.Rows;
+  rows.resize(count);
+  std::vector<unsigned char> listed(count, 0);
+
+  // Runs are handed out in order, to whichever thread asks next; the rows of
+  // a run are kept once it is done and every run before it is kept. Only
+  // the caller's thread keeps them, asking before each file whether to
+  // stop: `stopRequested` is asked on that thread alone, in the listing's
+  // order.
+  const std::size_t runs = (count + kRunLength - 1) / kRunLength;
+  std::atomic<std::size_t> nextRun{0};
+  std::atomic<bool> stopping{false};
+  std::mutex mutex;  // guards runDone and helperFailure
+  std::condition_variable runFinished;
+  std::vector<unsigned char> runDone(runs, 0);
+  std::exception_ptr helperFailure;
+
+  // Makes the rows of the next run; false when there is none to make.
+  auto makeRun = [&](DrawingInfoReader& reader) {
+    if (stopping.load(std::memory_order_relaxed)) return false;
+    const std::size_t run = nextRun.fetch_add(1);
+    if (run >= runs) return false;
+    const std::size_t end = std::min(count, (run + 1) * kRunLength);
+    for (std::size_t i = run * kRunLength; i < end; ++i) {
+      listed[i] = MakeRow(entries, reader, names[i], sizeFieldWidth, rows[i]) ? 1 : 0;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      runDone[run] = 1;
+    }
+    runFinished.notify_all();
+    return true;
+  };
+
+  std::thread helper;
+  if (count >= kHelpFrom) {
+    try {
+      helper = std::thread([&] {
+        try {
+          DrawingInfoReader helperReader;
+          while (makeRun(helperReader)) {
+          }
+        } catch (...) {
+          // The run it held stays undone: the caller stops there.
+          stopping = true;
+          std::lock_guard<std::mutex> lock(mutex);
+          helperFailure = std::current_exception();
+          runFinished.notify_all();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the caller's thread makes every row.
+    }
+  }
+  // However this ends, the helper is stopped and waited for.
+  struct Join {
+    std::thread& Thread;
+    std::atomic<bool>& Stopping;
+    void Now() {
+      Stopping = true;
+      if (Thread.joinable()) Thread.join();
+    }
+    ~Join() { Now(); }
+  } join{helper, stopping};
+
+  std::size_t kept = 0;
+  std::size_t keptRuns = 0;
+  // Keeps the rows of the runs done so far; with `wait`, waits for each.
+  auto keepDone = [&](bool wait) {
+    while (keptRuns < runs && listing.Completed) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (wait) {
+          runFinished.wait(lock, [&] { return runDone[keptRuns] || helperFailure; });
+        }
+        if (!runDone[keptRuns]) return;
+      }
+      const std::size_t end = std::min(count, (keptRuns + 1) * kRunLength);
+      for (std::size_t i = keptRuns * kRunLength; i < end; ++i) {
+        if (!listed[i]) continue;
+        if (stopRequested && stopRequested()) {
+          listing.Completed = false;
+          stopping = true;
+          break;
+        }
+        if (kept != i) rows[kept] = std::move(rows[i]);
+        rows[kept].ListingOrder = kept;
+        ++kept;
+      }
+      ++keptRuns;
+    }
+  };
+  DrawingInfoReader reader;
+  while (listing.Completed && makeRun(reader)) keepDone(false);
+  keepDone(true);
+  // The helper may be making rows past a stop: it is done before any goes.
+  join.Now();
+  if (helperFailure) std::rethrow_exception(helperFailure);
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
   return listing;
 }
 

@@ -18,6 +18,7 @@
 #include "jww/document.h"
 #include "legacy/jwc.h"
 #include "legacy/jwk.h"
+#include "util/os.h"
 
 namespace sarumo {
 
@@ -85,10 +86,17 @@ class DrawingInfoReader {
   ArchiveString MemoText(const std::filesystem::path& path);
   // Both at once, reading the file once.
   DrawingTexts Texts(const std::filesystem::path& path);
+  // Both at once, for a file of upper-case extension `type` (FileTypeText)
+  // that a lister has opened for reading, `size` bytes long when opened: the
+  // same texts as for its path. When it could not be opened, `file` is not
+  // open and the texts are those of a file that cannot be read.
+  DrawingTexts Texts(std::string_view type, os::File& file, std::uint64_t size);
 
  private:
   struct Stores;
+  class FileStart;
   DrawingTexts Read(const std::filesystem::path& path, bool wantVersion, bool wantMemo);
+  DrawingTexts Read(std::string_view type, FileStart& start, bool wantVersion, bool wantMemo);
   std::unique_ptr<Stores> stores_;
 };
 

@@ -11,8 +11,7 @@ namespace {
 constexpr std::size_t kUnusedHeaderBytes = 193;  // written as '.'
 constexpr std::size_t kVersionOffset = 7 + kUnusedHeaderBytes;
 constexpr char kUnusedHeaderFill = '.';
-// Signature, unused bytes, Version, R1, R2.
-constexpr std::size_t kListInfoSize = 7 + kUnusedHeaderBytes + 4 + 8 + 8;
+static_assert(kJwsListInfoBytes == 7 + kUnusedHeaderBytes + 4 + 8 + 8);
 constexpr std::size_t kClassNameLimit = 200;
 
 }  // namespace
@@ -48,8 +47,11 @@ bool IsJwsFile(const std::filesystem::path& path) {
 
 bool ReadJwsListInfo(const std::filesystem::path& path, JwsDocument& doc) {
   std::string head;
-  if (!ReadFilePrefix(path, kListInfoSize, head)) return false;
-  ByteCursor in(head);
+  return ReadFilePrefix(path, kJwsListInfoBytes, head) && ReadJwsListInfoFromBytes(head, doc);
+}
+
+bool ReadJwsListInfoFromBytes(std::string_view bytes, JwsDocument& doc) {
+  ByteCursor in(bytes);
   if (in.Bytes(kJwsSignature.size(), "signature") != kJwsSignature) return false;
   in.Skip(kUnusedHeaderBytes, "header");
   const std::int32_t version = in.I32("version");

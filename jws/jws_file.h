@@ -40,6 +40,10 @@ bool IsJwsFile(const std::filesystem::path& path);
 // Tests the signature and reads Version, R1, R2 into `doc` (nothing else
 // changes). Any version is shown, also one newer than the load accepts.
 bool ReadJwsListInfo(const std::filesystem::path& path, JwsDocument& doc);
+// The same on the bytes of a file's start, of which it needs the first
+// kJwsListInfoBytes (signature, unused bytes, Version, R1, R2).
+inline constexpr std::size_t kJwsListInfoBytes = 7 + 193 + 4 + 8 + 8;
+bool ReadJwsListInfoFromBytes(std::string_view bytes, JwsDocument& doc);
 // Reads the whole file into `doc`. Every version up to the newest known
 // (7.00) is read, newer ones are refused. Bytes after the block definitions
 // are not kept; `trailingBytes`, when given, receives how many there were (0

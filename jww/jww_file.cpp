@@ -23,10 +23,15 @@ void SetError(FormatError* error, FormatError value) {
 
 }  // namespace
 
+bool IsJwwSignature(std::string_view bytes) {
+  // A zero byte anywhere in the eight fails too.
+  return bytes.substr(0, kJwwSignature.size()) == kJwwSignature;
+}
+
 bool IsJwwFile(const std::filesystem::path& path) {
   std::string start;
   if (!ReadFilePrefix(path, kJwwSignature.size(), start)) return false;
-  return start == kJwwSignature;  // a zero byte anywhere in the eight fails too
+  return IsJwwSignature(start);
 }
 
 bool ReadJwwListInfoFromBytes(std::string_view bytes, JwwDocument& doc) {
@@ -40,21 +45,32 @@ bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc) {
   return ReadJwwListInfo(path, doc, buffer);
 }
 
-bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc, std::string& prefix) {
+bool ReadJwwListFields(const FileStartReader& start, JwwDocument& doc) {
   for (std::size_t limit = kListInfoFirstPrefix;;) {
-    if (!ReadFilePrefix(path, limit, prefix)) {
-      ClearJwwDocument(doc);
-      return false;
-    }
-    ClearJwwDocument(doc);
-    ByteCursor in(prefix);
+    std::string_view bytes;
+    if (!start(limit, bytes)) return false;
+    ByteCursor in(bytes);
     if (ReadJwwHeaderListPart(in, doc)) return true;
-    if (prefix.size() < limit) return false;  // the whole file was there: it is too short
+    if (bytes.size() < limit) return false;  // the whole file was there: it is too short
     // At least up to the end of the read that failed, and never less than double.
     const FormatError& error = in.Error();
     const std::size_t needed = error.Offset + error.Need;
     limit = std::max(2 * limit, needed + kListInfoFirstPrefix);
   }
+}
+
+bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc, std::string& prefix) {
+  ClearJwwDocument(doc);
+  bool unreadable = false;
+  const bool ok = ReadJwwListFields(
+      [&](std::size_t limit, std::string_view& bytes) {
+        unreadable = !ReadFilePrefix(path, limit, prefix);
+        bytes = prefix;
+        return !unreadable;
+      },
+      doc);
+  if (unreadable) ClearJwwDocument(doc);
+  return ok;
 }
 
 bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& images,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,16 @@ bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc);
 bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc, std::string& buffer);
 // The same list read on the bytes of a file (or a prefix of them).
 bool ReadJwwListInfoFromBytes(std::string_view bytes, JwwDocument& doc);
+// Gives in `bytes` the first `limit` bytes of a file (fewer only when the
+// file is shorter); false when the file cannot be read.
+using FileStartReader = std::function<bool(std::size_t limit, std::string_view& bytes)>;
+// The list read on the start of a file as `start` gives it: asked first for
+// a few kilobytes, then for more only when the header is longer. Only
+// Signature, Version and Memo of `doc` are written, the rest is left as it
+// was: a lister that looks at no more need not clear a document per file.
+bool ReadJwwListFields(const FileStartReader& start, JwwDocument& doc);
+// True when `bytes` start with the JWW signature.
+bool IsJwwSignature(std::string_view bytes);
 
 // Reads the whole file into `doc`, and from version 7.00 on its bound images
 // into `images`. On failure `error`, when given, says what failed and where.

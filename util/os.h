@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,44 @@ bool Remove(const std::filesystem::path& path);
 // Size, date and attributes of the regular file at `path`, following links.
 // False for anything else and when it cannot be examined.
 bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info);
+
+// What reading a folder tells of an entry before it is examined.
+enum class EntryKind {
+  kRegular,  // a regular file
+  kFolder,
+  kOther,    // a pipe, a device, a socket
+  kUnknown,  // a link (to anything), or a file system that does not say
+};
+
+// Reads the entries of one folder in the file system's order, and examines
+// them by name within the folder: each name is looked up in the folder
+// already open, not along the whole path again. RegularFileInfo and
+// OpenRegularFile may be called from several threads at once.
+class FolderReader {
+ public:
+  explicit FolderReader(const std::filesystem::path& folder);
+  ~FolderReader();
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+
+  // False when the folder cannot be read.
+  bool IsOpen() const;
+  // The next entry: its name as PathText gives it, and its kind. "." and
+  // ".." are left out. False at the end, and when reading the folder fails.
+  bool Next(std::string& name, EntryKind& kind);
+  // What RegularFileInfo gives for the entry `name` of `kind`.
+  bool RegularFileInfo(const std::string& name, EntryKind kind, FileInfo& info);
+  // The same, from the file opened for reading as OpenForReading opens it:
+  // size and date are those of the file that was opened. False, with `file`
+  // closed, when the entry is not (or no longer) a regular file. True with
+  // `info` filled and `file` open; `file` stays closed when the file is
+  // there but cannot be opened (no permission to read it).
+  bool OpenRegularFile(const std::string& name, EntryKind kind, FileInfo& info, File& file);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The text of the last failed call of this layer (errno or the last
 // Windows error), e.g. "No space left on device".

@@ -1,4 +1,5 @@
 // The operating-system layer on POSIX systems (Linux first).
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
@@ -172,6 +173,114 @@ bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info) {
   // No archive attribute exists here; read-only means this user may not write it.
   info.ReadOnly = ::access(path.c_str(), W_OK) != 0;
   info.Archive = false;
+  return true;
+}
+
+namespace {
+
+// What access(path, W_OK) says of the entry `name` of the folder `dir`:
+// whether the real user may write it, with everything the system weighs
+// (access lists, a read-only mount, an immutable file). Asked of the open
+// file `fd` when there is one, which spares looking the name up again;
+// systems older than faccessat2 (Linux 5.8) refuse that, and are asked by
+// name.
+bool MayWrite(int dir, const char* name, int fd) {
+  if (fd >= 0) {
+    if (::faccessat(fd, "", W_OK, AT_EMPTY_PATH) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+  }
+  return ::faccessat(dir, name, W_OK, 0) == 0;
+}
+
+void FillInfo(const struct stat& st, FileInfo& info) {
+  info.Size = static_cast<std::uint64_t>(st.st_size);
+  info.ModifiedTime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  info.Archive = false;
+}
+
+}  // namespace
+
+struct FolderReader::State {
+  DIR* Dir = nullptr;
+  int Fd = -1;
+};
+
+FolderReader::FolderReader(const std::filesystem::path& folder)
+    : state_(std::make_unique<State>()) {
+  state_->Dir = ::opendir(folder.c_str());
+  if (state_->Dir != nullptr) state_->Fd = ::dirfd(state_->Dir);
+}
+
+FolderReader::~FolderReader() {
+  if (state_->Dir != nullptr) ::closedir(state_->Dir);
+}
+
+bool FolderReader::IsOpen() const {
+  return state_->Dir != nullptr;
+}
+
+bool FolderReader::Next(std::string& name, EntryKind& kind) {
+  if (state_->Dir == nullptr) return false;
+  for (;;) {
+    const struct dirent* entry = ::readdir(state_->Dir);
+    if (entry == nullptr) return false;
+    const char* n = entry->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    name.assign(n);
+    switch (entry->d_type) {
+      case DT_REG:
+        kind = EntryKind::kRegular;
+        break;
+      case DT_DIR:
+        kind = EntryKind::kFolder;
+        break;
+      case DT_LNK:
+      case DT_UNKNOWN:
+        kind = EntryKind::kUnknown;
+        break;
+      default:
+        kind = EntryKind::kOther;
+        break;
+    }
+    return true;
+  }
+}
+
+bool FolderReader::RegularFileInfo(const std::string& name, EntryKind kind, FileInfo& info) {
+  struct stat st {};
+  const int dir = state_->Fd;
+  if (dir < 0 || kind == EntryKind::kFolder || kind == EntryKind::kOther ||
+      ::fstatat(dir, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    return false;
+  }
+  FillInfo(st, info);
+  info.ReadOnly = !MayWrite(dir, name.c_str(), -1);
+  return true;
+}
+
+bool FolderReader::OpenRegularFile(const std::string& name, EntryKind kind, FileInfo& info,
+                                   File& file) {
+  file.Close();
+  const int dir = state_->Fd;
+  if (dir < 0 || kind == EntryKind::kFolder || kind == EntryKind::kOther) return false;
+  struct stat st {};
+  // An entry that may be a pipe or a device is looked at before it is
+  // opened: opening one can have effects of its own.
+  if (kind != EntryKind::kRegular &&
+      (::fstatat(dir, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode))) {
+    return false;
+  }
+  // Opened as OpenForReading opens a file: without waiting, should a pipe
+  // have taken the name since.
+  File opened(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (opened.IsOpen()) {
+    if (::fstat(Fd(opened), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    file = std::move(opened);
+  } else if (::fstatat(dir, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    return false;  // gone, or not a regular file
+  }
+  FillInfo(st, info);
+  info.ReadOnly = !MayWrite(dir, name.c_str(), file.IsOpen() ? Fd(file) : -1);
   return true;
 }
 

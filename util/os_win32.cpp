@@ -320,6 +320,103 @@ bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info) {
   return true;
 }
 
+namespace {
+
+std::int64_t UnixSeconds(const FILETIME& time) {
+  // File times count 100 ns from 1601-01-01.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+}
+
+}  // namespace
+
+struct FolderReader::State {
+  std::filesystem::path Folder;
+  HANDLE Find = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAW Data{};
+  bool Opened = false;
+  bool HasData = false;  // Data holds an entry not yet handed out
+};
+
+FolderReader::FolderReader(const std::filesystem::path& folder)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.Folder = folder.empty() ? std::filesystem::path(".") : folder;
+  s.Find = ::FindFirstFileExW(Native(s.Folder / L"*").c_str(), FindExInfoBasic, &s.Data,
+                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (s.Find != INVALID_HANDLE_VALUE) {
+    s.Opened = s.HasData = true;
+  } else if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    // No entry at all (the root of an empty drive); still a folder.
+    const DWORD attributes = ::GetFileAttributesW(Native(s.Folder).c_str());
+    s.Opened =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+}
+
+FolderReader::~FolderReader() {
+  if (state_->Find != INVALID_HANDLE_VALUE) ::FindClose(state_->Find);
+}
+
+bool FolderReader::IsOpen() const {
+  return state_->Opened;
+}
+
+bool FolderReader::Next(std::string& name, EntryKind& kind) {
+  State& s = *state_;
+  for (;;) {
+    if (!s.HasData) {
+      if (s.Find == INVALID_HANDLE_VALUE || !::FindNextFileW(s.Find, &s.Data)) return false;
+    }
+    s.HasData = false;
+    const wchar_t* n = s.Data.cFileName;
+    if (n[0] == L'.' && (n[1] == L'\0' || (n[1] == L'.' && n[2] == L'\0'))) continue;
+    name = PathText(std::filesystem::path(n));
+    const DWORD attributes = s.Data.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      kind = EntryKind::kUnknown;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      kind = EntryKind::kFolder;
+    } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+      kind = EntryKind::kOther;
+    } else {
+      kind = EntryKind::kRegular;
+    }
+    return true;
+  }
+}
+
+bool FolderReader::RegularFileInfo(const std::string& name, EntryKind kind, FileInfo& info) {
+  if (kind == EntryKind::kFolder || kind == EntryKind::kOther) return false;
+  return os::RegularFileInfo(state_->Folder / PathFromText(name), info);
+}
+
+bool FolderReader::OpenRegularFile(const std::string& name, EntryKind kind, FileInfo& info,
+                                   File& file) {
+  file.Close();
+  if (kind == EntryKind::kFolder || kind == EntryKind::kOther) return false;
+  const std::filesystem::path path = state_->Folder / PathFromText(name);
+  File opened = FromHandle(::CreateFileW(
+      Native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // One that cannot be opened (no right to read it, or opened by another
+  // program that shares nothing) is still listed, as its attributes show it.
+  if (!opened.IsOpen()) return os::RegularFileInfo(path, info);
+  BY_HANDLE_FILE_INFORMATION data{};
+  if (::GetFileType(H(opened)) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(H(opened), &data) ||
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return false;
+  }
+  info.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  info.ModifiedTime = UnixSeconds(data.ftLastWriteTime);
+  info.ReadOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  info.Archive = (data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
+  file = std::move(opened);
+  return true;
+}
+
 std::string LastErrorText() {
   return ErrorText(::GetLastError());
 }

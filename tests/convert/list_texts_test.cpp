@@ -353,6 +353,54 @@ TEST(ListDrawingFolder, StopKeepsTheRowsSoFar) {
   EXPECT_EQ(asked, 3);
 }
 
+// A folder of many files is listed by more than one thread: the rows still
+// come in the folder's own order, each with its own texts, and a stop keeps
+// exactly the rows before it.
+TEST(ListDrawingFolder, ManyFilesInTheFoldersOrder) {
+  TempFolder dir;
+  for (int i = 0; i < 700; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 7 == 3) {
+      dir.Write(n + ".txt", n);
+    } else {
+      dir.Write(n + ".jww", JwwListHeader(600, "memo " + n));
+    }
+  }
+  std::filesystem::create_directory(dir.Path() / "sub.jww");
+  std::vector<std::string> order;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    if (entry.is_regular_file()) order.push_back(PathText(entry.path().filename()));
+  }
+
+  const FolderListing all = ListDrawingFolder(dir.Path(), 0, 8);
+  EXPECT_TRUE(all.Completed);
+  ASSERT_EQ(all.Rows.size(), order.size());
+  for (std::size_t i = 0; i < all.Rows.size(); ++i) {
+    const FileListRow& row = all.Rows[i];
+    EXPECT_EQ(row.Name, order[i]);
+    EXPECT_EQ(row.ListingOrder, i);
+    const std::string n = row.Name.substr(0, row.Name.find('.'));
+    const bool drawing = row.TypeText == ".JWW";
+    EXPECT_EQ(row.VersionText, drawing ? "600" : "") << row.Name;
+    EXPECT_EQ(row.MemoUtf8, drawing ? "memo " + n : "") << row.Name;
+    EXPECT_EQ(row.Size, drawing ? JwwListHeader(600, "memo " + n).size() : n.size()) << row.Name;
+  }
+
+  for (const std::size_t stopAt :
+       {std::size_t{0}, std::size_t{33}, std::size_t{400}, order.size() - 1}) {
+    std::size_t asked = 0;
+    const FolderListing part =
+        ListDrawingFolder(dir.Path(), 0, 8, [&] { return asked++ == stopAt; });
+    EXPECT_FALSE(part.Completed);
+    EXPECT_EQ(asked, stopAt + 1);
+    ASSERT_EQ(part.Rows.size(), stopAt);
+    for (std::size_t i = 0; i < stopAt; ++i) {
+      EXPECT_EQ(part.Rows[i].Name, order[i]);
+      EXPECT_EQ(part.Rows[i].ListingOrder, i);
+    }
+  }
+}
+
 TEST(ListDrawingFolder, EmptyAndMissingFolders) {
   TempFolder dir;
   const FolderListing empty = ListDrawingFolder(dir.Path(), 0, 8);
