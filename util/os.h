@@ -77,8 +77,8 @@ class File {
 File OpenForReading(const std::filesystem::path& path, std::uint64_t& size);
 
 // Creates a new file for writing (and reading back what was written); fails
-// when the name exists. The file gets
-// the permissions an ordinary new file of the user gets.
+// when the name exists. The file gets the permissions an ordinary new file
+// of the user gets.
 File CreateNew(const std::filesystem::path& path);
 
 // Renames `from` over `to` in one step, replacing a file `to` (not a folder).
