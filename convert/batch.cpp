@@ -125,6 +125,36 @@ std::uint64_t BudgetOf(const BatchRequest& request) {
   return physical != 0 ? physical / 4 : std::numeric_limits<std::uint64_t>::max();
 }
 
+// ScreenBatchFile's tests, keeping the file open: `size` is its size on
+// opening, and `bytes` holds its signature when the format is returned.
+std::optional<DrawingFormat> OpenBatchFile(const fs::path& source, FileResult& result,
+                                           os::File& file, std::uint64_t& size,
+                                           std::string& bytes) {
+  const std::optional<DrawingFormat> format = DrawingFormatOfName(source);
+  if (!format) {
+    result.Outcome = FileOutcome::kNotDrawing;
+    return std::nullopt;
+  }
+  file = os::OpenForReading(source, size);
+  if (!file.IsOpen()) {
+    result.Outcome = FileOutcome::kLoadFailed;
+    result.Detail = "cannot open the file";
+    return std::nullopt;
+  }
+  const std::string_view signature =
+      *format == DrawingFormat::kJww ? kJwwSignature : kJwsSignature;
+  if (!ReadOpenFile(file, size, 0, signature.size(), bytes)) {
+    result.Outcome = FileOutcome::kLoadFailed;
+    result.Detail = "cannot read the file";
+    return std::nullopt;
+  }
+  if (std::string_view(bytes) != signature) {
+    result.Outcome = FileOutcome::kWrongSignature;
+    return std::nullopt;
+  }
+  return format;
+}
+
 // `started` is called once the file is known to be a drawing of its format.
 FileResult ConvertItem(const BatchRequest& request, const BatchItem& item,
                        const FileWriter& writer, BackupLog& backups,
@@ -134,32 +164,13 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item,
   result.Source = item.Source;
   result.Destination = BatchDestination(request, item);
 
-  const std::optional<DrawingFormat> format = DrawingFormatOfName(item.Source);
-  if (!format) {
-    result.Outcome = FileOutcome::kNotDrawing;
-    return result;
-  }
   // The file is opened once: its size for the memory it takes, its start
   // for the signature, then the rest into the workspace.
+  os::File file;
   std::uint64_t size = 0;
-  os::File file = os::OpenForReading(item.Source, size);
-  if (!file.IsOpen()) {
-    result.Outcome = FileOutcome::kLoadFailed;
-    result.Detail = "cannot open the file";
-    return result;
-  }
   std::string& bytes = workspace.Source();
-  const std::string_view signature =
-      *format == DrawingFormat::kJww ? kJwwSignature : kJwsSignature;
-  if (!ReadOpenFile(file, size, 0, signature.size(), bytes)) {
-    result.Outcome = FileOutcome::kLoadFailed;
-    result.Detail = "cannot read the file";
-    return result;
-  }
-  if (std::string_view(bytes) != signature) {
-    result.Outcome = FileOutcome::kWrongSignature;
-    return result;
-  }
+  const std::optional<DrawingFormat> format = OpenBatchFile(item.Source, result, file, size, bytes);
+  if (!format) return result;
   started();
 
   if (!item.Subfolder.empty()) {
@@ -186,7 +197,7 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item,
   context.SourceRead = true;
   context.Writer = &writer;
   MemoryHold hold(memory, size);
-  if (!ReadOpenFile(file, size, signature.size(), std::numeric_limits<std::size_t>::max(), bytes)) {
+  if (!ReadOpenFile(file, size, bytes.size(), std::numeric_limits<std::size_t>::max(), bytes)) {
     result.Outcome = FileOutcome::kLoadFailed;
     result.Detail = "cannot read the file";
     return result;
@@ -292,23 +303,10 @@ std::string BatchRefusalText(BatchRefusal refusal) {
 }
 
 std::optional<DrawingFormat> ScreenBatchFile(const fs::path& source, FileResult& result) {
-  const std::optional<DrawingFormat> format = DrawingFormatOfName(source);
-  if (!format) {
-    result.Outcome = FileOutcome::kNotDrawing;
-    return std::nullopt;
-  }
-  const bool signatureOk =
-      *format == DrawingFormat::kJww ? IsJwwFile(source) : IsJwsFile(source);
-  if (signatureOk) return format;
-  // A file that cannot be read at all is not one with a wrong signature.
+  os::File file;
+  std::uint64_t size = 0;
   std::string head;
-  if (ReadFilePrefix(source, 8, head)) {
-    result.Outcome = FileOutcome::kWrongSignature;
-  } else {
-    result.Outcome = FileOutcome::kLoadFailed;
-    result.Detail = "cannot open the file";
-  }
-  return std::nullopt;
+  return OpenBatchFile(source, result, file, size, head);
 }
 
 BatchCheck CheckBatch(const BatchRequest& request) {

@@ -1,7 +1,6 @@
 #include "convert/verify.h"
 
 #include <cstring>
-#include <memory>
 #include <type_traits>
 
 #include "jws/jws_file.h"
@@ -488,7 +487,6 @@ std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& record
     if (!in.Ok()) return DoesNotLoad(in.Error());
     return DoesNotLoad(FormatError{UnreadableVersionReason(version), 8, 0});
   }
-  if (records.Header.empty()) got.Header.clear();
   got.Version = version;
   if (!DigestStream(in, version, StreamOptions{}, got)) return DoesNotLoad(in.Error());
   if (version >= kImageVersion) {

@@ -1,6 +1,5 @@
 #include "jww/header.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -277,8 +276,7 @@ void AddTextWords(std::vector<std::uint64_t>& words, ArchiveStringView s) {
   const std::size_t at = words.size();
   words.resize(at + 2 + (size + 7) / 8);
   words[at] = s.Wide ? 1 : 0;
-  words[at + 1] = size;
-  words.back() = 0;  // the last word's bytes past the string
+  words[at + 1] = size;  // resize left the last word's bytes past the string zero
   if (size > 0) std::memcpy(&words[at + 2], s.Bytes.data(), size);
 }
 

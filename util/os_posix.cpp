@@ -65,10 +65,15 @@ bool FlushFd(int fd) {
 
 }  // namespace
 
-bool File::Read(char* buffer, std::size_t want, std::size_t& got) {
+namespace {
+
+// Reads until `want` bytes are in or the file ends. `readSome(done)` reads
+// what it can after the first `done` bytes, as read() and pread() do.
+template <typename ReadSome>
+bool ReadFully(std::size_t want, std::size_t& got, ReadSome readSome) {
   got = 0;
   while (got < want) {
-    ssize_t n = ::read(Fd(*this), buffer + got, want - got);
+    const ssize_t n = readSome(got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -79,18 +84,18 @@ bool File::Read(char* buffer, std::size_t want, std::size_t& got) {
   return true;
 }
 
+}  // namespace
+
+bool File::Read(char* buffer, std::size_t want, std::size_t& got) {
+  return ReadFully(want, got, [&](std::size_t done) {
+    return ::read(Fd(*this), buffer + done, want - done);
+  });
+}
+
 bool File::ReadAt(std::uint64_t offset, char* buffer, std::size_t want, std::size_t& got) {
-  got = 0;
-  while (got < want) {
-    ssize_t n = ::pread(Fd(*this), buffer + got, want - got, static_cast<off_t>(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
+  return ReadFully(want, got, [&](std::size_t done) {
+    return ::pread(Fd(*this), buffer + done, want - done, static_cast<off_t>(offset + done));
+  });
 }
 
 bool File::WriteAll(std::string_view bytes) {

@@ -198,37 +198,41 @@ bool IsConsole(std::FILE* stream) {
 
 }  // namespace
 
-bool File::Read(char* buffer, std::size_t want, std::size_t& got) {
-  got = 0;
-  while (got < want) {
-    const std::size_t left = want - got;
-    const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
-    DWORD n = 0;
-    if (!::ReadFile(H(*this), buffer + got, chunk, &n, nullptr)) return false;
-    if (n == 0) break;
-    got += n;
-  }
-  return true;
-}
+namespace {
 
-bool File::ReadAt(std::uint64_t offset, char* buffer, std::size_t want, std::size_t& got) {
+// Reads until `want` bytes are in or the file ends: from the file's position,
+// or from `*offset` on when it is given.
+bool ReadFully(HANDLE h, const std::uint64_t* offset, char* buffer, std::size_t want,
+               std::size_t& got) {
   got = 0;
   while (got < want) {
     const std::size_t left = want - got;
     const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
-    const std::uint64_t at = offset + got;
     OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    if (offset != nullptr) {
+      const std::uint64_t at = *offset + got;
+      where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+      where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    }
     DWORD n = 0;
-    if (!::ReadFile(H(*this), buffer + got, chunk, &n, &where)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+    if (!::ReadFile(h, buffer + got, chunk, &n, offset != nullptr ? &where : nullptr)) {
+      if (offset != nullptr && ::GetLastError() == ERROR_HANDLE_EOF) break;
       return false;
     }
     if (n == 0) break;
     got += n;
   }
   return true;
+}
+
+}  // namespace
+
+bool File::Read(char* buffer, std::size_t want, std::size_t& got) {
+  return ReadFully(H(*this), nullptr, buffer, want, got);
+}
+
+bool File::ReadAt(std::uint64_t offset, char* buffer, std::size_t want, std::size_t& got) {
+  return ReadFully(H(*this), &offset, buffer, want, got);
 }
 
 bool File::WriteAll(std::string_view bytes) {
