@@ -22,17 +22,18 @@
 
 #include "convert/drawing_conversion.h"
 #include "convert/settings.h"
+#include "util/compact_path.h"
 #include "util/file_io.h"
 
 namespace sarumo {
 
 // One file of a batch.
 struct BatchItem {
-  std::filesystem::path Source;
+  CompactPath Source;
   // Folder below the destination folder that receives the result; empty for
   // the destination folder itself (a mirrored sub-folder is created when
   // needed).
-  std::filesystem::path Subfolder;
+  CompactPath Subfolder;
 };
 
 struct BatchRequest {
@@ -103,11 +104,11 @@ enum class FileOutcome {
 std::string FileOutcomeText(FileOutcome outcome);
 
 struct FileResult {
-  std::filesystem::path Source;
-  std::filesystem::path Destination;
+  CompactPath Source;
+  CompactPath Destination;
   FileOutcome Outcome = FileOutcome::kConverted;
   std::string Detail;            // more about a failure (where a load failed), may be empty
-  std::filesystem::path Backup;  // where a previous destination file went, if there was one
+  CompactPath Backup;  // where a previous destination file went, if there was one
   // A converted drawing that lost part of what it held (bound images that
   // could not be kept) says what here; empty otherwise.
   std::string Warning;

@@ -323,7 +323,7 @@ std::string ConversionProgressText(const fs::path& source, const fs::path& desti
 
 bool BackupLog::Contains(const fs::path& backup) const {
   std::lock_guard lock(mutex_);
-  return made_.count(backup) != 0;
+  return made_.count(backup.native()) != 0;
 }
 
 std::vector<fs::path> BackupLog::Made() const {
@@ -356,7 +356,7 @@ bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
   if (!fs::exists(status) || fs::is_directory(status)) return true;
 
   fs::path backup = BackupPath(destination);
-  if (log != nullptr && log->made_.count(backup) != 0) {
+  if (log != nullptr && log->made_.count(backup.native()) != 0) {
     // That .BAK holds a drawing this batch has already moved aside; keep it.
     fs::path free;
     for (int n = 1; n <= 9 && free.empty(); ++n) {
@@ -371,13 +371,13 @@ bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
   std::string why = "cannot keep the previous file as " + PathText(backup) + ": ";
   if (made != nullptr) *made = backup;
   bool recorded = false;
-  if (log != nullptr) recorded = log->made_.insert(backup).second;
+  if (log != nullptr) recorded = log->made_.insert(backup.native()).second;
   // The rename replaces an older backup in one step, and fails, leaving both
   // files as they are, when that backup cannot be replaced (a folder, say).
   if (os::Replace(destination, backup)) return true;
   const std::string reason = os::LastErrorText();
   if (made != nullptr) made->clear();
-  if (recorded) log->made_.erase(backup);
+  if (recorded) log->made_.erase(backup.native());
   return fail(why + reason);
 }
 

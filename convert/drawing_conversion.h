@@ -39,7 +39,9 @@ class BackupLog {
   friend bool BackupExisting(const std::filesystem::path& destination, BackupLog* log,
                              std::filesystem::path* backup, std::string* error);
   mutable std::mutex mutex_;
-  std::set<std::filesystem::path> made_;
+  // Native names: a batch may move aside thousands of files, and a path
+  // object keeps a list of its components besides.
+  std::set<std::filesystem::path::string_type> made_;
 };
 
 // If a file exists at `destination`, renames it to the same name with the

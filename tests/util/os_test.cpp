@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_io_fixture.h"
+#include "util/compact_path.h"
 
 namespace sarumo {
 namespace {
@@ -33,6 +34,19 @@ TEST_F(FileIoTest, NamesAsUtf8) {
   }
   EXPECT_EQ(Names(), std::set<std::string>(names.begin(), names.end()));
   EXPECT_EQ(PathText(PathFromText("")), "");
+}
+
+// A path kept compactly gives back the same name, and compares as paths do.
+TEST(CompactPath, KeepsTheNameAndComparesAsAPath) {
+  const fs::path path = PathFromText("/図面/\xF0\xA0\x80\x8B/a b.jww");
+  const CompactPath kept = path;
+  EXPECT_EQ(PathText(kept), PathText(path));
+  EXPECT_EQ(kept.filename(), path.filename());
+  EXPECT_EQ(kept.parent_path(), path.parent_path());
+  EXPECT_EQ(kept, path);
+  EXPECT_EQ(kept, CompactPath(PathFromText("/図面//\xF0\xA0\x80\x8B/a b.jww")));
+  EXPECT_FALSE(kept == PathFromText("/図面/a b.jww"));
+  EXPECT_TRUE(CompactPath().empty());
 }
 
 TEST_F(FileIoTest, CreatesReadsReplacesAndRemovesFiles) {
