@@ -229,6 +229,11 @@ void FlushWritten(std::vector<FileResult>& results, const DiskSync& sync) {
     std::vector<std::size_t> Converted;  // results written there
   };
   std::map<std::uint64_t, Device> devices;
+  // Results come folder by folder: each folder is examined once in a row.
+  fs::path lastFolder;
+  bool lastKnown = false;
+  std::uint64_t lastId = 0;
+  std::string lastWhy;
   for (std::size_t i = 0; i < results.size(); ++i) {
     FileResult& r = results[i];
     const bool converted = r.Outcome == FileOutcome::kConverted;
@@ -236,13 +241,16 @@ void FlushWritten(std::vector<FileResult>& results, const DiskSync& sync) {
     if (!converted && r.Backup.empty()) continue;
     fs::path folder = r.Destination.parent_path();
     if (folder.empty()) folder = ".";
-    std::uint64_t id = 0;
-    std::string why;
-    if (!sync.FileSystemOf(folder, id, why)) {
-      if (converted) NotDurable(r, "cannot examine its folder: " + why);
+    if (folder != lastFolder) {
+      lastWhy.clear();
+      lastKnown = sync.FileSystemOf(folder, lastId, lastWhy);
+      lastFolder = folder;
+    }
+    if (!lastKnown) {
+      if (converted) NotDurable(r, "cannot examine its folder: " + lastWhy);
       continue;
     }
-    Device& device = devices[id];
+    Device& device = devices[lastId];
     if (device.Folder.empty()) device.Folder = folder;
     if (converted) device.Converted.push_back(i);
   }

@@ -243,9 +243,16 @@ WriteOutQueue::~WriteOutQueue() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_one();
   if (thread_.joinable()) thread_.join();
 }
+
+// Files are handed to the thread a few at a time: waking it costs about as
+// much as the write-out request itself, and a little delay does no harm.
+constexpr std::size_t kWakeAt = 8;
+// A bounded queue: the handles it holds are open files, and a writer that
+// runs ahead waits rather than running out of them.
+constexpr std::size_t kMostQueued = 64;
 
 void WriteOutQueue::Add(os::File file) {
   std::unique_lock lock(mutex_);
@@ -258,34 +265,40 @@ void WriteOutQueue::Add(os::File file) {
       return;
     }
   }
-  // A bounded queue: the handles it holds are open files, and a writer that
-  // runs ahead waits rather than running out of them.
-  constexpr std::size_t kMostQueued = 64;
-  changed_.wait(lock, [this] { return queue_.size() < kMostQueued; });
+  done_.wait(lock, [this] { return queue_.size() < kMostQueued; });
   queue_.push_back(std::move(file));
+  const bool wake = queue_.size() == kWakeAt;
   lock.unlock();
-  changed_.notify_all();
+  if (wake) work_.notify_one();
 }
 
 void WriteOutQueue::Finish() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  draining_ = true;
+  work_.notify_one();
+  done_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  draining_ = false;
 }
 
 void WriteOutQueue::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    work_.wait(lock, [this] {
+      return stopping_ || queue_.size() >= kWakeAt || (draining_ && !queue_.empty());
+    });
     if (queue_.empty()) return;  // stopping, with nothing left
-    os::File file = std::move(queue_.front());
-    queue_.pop_front();
-    busy_ = true;
-    lock.unlock();
-    file.StartWriteOut();
-    file.Close();
-    lock.lock();
-    busy_ = false;
-    changed_.notify_all();
+    // Once awake, every file waiting is started.
+    while (!queue_.empty()) {
+      os::File file = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      file.StartWriteOut();
+      file.Close();
+      lock.lock();
+      busy_ = false;
+      done_.notify_all();
+    }
   }
 }
 

@@ -129,11 +129,13 @@ class WriteOutQueue {
   void Run();
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // to the thread: files are waiting
+  std::condition_variable done_;  // from the thread: the queue got shorter
   std::deque<os::File> queue_;
-  bool busy_ = false;     // the thread is starting one
+  bool busy_ = false;      // the thread is starting one
+  bool draining_ = false;  // Finish waits: start every file, however few
   bool stopping_ = false;
-  std::thread thread_;    // started with the first file
+  std::thread thread_;     // started with the first file
 };
 
 // Writes whole files. Each file goes into a hidden temporary file in the

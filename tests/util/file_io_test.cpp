@@ -290,16 +290,18 @@ TEST_F(FileIoTest, FileHoldsBytesComparesEveryByte) {
 }
 
 // Many more files than the queue holds at once: adding waits for room, and
-// Finish returns once the last has been started.
+// Finish returns once the last has been started. Fewer files than wake the
+// thread are started all the same, by Finish or when the queue goes.
 TEST_F(FileIoTest, WriteOutQueueTakesAnyNumberOfFiles) {
   Put(dir_ / "a.jww", "drawing");
   std::uint64_t size = 0;
   os::File file = os::OpenForReading(dir_ / "a.jww", size);
   ASSERT_TRUE(file.IsOpen());
-  {
+  for (const auto& [count, finish] : {std::pair{500, true}, {3, true}, {3, false}, {0, true}}) {
+    SCOPED_TRACE(count);
     WriteOutQueue queue;
-    for (int i = 0; i < 500; ++i) queue.Add(file.Duplicate());
-    queue.Finish();
+    for (int i = 0; i < count; ++i) queue.Add(file.Duplicate());
+    if (finish) queue.Finish();
   }
   EXPECT_TRUE(file.Close());
   EXPECT_TRUE(FileHoldsBytes(dir_ / "a.jww", "drawing"));
