@@ -111,12 +111,18 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
                   "was left as it was");
   }
 
+  // Most destinations are new: the file takes the name in the same step as
+  // it finds it free. Only a name that is taken calls for a backup.
   ConversionResult result;
-  std::string why;
-  if (!BackupExisting(destination, context.Backups, &result.Backup, &why)) {
-    return Failed(ConversionOutcome::kSaveFailed, why);
+  StagedFile::Commit commit = staged.CommitIfFree();
+  if (commit == StagedFile::Commit::kTaken) {
+    std::string why;
+    if (!BackupExisting(destination, context.Backups, &result.Backup, &why)) {
+      return Failed(ConversionOutcome::kSaveFailed, why);
+    }
+    commit = staged.CommitInPlace();
   }
-  switch (staged.CommitInPlace()) {
+  switch (commit) {
     case StagedFile::Commit::kDone:
       return result;
     case StagedFile::Commit::kNotDurable:
@@ -125,6 +131,7 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
                       staged.Error() + ")";
       return result;
     case StagedFile::Commit::kFailed:
+    case StagedFile::Commit::kTaken:  // not from CommitInPlace
       break;
   }
   result.Outcome = ConversionOutcome::kSaveFailed;

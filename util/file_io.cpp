@@ -153,22 +153,53 @@ bool StagedFile::Holds(std::string_view bytes) {
   return FileHoldsBytes(temp_, bytes);
 }
 
-StagedFile::Commit StagedFile::CommitInPlace() {
+bool StagedFile::ReadyToCommit() {
   if (temp_.empty()) {
     if (error_.empty()) error_ = "nothing was written";
-    return Commit::kFailed;
+    return false;
   }
   // Closing reports a write the system could not do after all.
   if (file_.IsOpen() && !file_.Close()) {
     error_ = os::LastErrorText();
     Abandon();
-    return Commit::kFailed;
+    return false;
   }
+  return true;
+}
+
+StagedFile::Commit StagedFile::CommitInPlace() {
+  if (!ReadyToCommit()) return Commit::kFailed;
   if (!os::Replace(temp_, destination_)) {
     error_ = os::LastErrorText();
     Abandon();
     return Commit::kFailed;
   }
+  return Committed();
+}
+
+StagedFile::Commit StagedFile::CommitIfFree() {
+  if (!ReadyToCommit()) return Commit::kFailed;
+  switch (os::RenameIfFree(temp_, destination_)) {
+    case os::RenameToNew::kDone:
+      return Committed();
+    case os::RenameToNew::kTaken:
+      return Commit::kTaken;
+    case os::RenameToNew::kNotDone:
+      // Looks first, then: whatever failed here fails the plain rename as
+      // well, and is reported from there.
+      break;
+  }
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(destination_, ec);
+  // A name that cannot be examined is left to the caller as well.
+  if (std::filesystem::exists(status) ||
+      (ec && status.type() != std::filesystem::file_type::not_found)) {
+    return Commit::kTaken;
+  }
+  return CommitInPlace();
+}
+
+StagedFile::Commit StagedFile::Committed() {
   temp_.clear();
   if (syncEach_ == nullptr) return Commit::kDone;
   // Make the rename itself durable.

@@ -67,6 +67,7 @@ class StagedFile {
     kDone,        // the destination holds the new file
     kFailed,      // the rename failed: the destination is untouched, the staged file gone
     kNotDurable,  // in place, but it or its folder could not be flushed to disk
+    kTaken,       // CommitIfFree: the destination's name is taken; still staged
   };
 
   StagedFile() = default;
@@ -89,6 +90,11 @@ class StagedFile {
 
   // After a failure, Error() says why.
   Commit CommitInPlace();
+  // Commits only when nothing has the destination's name, in the same step
+  // as the rename (kTaken otherwise), so that no file that appears there in
+  // the meantime is ever replaced. Where the file system cannot tell, looks
+  // first: kTaken for a name that exists, CommitInPlace when it does not.
+  Commit CommitIfFree();
   void Abandon();
 
   // For writers: a staged file, or one that failed with `error`. `file`, when
@@ -99,6 +105,9 @@ class StagedFile {
   static StagedFile Failed(std::filesystem::path destination, std::string error);
 
  private:
+  bool ReadyToCommit();  // written, and closed without an error
+  Commit Committed();    // after the rename: flushes the folder when asked to
+
   std::filesystem::path temp_;
   std::filesystem::path destination_;
   const DiskSync* syncEach_ = nullptr;  // flush the folder after the rename; null: no flush

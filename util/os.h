@@ -83,6 +83,11 @@ File CreateNew(const std::filesystem::path& path);
 
 // Renames `from` over `to` in one step, replacing a file `to` (not a folder).
 bool Replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to` in one step, but only when nothing has the name
+// `to`: kTaken then, with both left as they were. kNotDone for any other
+// failure, including a file system that cannot rename without replacing.
+enum class RenameToNew { kDone, kTaken, kNotDone };
+RenameToNew RenameIfFree(const std::filesystem::path& from, const std::filesystem::path& to);
 bool Remove(const std::filesystem::path& path);
 
 // Size, date and attributes of the regular file at `path`, following links.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,19 @@ File CreateNew(const std::filesystem::path& path) {
 
 bool Replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+RenameToNew RenameIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {
+#if defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return RenameToNew::kDone;
+  }
+  return errno == EEXIST ? RenameToNew::kTaken : RenameToNew::kNotDone;
+#else
+  (void)from;
+  (void)to;
+  return RenameToNew::kNotDone;
+#endif
 }
 
 bool Remove(const std::filesystem::path& path) {

@@ -303,6 +303,15 @@ bool Replace(const std::filesystem::path& from, const std::filesystem::path& to)
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+RenameToNew RenameIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::MoveFileExW(Native(from).c_str(), Native(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0) {
+    return RenameToNew::kDone;
+  }
+  const DWORD error = ::GetLastError();
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? RenameToNew::kTaken
+                                                                      : RenameToNew::kNotDone;
+}
+
 bool Remove(const std::filesystem::path& path) {
   return ::DeleteFileW(Native(path).c_str()) != 0;
 }

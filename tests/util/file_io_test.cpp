@@ -110,6 +110,21 @@ TEST_F(FileIoTest, StagedFileIsInvisibleUntilCommitted) {
   EXPECT_EQ(Get(dir_ / "b.jww" / "inside"), "kept");
   EXPECT_EQ(Names(), (std::set<std::string>{"a.jww", "b.jww"}));
 
+  // Committing only to a free name: a file or a folder that has the name
+  // keeps it and the file stays staged; a free name is taken.
+  for (const fs::path& taken : {path, dir_ / "b.jww"}) {
+    StagedFile waiting = FileWriter::Default().Stage(taken, "newest");
+    EXPECT_EQ(waiting.CommitIfFree(), StagedFile::Commit::kTaken);
+    EXPECT_EQ(Get(waiting.Path()), "newest");
+    EXPECT_EQ(Get(path), "new");
+    EXPECT_EQ(Get(dir_ / "b.jww" / "inside"), "kept");
+  }
+  StagedFile fresh = FileWriter::Default().Stage(dir_ / "c.jww", "fresh");
+  EXPECT_EQ(fresh.CommitIfFree(), StagedFile::Commit::kDone);
+  EXPECT_EQ(Get(dir_ / "c.jww"), "fresh");
+  fs::remove(dir_ / "c.jww");
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.jww", "b.jww"}));
+
   // A failed stage says why.
   StagedFile full = FileWriter(2).Stage(path, "newer");
   EXPECT_FALSE(full.Ok());
