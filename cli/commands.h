@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sarumo::cli {
@@ -25,6 +26,8 @@ void ErrorLine(const std::string& message);
 // A file name or path made safe for one line of output: control characters
 // become "?".
 std::string PrintablePath(const std::string& path);
+// The same, appended to `out`.
+void AppendPrintable(std::string& out, std::string_view text);
 
 extern const char* const kConvertHelp;
 extern const char* const kListHelp;

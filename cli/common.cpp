@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/commands.h"
 
@@ -17,12 +18,18 @@ int UsageError(const std::string& message) {
 }
 
 std::string PrintablePath(const std::string& path) {
-  std::string out = path;
-  for (char& c : out) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
+  std::string out;
+  AppendPrintable(out, path);
   return out;
+}
+
+void AppendPrintable(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out += text;
+  for (std::size_t i = at; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b < 0x20 || b == 0x7F) out[i] = '?';
+  }
 }
 
 }  // namespace sarumo::cli

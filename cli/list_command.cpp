@@ -53,16 +53,6 @@ std::string ListJson(const std::string& folder, const std::vector<const FileList
   return json.Text();
 }
 
-// Appends `text` as PrintablePath shows it.
-void AppendPrintable(std::string& out, std::string_view text) {
-  const std::size_t at = out.size();
-  out += text;
-  for (std::size_t i = at; i < out.size(); ++i) {
-    const auto b = static_cast<unsigned char>(out[i]);
-    if (b < 0x20 || b == 0x7F) out[i] = '?';
-  }
-}
-
 void AppendNumber(std::string& out, std::uint64_t value) {
   char digits[20];
   std::size_t n = 0;

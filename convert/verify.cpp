@@ -374,20 +374,16 @@ std::vector<std::uint64_t> JwwHeader(const JwwDocument& doc, std::int32_t versio
 
 std::vector<std::uint64_t> JwsHeader(const JwsDocument& doc, bool asWritten) {
   std::vector<std::uint64_t> words;
-  auto real = [&](double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    words.push_back(bits);
-  };
   // A document never loaded is written with the proper signature.
-  Digest signature;
-  signature.Add(std::string_view(asWritten && doc.Signature.size() != 7 ? "JwsData" : doc.Signature));
-  words.push_back(signature.Value());
-  real(doc.R1);
-  real(doc.R2);
-  for (double v : doc.GroupReal) real(v);
-  for (std::int32_t v : doc.N) words.push_back(static_cast<std::uint32_t>(v));
-  for (double v : doc.R) real(v);
+  AddTextWords(words, ArchiveStringView(asWritten && doc.Signature.size() != kJwsSignature.size()
+                                            ? kJwsSignature
+                                            : std::string_view(doc.Signature),
+                                        false));
+  AddRealWord(words, doc.R1);
+  AddRealWord(words, doc.R2);
+  for (double v : doc.GroupReal) AddRealWord(words, v);
+  for (std::int32_t v : doc.N) AddIntWord(words, v);
+  for (double v : doc.R) AddRealWord(words, v);
   return words;
 }
 

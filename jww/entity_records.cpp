@@ -129,12 +129,6 @@ void WriteBlockRecord(ByteWriter& out, std::int32_t version, const TEntBlock& bl
   fields.I32(block.N1);
 }
 
-ArchiveString StripTempFolder(const ArchiveString& text) {
-  std::string scratch;
-  const ArchiveStringView stripped = StripTempFolder(ArchiveStringView(text), scratch);
-  return ArchiveString(std::string(stripped.Bytes), stripped.Wide);
-}
-
 ArchiveStringView StripTempFolder(ArchiveStringView text, std::string& scratch) {
   static constexpr std::string_view kMark = "^@BM%temp%";
   static constexpr std::size_t kMarkOnly = 4;  // "^@BM", which stays

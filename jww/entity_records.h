@@ -37,11 +37,9 @@ void WriteSolidRecord(ByteWriter& out, std::int32_t version, const TEntSolid& so
 TEntBlock ReadBlockRecord(ByteCursor& in, std::int32_t version);
 void WriteBlockRecord(ByteWriter& out, std::int32_t version, const TEntBlock& block);
 
-// "^@BM%temp%rest" becomes "^@BM" + "rest"; anything else is returned as is.
-// Wide strings are matched in their UTF-16 form.
-ArchiveString StripTempFolder(const ArchiveString& text);
-// The same without a copy when there is nothing to strip; else the result is
-// held in `scratch`.
+// "^@BM%temp%rest" becomes "^@BM" + "rest"; anything else is returned as is,
+// without a copy. Wide strings are matched in their UTF-16 form. A stripped
+// string is held in `scratch`.
 ArchiveStringView StripTempFolder(ArchiveStringView text, std::string& scratch);
 
 }  // namespace sarumo

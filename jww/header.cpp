@@ -262,24 +262,6 @@ class HeaderWriter {
   ByteWriter& out_;
 };
 
-// The words of JwwHeaderWords.
-void AddIntWord(std::vector<std::uint64_t>& words, std::int32_t v) {
-  words.push_back(static_cast<std::uint32_t>(v));
-}
-void AddRealWord(std::vector<std::uint64_t>& words, double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  words.push_back(bits);
-}
-void AddTextWords(std::vector<std::uint64_t>& words, ArchiveStringView s) {
-  const std::size_t size = s.Bytes.size();
-  const std::size_t at = words.size();
-  words.resize(at + 2 + (size + 7) / 8);
-  words[at] = s.Wide ? 1 : 0;
-  words[at + 1] = size;  // resize left the last word's bytes past the string zero
-  if (size > 0) std::memcpy(&words[at + 2], s.Bytes.data(), size);
-}
-
 // Appends every field to a list of words, as held or as a reader of the
 // written file finds it.
 class HeaderWordList {

@@ -1,7 +1,9 @@
 // The JWW header: everything before the entity list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,23 @@ void WriteJwwHeader(ByteWriter& out, const JwwDocument& doc, std::int32_t versio
 // WriteJwwHeader wrote `doc` as `version`; otherwise the values as held.
 void JwwHeaderWords(const JwwDocument& doc, std::int32_t version, bool asWritten,
                     std::vector<std::uint64_t>& words);
+// The words JwwHeaderWords is made of, for other headers compared the same way.
+inline void AddIntWord(std::vector<std::uint64_t>& words, std::int32_t v) {
+  words.push_back(static_cast<std::uint32_t>(v));
+}
+inline void AddRealWord(std::vector<std::uint64_t>& words, double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  words.push_back(bits);
+}
+inline void AddTextWords(std::vector<std::uint64_t>& words, ArchiveStringView s) {
+  const std::size_t size = s.Bytes.size();
+  const std::size_t at = words.size();
+  words.resize(at + 2 + (size + 7) / 8);
+  words[at] = s.Wide ? 1 : 0;
+  words[at + 1] = size;  // resize left the last word's bytes past the string zero
+  if (size > 0) std::memcpy(&words[at + 2], s.Bytes.data(), size);
+}
 // Reads a header from `in` as ReadJwwHeader does and appends the words
 // JwwHeaderWords gives of the document read (not as written), keeping
 // nothing else. `version` is the version read; false as ReadJwwHeader.

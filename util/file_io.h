@@ -92,8 +92,9 @@ class StagedFile {
   Commit CommitInPlace();
   // Commits only when nothing has the destination's name, in the same step
   // as the rename (kTaken otherwise), so that no file that appears there in
-  // the meantime is ever replaced. Where the file system cannot tell, looks
-  // first: kTaken for a name that exists, CommitInPlace when it does not.
+  // the meantime is ever replaced. When that rename fails otherwise (a file
+  // system that cannot rename without replacing, say), looks first: kTaken
+  // for a name that exists, CommitInPlace when it does not.
   Commit CommitIfFree();
   void Abandon();
 

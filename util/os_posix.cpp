@@ -184,17 +184,6 @@ bool Remove(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  info.Size = static_cast<std::uint64_t>(st.st_size);
-  info.ModifiedTime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  // No archive attribute exists here; read-only means this user may not write it.
-  info.ReadOnly = ::access(path.c_str(), W_OK) != 0;
-  info.Archive = false;
-  return true;
-}
-
 namespace {
 
 // What access(path, W_OK) says of the entry `name` of the folder `dir`:
@@ -211,6 +200,8 @@ bool MayWrite(int dir, const char* name, int fd) {
   return ::faccessat(dir, name, W_OK, 0) == 0;
 }
 
+// Size and date; no archive attribute exists here. Read-only, which means
+// that this user may not write the file, is the caller's to ask.
 void FillInfo(const struct stat& st, FileInfo& info) {
   info.Size = static_cast<std::uint64_t>(st.st_size);
   info.ModifiedTime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
@@ -218,6 +209,15 @@ void FillInfo(const struct stat& st, FileInfo& info) {
 }
 
 }  // namespace
+
+bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  FillInfo(st, info);
+  info.ReadOnly = ::access(path.c_str(), W_OK) != 0;
+  return true;
+}
+
 
 struct FolderReader::State {
   DIR* Dir = nullptr;

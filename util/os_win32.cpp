@@ -316,33 +316,33 @@ bool Remove(const std::filesystem::path& path) {
   return ::DeleteFileW(Native(path).c_str()) != 0;
 }
 
+namespace {
+
+// What a file's attributes, size and last write time show of it.
+void FillInfo(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME& written,
+              FileInfo& info) {
+  info.Size = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
+  // File times count 100 ns from 1601-01-01.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  info.ModifiedTime = static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+  info.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  info.Archive = (attributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
+}
+
+}  // namespace
+
 bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(Native(path).c_str(), GetFileExInfoStandard, &data)) return false;
   if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return false;
   }
-  info.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  // File times count 100 ns from 1601-01-01.
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-      data.ftLastWriteTime.dwLowDateTime;
-  info.ModifiedTime = static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
-  info.ReadOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-  info.Archive = (data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
+  FillInfo(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime,
+           info);
   return true;
 }
 
-namespace {
-
-std::int64_t UnixSeconds(const FILETIME& time) {
-  // File times count 100 ns from 1601-01-01.
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  return static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
-}
-
-}  // namespace
 
 struct FolderReader::State {
   std::filesystem::path Folder;
@@ -422,10 +422,8 @@ bool FolderReader::OpenRegularFile(const std::string& name, EntryKind kind, File
       (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return false;
   }
-  info.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  info.ModifiedTime = UnixSeconds(data.ftLastWriteTime);
-  info.ReadOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-  info.Archive = (data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
+  FillInfo(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime,
+           info);
   file = std::move(opened);
   return true;
 }
