@@ -5,8 +5,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <system_error>
 #include <utility>
 
 #include <QComboBox>
@@ -43,21 +41,7 @@ QString batchRefusalMessage(BatchRefusal refusal) {
   return {};
 }
 
-namespace {
-
-bool has(const std::string& text, std::string_view part) {
-  return text.find(part) != std::string::npos;
-}
-
-// The system's message for an error number may be in the user's language;
-// the core passes it on as it is.
-bool hasSystemError(const std::string& text, std::errc error, std::string_view english) {
-  return has(text, english) || has(text, std::make_error_code(error).message());
-}
-
-}  // namespace
-
-QString failureReason(FileOutcome outcome, const std::string& detail) {
+QString failureReason(FileOutcome outcome, FailureKind kind) {
   switch (outcome) {
     case FileOutcome::kConverted:
     case FileOutcome::kNotDrawing:
@@ -71,64 +55,47 @@ QString failureReason(FileOutcome outcome, const std::string& detail) {
     case FileOutcome::kSaveFailed:
       break;
   }
-  if (has(detail, "changed while") || has(detail, "was changed") || has(detail, "has changed")) {
-    return QStringLiteral("変換中にファイルが変更されました");
-  }
-  if (has(detail, "not enough memory") ||
-      hasSystemError(detail, std::errc::not_enough_memory, "Cannot allocate memory")) {
-    return QStringLiteral("メモリが足りません");
-  }
-  if (outcome == FileOutcome::kLoadFailed) {
-    if (has(detail, "is newer than any this program reads")) {
+  switch (kind) {
+    case FailureKind::kNotEnoughMemory:
+      return QStringLiteral("メモリが足りません");
+    case FailureKind::kNewerVersion:
       return QStringLiteral("このプログラムより新しいバージョンの図面です");
-    }
-    if (has(detail, "format version") && has(detail, "is not read")) {
+    case FailureKind::kUnreadVersion:
       return QStringLiteral("対応していないバージョンの図面です");
-    }
-    if (has(detail, "cannot read the file") || has(detail, "cannot open the file")) {
+    case FailureKind::kCannotRead:
       return QStringLiteral("ファイルを読み込めません");
-    }
-    if (has(detail, "unexpected end of data")) {
+    case FailureKind::kCutShort:
       return QStringLiteral("ファイルが途中で切れているか、壊れています");
-    }
-    if (has(detail, "invalid data")) return QStringLiteral("ファイルが壊れています");
-    return QStringLiteral("読み込めませんでした");
+    case FailureKind::kDamaged:
+      return QStringLiteral("ファイルが壊れています");
+    case FailureKind::kDiskFull:
+      return QStringLiteral("ディスクの空きが足りません");
+    case FailureKind::kNotDurable:
+      return QStringLiteral("ディスクに確実に保存されたか確かめられません");
+    case FailureKind::kBackupNotPossible:
+      return QStringLiteral("前のファイルをバックアップにできません");
+    case FailureKind::kCannotWrite:
+      return QStringLiteral("保存先に書き込めません");
+    case FailureKind::kCheckFailed:
+      return QStringLiteral("保存した図面を確認できませんでした");
+    case FailureKind::kNone:
+    case FailureKind::kCannotCompose:
+    case FailureKind::kOther:
+      break;
   }
-  if (hasSystemError(detail, std::errc::no_space_on_device, "No space left on device") ||
-      has(detail, "Disk quota exceeded")) {
-    return QStringLiteral("ディスクの空きが足りません");
-  }
-  if (has(detail, "not known to be safely on disk")) {
-    return QStringLiteral("ディスクに確実に保存されたか確かめられません");
-  }
-  if (has(detail, "cannot keep the previous file as") || has(detail, "no free backup name")) {
-    return QStringLiteral("前のファイルをバックアップにできません");
-  }
-  if (has(detail, "could not write") || has(detail, "could not put the new file in place") ||
-      has(detail, "cannot create folder") || has(detail, "destination folder is gone")) {
-    return QStringLiteral("保存先に書き込めません");
-  }
-  return QStringLiteral("保存できませんでした");
+  return outcome == FileOutcome::kLoadFailed ? QStringLiteral("読み込めませんでした")
+                                             : QStringLiteral("保存できませんでした");
 }
 
-QString warningReason(const std::string& warning) {
+QString warningReason(std::uint8_t warnings) {
   QStringList reasons;
-  std::size_t from = 0;
-  while (from < warning.size()) {
-    std::size_t to = warning.find("; ", from);
-    if (to == std::string::npos) to = warning.size();
-    const std::string one = warning.substr(from, to - from);
-    from = to + 2;
-    QString reason;
-    if (has(one, "after the end of the drawing")) {
-      reason = QStringLiteral("図面の終わりより後ろのデータは保存していません");
-    } else if (has(one, "bound image")) {
-      reason = QStringLiteral("同梱された画像の一部を保存できませんでした");
-    } else {
-      reason = QStringLiteral("図面の一部を保存できませんでした");
-    }
-    if (!reasons.contains(reason)) reasons << reason;
+  if ((warnings & kWarnTrailingBytes) != 0) {
+    reasons << QStringLiteral("図面の終わりより後ろのデータは保存していません");
   }
+  if ((warnings & kWarnImagesLeftOut) != 0) {
+    reasons << QStringLiteral("同梱された画像の一部を保存できませんでした");
+  }
+  if (reasons.isEmpty()) reasons << QStringLiteral("図面の一部を保存できませんでした");
   return reasons.join(QStringLiteral("。"));
 }
 
@@ -147,7 +114,7 @@ QString reasonLine(const FileResult& result, const QString& reason, const std::s
 QString failedFilesText(const BatchReport& report) {
   QStringList lines;
   for (const FileResult& result : report.Results) {
-    const QString reason = failureReason(result.Outcome, result.Detail);
+    const QString reason = failureReason(result.Outcome, result.Kind);
     if (!reason.isEmpty()) lines << reasonLine(result, reason, result.Detail);
   }
   if (!lines.isEmpty()) lines.prepend(QStringLiteral("次のファイルは変換できませんでした。"));
@@ -156,7 +123,7 @@ QString failedFilesText(const BatchReport& report) {
   QStringList warned;
   for (const FileResult& result : report.Results) {
     if (result.Outcome != FileOutcome::kConverted || result.Warning.empty()) continue;
-    warned << reasonLine(result, warningReason(result.Warning), result.Warning);
+    warned << reasonLine(result, warningReason(result.Warnings), result.Warning);
   }
   if (!warned.isEmpty()) {
     if (!lines.isEmpty()) lines << QString();

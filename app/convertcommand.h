@@ -1,7 +1,7 @@
 // The texts of the Convert command that depend on the outcome of a batch.
 #pragma once
 
-#include <string>
+#include <cstdint>
 
 #include <QString>
 
@@ -13,15 +13,15 @@ namespace sarumo {
 QString batchRefusalMessage(BatchRefusal refusal);
 
 // Why a drawing was not converted, as a short Japanese sentence for the user,
-// from the outcome and the conversion's (English, technical) detail: a file
-// cut short, damaged, of a version not read, unreadable, unwritable, a disk
-// full, not enough memory ... Empty for outcomes that are not failures of a
-// drawing (converted, not a drawing, cancelled).
-QString failureReason(FileOutcome outcome, const std::string& detail = {});
+// chosen by the outcome and the kind of failure: a file cut short, damaged,
+// of a version not read, unreadable, unwritable, a disk full, not enough
+// memory ... Empty for outcomes that are not failures of a drawing
+// (converted, not a drawing, cancelled).
+QString failureReason(FileOutcome outcome, FailureKind kind);
 
 // What a converted drawing lost, as short Japanese sentences, from its
-// warning text (one or more warnings joined by "; ").
-QString warningReason(const std::string& warning);
+// FileWarning bits.
+QString warningReason(std::uint8_t warnings);
 
 // The text of the box listing the drawings that failed, and then those that
 // converted with a loss: one line each, the Japanese reason first, the

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "convert/drawing_conversion.h"
 #include "jws/jws_file.h"
@@ -101,21 +102,40 @@ class MemoryGate {
   std::uint64_t serving_ = 0;
 };
 
-// The memory a file of `size` bytes takes while it is converted, held for
-// as long as the object lives.
-class MemoryHold {
+// The memory one job (a thread of the batch) holds at the gate: that of the
+// file in hand while it is converted, and between files that of the
+// workspace it keeps for the next one. A job whose workspace is larger than
+// its share of the budget gives it back after the file, and one that needs
+// more than it holds gives back what it holds before it waits, so that jobs
+// never wait on each other's kept memory.
+class JobMemory {
  public:
-  MemoryHold(MemoryGate& gate, std::uint64_t size) : gate_(gate) {
+  JobMemory(MemoryGate& gate, std::uint64_t share) : gate_(gate), share_(share) {}
+  ~JobMemory() { gate_.Give(held_); }
+  JobMemory(const JobMemory&) = delete;
+  JobMemory& operator=(const JobMemory&) = delete;
+
+  // Before converting a file of `size` bytes in `workspace`.
+  void Take(std::uint64_t size, ConversionWorkspace& workspace) {
     std::uint64_t need = std::numeric_limits<std::uint64_t>::max();
     if (size <= need / kMemoryPerFileByte) need = size * kMemoryPerFileByte;
+    if (need <= held_) return;
+    workspace.Shrink();
+    gate_.Give(std::exchange(held_, 0));
     held_ = gate_.Take(need);
   }
-  ~MemoryHold() { gate_.Give(held_); }
-  MemoryHold(const MemoryHold&) = delete;
-  MemoryHold& operator=(const MemoryHold&) = delete;
+  // After a file.
+  void Done(ConversionWorkspace& workspace) {
+    if (held_ <= share_) return;
+    workspace.Shrink();
+    gate_.Give(std::exchange(held_, 0));
+  }
+  // The workspace is gone.
+  void GiveAll() { gate_.Give(std::exchange(held_, 0)); }
 
  private:
   MemoryGate& gate_;
+  const std::uint64_t share_;
   std::uint64_t held_ = 0;
 };
 
@@ -138,6 +158,7 @@ std::optional<DrawingFormat> OpenBatchFile(const fs::path& source, FileResult& r
   file = os::OpenForReading(source, size);
   if (!file.IsOpen()) {
     result.Outcome = FileOutcome::kLoadFailed;
+    result.Kind = FailureKind::kCannotRead;
     result.Detail = "cannot open the file";
     return std::nullopt;
   }
@@ -145,6 +166,7 @@ std::optional<DrawingFormat> OpenBatchFile(const fs::path& source, FileResult& r
       *format == DrawingFormat::kJww ? kJwwSignature : kJwsSignature;
   if (!ReadOpenFile(file, size, 0, signature.size(), bytes)) {
     result.Outcome = FileOutcome::kLoadFailed;
+    result.Kind = FailureKind::kCannotRead;
     result.Detail = "cannot read the file";
     return std::nullopt;
   }
@@ -158,8 +180,8 @@ std::optional<DrawingFormat> OpenBatchFile(const fs::path& source, FileResult& r
 // `started` is called once the file is known to be a drawing of its format.
 FileResult ConvertItem(const BatchRequest& request, const BatchItem& item,
                        const FileWriter& writer, BackupLog& backups,
-                       MemoryGate& memory, ConversionWorkspace& workspace,
-                       const std::function<void()>& started) {
+                       DestinationFolders& folders, JobMemory& memory,
+                       ConversionWorkspace& workspace, const std::function<void()>& started) {
   FileResult result;
   result.Source = item.Source;
   result.Destination = BatchDestination(request, item);
@@ -172,33 +194,17 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item,
   const std::optional<DrawingFormat> format = OpenBatchFile(item.Source, result, file, size, bytes);
   if (!format) return result;
   started();
-
-  if (!item.Subfolder.empty()) {
-    std::error_code ec;
-    // Mirrored folders are made below the destination folder, never the
-    // destination folder itself: gone in the middle of a batch (a removed
-    // disk, say), it must not come back as an ordinary folder in its place.
-    if (!fs::is_directory(request.DestinationFolder, ec)) {
-      result.Outcome = FileOutcome::kSaveFailed;
-      result.Detail = "the destination folder is gone";
-      return result;
-    }
-    fs::create_directories(result.Destination.parent_path(), ec);
-    if (ec) {
-      result.Outcome = FileOutcome::kSaveFailed;
-      result.Detail = "cannot create folder " + PathText(result.Destination.parent_path());
-      return result;
-    }
-  }
+  if (!folders.Ready(item, result)) return result;
 
   ConversionContext context;
   context.Backups = &backups;
   context.Workspace = &workspace;
   context.SourceRead = true;
   context.Writer = &writer;
-  MemoryHold hold(memory, size);
+  memory.Take(size, workspace);
   if (!ReadOpenFile(file, size, bytes.size(), std::numeric_limits<std::size_t>::max(), bytes)) {
     result.Outcome = FileOutcome::kLoadFailed;
+    result.Kind = FailureKind::kCannotRead;
     result.Detail = "cannot read the file";
     return result;
   }
@@ -206,6 +212,8 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item,
   ConversionResult converted =
       ConvertDrawing(*format, item.Source, result.Destination, request.Settings, context);
   result.Outcome = OutcomeOf(converted.Outcome);
+  result.Kind = converted.Kind;
+  result.Warnings = converted.Warnings;
   result.Detail = std::move(converted.Detail);
   result.Backup = std::move(converted.Backup);
   result.Warning = std::move(converted.Warning);
@@ -215,6 +223,8 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item,
 // Marks a converted file whose data or name may not be on disk yet.
 void NotDurable(FileResult& result, const std::string& why) {
   result.Outcome = FileOutcome::kSaveFailed;
+  result.Kind = FailureKind::kNotDurable;
+  result.Warnings = kWarnNone;
   result.Detail = "the file was written but is not known to be safely on disk (" + why + ")";
   result.Warning.clear();
 }
@@ -310,6 +320,75 @@ std::string BatchRefusalText(BatchRefusal refusal) {
   return "";
 }
 
+struct DestinationFolders::State {
+  struct Verdict {
+    FailureKind Kind = FailureKind::kNone;  // kNone: ready
+    std::string Detail;
+  };
+  fs::path Destination;
+  bool Make = false;
+  std::mutex Mutex;
+  std::map<fs::path::string_type, Verdict> Folders;
+
+  Verdict Examine(const BatchItem& item) const {
+    auto fail = [](std::string detail) { return Verdict{FailureKind::kCannotWrite, std::move(detail)}; };
+    std::error_code ec;
+    // Mirrored folders are made below the destination folder, never the
+    // destination folder itself: gone in the middle of a batch (a removed
+    // disk, say), it must not come back as an ordinary folder in its place.
+    if (!fs::is_directory(Destination, ec)) return fail("the destination folder is gone");
+    fs::path folder = Destination;
+    for (const fs::path& part : fs::path(item.Subfolder)) {
+      const fs::path parent = folder;
+      folder /= part;
+      const fs::file_status status = fs::status(folder, ec);
+      if (fs::is_directory(status)) continue;
+      if (fs::exists(status)) {
+        return fail("cannot create folder " + PathText(folder) + ": a file is in the way");
+      }
+      if (!Make) {
+        // The rest would be made inside this one.
+        if (!os::CanCreateIn(parent)) {
+          return fail("cannot create folder " + PathText(folder) + ": " +
+                      std::make_error_code(std::errc::permission_denied).message());
+        }
+        return {};
+      }
+      if (!fs::create_directory(folder, ec) && !fs::is_directory(folder)) {
+        return fail("cannot create folder " + PathText(folder) +
+                    (ec ? ": " + ec.message() : std::string()));
+      }
+    }
+    if (!os::CanCreateIn(folder)) {
+      return fail("cannot write in the folder " + PathText(folder) + ": " +
+                  std::make_error_code(std::errc::permission_denied).message());
+    }
+    return {};
+  }
+};
+
+DestinationFolders::DestinationFolders(const BatchRequest& request, bool make)
+    : state_(std::make_unique<State>()) {
+  state_->Destination = request.DestinationFolder;
+  state_->Make = make;
+}
+
+DestinationFolders::~DestinationFolders() = default;
+
+bool DestinationFolders::Ready(const BatchItem& item, FileResult& result) {
+  const fs::path folder = fs::path(result.Destination).parent_path();
+  std::lock_guard lock(state_->Mutex);
+  auto it = state_->Folders.find(folder.native());
+  if (it == state_->Folders.end()) {
+    it = state_->Folders.emplace(folder.native(), state_->Examine(item)).first;
+  }
+  if (it->second.Kind == FailureKind::kNone) return true;
+  result.Outcome = FileOutcome::kSaveFailed;
+  result.Kind = it->second.Kind;
+  result.Detail = it->second.Detail;
+  return false;
+}
+
 std::optional<DrawingFormat> ScreenBatchFile(const fs::path& source, FileResult& result) {
   os::File file;
   std::uint64_t size = 0;
@@ -356,11 +435,19 @@ BatchCheck CheckBatch(const BatchRequest& request) {
     }
   }
 
+  // Names are compared as the destination's file system compares them: two
+  // names that differ only in case are one file where it ignores case.
+  const bool ignoresCase = os::FolderIgnoresCase(request.DestinationFolder);
+  auto spelling = [ignoresCase](const std::string& text) {
+    return ignoresCase ? os::CaseFolded(text) : text;
+  };
   std::set<std::string> destinations;
   for (const BatchItem& item : request.Items) {
     if (!DrawingFormatOfName(item.Source)) continue;  // never written
     fs::path dest = BatchDestination(request, item);
-    if (!destinations.insert(keyOf(dest.parent_path()) + "/" + PathText(dest.filename())).second) {
+    if (!destinations.insert(spelling(keyOf(dest.parent_path())) + "/" +
+                             spelling(PathText(dest.filename())))
+             .second) {
       check.Refusal = BatchRefusal::kSameDestination;
       check.Path = dest;
       return check;
@@ -406,16 +493,20 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
 
   // A killed run may have left its hidden temporary files where this batch
   // writes; those whose writer is gone are removed.
-  std::set<fs::path> folders{request.DestinationFolder};
+  std::set<fs::path> staleFolders{request.DestinationFolder};
   for (const BatchItem& item : request.Items) {
-    folders.insert(BatchDestination(request, item).parent_path());
+    staleFolders.insert(BatchDestination(request, item).parent_path());
   }
-  for (const fs::path& folder : folders) RemoveStaleTemporaryFiles(folder);
+  for (const fs::path& folder : staleFolders) RemoveStaleTemporaryFiles(folder);
 
   const std::size_t total = request.Items.size();
   report.Results.resize(total);
   BackupLog backups;
-  MemoryGate memory(BudgetOf(request));
+  DestinationFolders folders(request, true);
+  const std::size_t jobs =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(request.Jobs, 1)), total);
+  const std::uint64_t budget = BudgetOf(request);
+  MemoryGate memory(budget);
   // The files' write-out starts on a thread of its own while the next ones
   // are converted; the flush at the end then has little left to do.
   WriteOutQueue writeOut;
@@ -425,8 +516,10 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
   std::atomic<std::size_t> next{0};
 
   auto work = [&] {
-    // Each thread converts its files in memory of its own, kept from file to file.
+    // Each thread converts its files in memory of its own, kept from file to
+    // file as far as its share of the budget allows.
     std::optional<ConversionWorkspace> workspace;
+    JobMemory held(memory, budget / std::max<std::size_t>(jobs, 1));
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= total) return;
@@ -448,24 +541,29 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
           callbacks.Progress(progress);
         };
         // One file running out of memory (say) must not end the others.
-        auto failed = [&](const char* detail) {
+        auto failed = [&](FailureKind kind, const char* detail) {
           result = FileResult();
           result.Source = item.Source;
           result.Destination = BatchDestination(request, item);
           result.Outcome = FileOutcome::kLoadFailed;
+          result.Kind = kind;
           result.Detail = detail;
         };
         try {
           if (!workspace) workspace.emplace();
-          result = ConvertItem(request, item, writer, backups, memory, *workspace, started);
+          result = ConvertItem(request, item, writer, backups, folders, held, *workspace,
+                               started);
+          held.Done(*workspace);
         } catch (const std::bad_alloc&) {
           workspace.reset();  // give its memory back to the files that follow
-          failed("not enough memory");
+          held.GiveAll();
+          failed(FailureKind::kNotEnoughMemory, "not enough memory");
         } catch (const std::length_error&) {
           workspace.reset();
-          failed("not enough memory");
+          held.GiveAll();
+          failed(FailureKind::kNotEnoughMemory, "not enough memory");
         } catch (const std::exception& e) {
-          failed(e.what());
+          failed(FailureKind::kOther, e.what());
         }
       }
       if (callbacks.Finished) {
@@ -476,8 +574,6 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
     }
   };
 
-  const std::size_t jobs =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(request.Jobs, 1)), total);
   if (jobs <= 1) {
     work();
   } else {

@@ -16,11 +16,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "convert/drawing_conversion.h"
+#include "convert/failure.h"
 #include "convert/settings.h"
 #include "util/compact_path.h"
 #include "util/file_io.h"
@@ -107,7 +109,11 @@ struct FileResult {
   CompactPath Source;
   CompactPath Destination;
   FileOutcome Outcome = FileOutcome::kConverted;
-  std::string Detail;            // more about a failure (where a load failed), may be empty
+  // Why a drawing failed to load, save or verify; kNone otherwise. Messages
+  // and machine-readable output are chosen by this, never by Detail.
+  FailureKind Kind = FailureKind::kNone;
+  std::uint8_t Warnings = kWarnNone;  // FileWarning bits of what Warning says
+  std::string Detail;            // more about a failure, for people; may be empty
   CompactPath Backup;  // where a previous destination file went, if there was one
   // A converted drawing that lost part of what it held (bound images that
   // could not be kept) says what here; empty otherwise.
@@ -130,6 +136,30 @@ struct BatchCallbacks {
   std::function<void(std::size_t index, const FileResult&)> Finished;
   // When set and true, files not yet started are reported as cancelled.
   const std::atomic<bool>* Cancel = nullptr;
+};
+
+// Where a batch writes: each destination folder examined once and, in a
+// real run, the mirrored folders below the destination folder made once.
+// The run and the dry run decide alike through it. Safe to share between
+// threads.
+class DestinationFolders {
+ public:
+  // `make`: create missing mirrored folders (the run); otherwise only look
+  // (the dry run).
+  DestinationFolders(const BatchRequest& request, bool make);
+  ~DestinationFolders();
+  DestinationFolders(const DestinationFolders&) = delete;
+  DestinationFolders& operator=(const DestinationFolders&) = delete;
+
+  // Whether `item`'s result can be written into its folder: the destination
+  // folder is there, every folder on the way below it is a folder (or is
+  // made), and files may be created in the last one. False with `result`'s
+  // Outcome (kSaveFailed), Kind and Detail saying why.
+  bool Ready(const BatchItem& item, FileResult& result);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // The batch's first two tests of a file: its extension, then its format's

@@ -1,5 +1,7 @@
 #include "convert/drawing_conversion.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -85,9 +87,10 @@ const FileWriter& WriterOf(const ConversionContext& context) {
   return context.Writer != nullptr ? *context.Writer : FileWriter::Default();
 }
 
-ConversionResult Failed(ConversionOutcome outcome, std::string detail) {
+ConversionResult Failed(ConversionOutcome outcome, FailureKind kind, std::string detail) {
   ConversionResult result;
   result.Outcome = outcome;
+  result.Kind = kind;
   result.Detail = std::move(detail);
   return result;
 }
@@ -103,10 +106,11 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
   StagedFile staged = WriterOf(context).Stage(destination, bytes);
   if (!staged.Ok()) {
     return Failed(ConversionOutcome::kSaveFailed,
+                  staged.DiskFull() ? FailureKind::kDiskFull : FailureKind::kCannotWrite,
                   "could not write " + PathText(destination) + ": " + staged.Error());
   }
   if (!staged.Holds(bytes)) {
-    return Failed(ConversionOutcome::kVerifyFailed,
+    return Failed(ConversionOutcome::kVerifyFailed, FailureKind::kCheckFailed,
                   "the written file does not hold the drawing written into it; the destination "
                   "was left as it was");
   }
@@ -117,8 +121,9 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
   StagedFile::Commit commit = staged.CommitIfFree();
   if (commit == StagedFile::Commit::kTaken) {
     std::string why;
-    if (!BackupExisting(destination, context.Backups, &result.Backup, &why)) {
-      return Failed(ConversionOutcome::kSaveFailed, why);
+    FailureKind kind = FailureKind::kNone;
+    if (!BackupExisting(destination, context.Backups, &result.Backup, &why, &kind)) {
+      return Failed(ConversionOutcome::kSaveFailed, kind, why);
     }
     commit = staged.CommitInPlace();
   }
@@ -127,6 +132,7 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
       return result;
     case StagedFile::Commit::kNotDurable:
       result.Outcome = ConversionOutcome::kSaveFailed;
+      result.Kind = FailureKind::kNotDurable;
       result.Detail = "the file was written but is not known to be safely on disk (" +
                       staged.Error() + ")";
       return result;
@@ -135,6 +141,7 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
       break;
   }
   result.Outcome = ConversionOutcome::kSaveFailed;
+  result.Kind = staged.DiskFull() ? FailureKind::kDiskFull : FailureKind::kCannotWrite;
   result.Detail = "could not put the new file in place as " + PathText(destination) + ": " +
                   staged.Error();
   if (!result.Backup.empty()) {
@@ -153,13 +160,17 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
 // fails the save and leaves the destination as it was.
 ConversionResult WriteChecked(std::string_view bytes, const std::string& problem,
                               const fs::path& destination, const ConversionContext& context) {
-  if (!problem.empty()) return Failed(ConversionOutcome::kVerifyFailed, problem);
+  if (!problem.empty()) {
+    return Failed(ConversionOutcome::kVerifyFailed, FailureKind::kCheckFailed, problem);
+  }
   try {
     return WriteInPlace(bytes, destination, context);
   } catch (const std::bad_alloc&) {
-    return Failed(ConversionOutcome::kSaveFailed, kNotEnoughMemory);
+    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotEnoughMemory,
+                  kNotEnoughMemory);
   } catch (const std::length_error&) {
-    return Failed(ConversionOutcome::kSaveFailed, kNotEnoughMemory);
+    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotEnoughMemory,
+                  kNotEnoughMemory);
   }
 }
 
@@ -177,15 +188,13 @@ struct JwwDrawing {
   WrittenRecords Expected() const { return ExpectedJww(Doc, Version()); }
   bool Compose(ByteWriter& out) { return ComposeJww(out, Version(), Doc, Images); }
   // Called after Save: what the save kept, and what it had to leave out.
-  void Saved(WrittenRecords& want, std::vector<std::string>& warnings) const {
+  void Saved(WrittenRecords& want, std::vector<std::string>& warnings,
+             std::uint8_t& kinds) const {
     AddWrittenImages(want, Images);
     const std::size_t lost = ReferencedImagesLeftOut(Doc, Images);
     if (lost > 0) {
-      warnings.push_back(std::to_string(lost) +
-                         (lost == 1 ? " bound image is" : " bound images are") +
-                         " left out of the written drawing: a text refers to " +
-                         (lost == 1 ? "it" : "them") + ", but " + (lost == 1 ? "its" : "their") +
-                         " stored name is not a plain file name");
+      warnings.push_back(ImagesLeftOutWarning(lost));
+      kinds |= kWarnImagesLeftOut;
     }
   }
   static std::string Check(std::string_view bytes, const WrittenRecords& want) {
@@ -209,7 +218,7 @@ struct JwsDrawing {
   std::vector<TEntBlockDef>& BlockDefs() { return Doc.BlockDefs; }
   WrittenRecords Expected() const { return ExpectedJws(Doc); }
   bool Compose(ByteWriter& out) { return ComposeJws(out, Doc.Version, Doc); }
-  void Saved(WrittenRecords&, std::vector<std::string>&) const {}
+  void Saved(WrittenRecords&, std::vector<std::string>&, std::uint8_t&) const {}
   static std::string Check(std::string_view bytes, const WrittenRecords& want) {
     return CheckWrittenJws(bytes, want);
   }
@@ -267,7 +276,8 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   ConversionWorkspace::Parts& held = workspace->Held();
 
   if (!(context.SourceRead && context.Workspace != nullptr) && !ReadWholeFile(source, held.Buffer)) {
-    return Failed(ConversionOutcome::kLoadFailed, "cannot read the file");
+    return Failed(ConversionOutcome::kLoadFailed, FailureKind::kCannotRead,
+                  "cannot read the file");
   }
   Drawing& drawing = held.Drawing(static_cast<Drawing*>(nullptr));
   FormatError error;
@@ -276,15 +286,14 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   const bool loaded = drawing.Load(held.Buffer, &error, &trailing);
   if (!loaded) {
     drawing.Clear();
-    return Failed(ConversionOutcome::kLoadFailed, error.Message());
+    return Failed(ConversionOutcome::kLoadFailed, FailureKindOf(error), error.Message());
   }
 
   std::vector<std::string> warnings;
+  std::uint8_t warningKinds = kWarnNone;
   if (trailing > 0) {
-    warnings.push_back(std::to_string(trailing) +
-                       (trailing == 1 ? " byte" : " bytes") +
-                       " after the end of the drawing " + (trailing == 1 ? "was" : "were") +
-                       " left out");
+    warnings.push_back(TrailingBytesWarning(trailing));
+    warningKinds |= kWarnTrailingBytes;
   }
   ConvertPoints(drawing.Entities(), drawing.BlockDefs(), drawing.Version(), forward, settings);
   WrittenRecords want = drawing.Expected();
@@ -293,14 +302,19 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   ByteWriter& out = compose.Out();
   out.Reserve(WrittenSizeHint(sourceSize, drawing.Entities(), drawing.BlockDefs()));
   const bool composed = drawing.Compose(out);
-  drawing.Saved(want, warnings);
+  drawing.Saved(want, warnings, warningKinds);
   drawing.Clear();
-  if (!composed) return Failed(ConversionOutcome::kSaveFailed, out.Error());
+  if (!composed) {
+    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kCannotCompose, out.Error());
+  }
 
   const std::string_view bytes = out.Data();
   ConversionResult result =
       WriteChecked(bytes, Drawing::Check(bytes, want), destination, context);
-  if (result.Outcome == ConversionOutcome::kConverted) result.Warning = JoinWarnings(warnings);
+  if (result.Outcome == ConversionOutcome::kConverted) {
+    result.Warning = JoinWarnings(warnings);
+    result.Warnings = warningKinds;
+  }
   return result;
 }
 
@@ -310,6 +324,15 @@ ConversionWorkspace::ConversionWorkspace() : parts_(std::make_unique<Parts>()) {
 ConversionWorkspace::~ConversionWorkspace() = default;
 
 std::string& ConversionWorkspace::Source() { return parts_->Buffer; }
+
+void ConversionWorkspace::Shrink() {
+  Parts& held = *parts_;
+  std::string(held.Buffer).swap(held.Buffer);
+  held.Out.Release();
+  FreeJwwDocument(held.Jww.Doc);
+  ClearBoundImages(held.Jww.Images);
+  FreeJwsDocument(held.Jws.Doc);
+}
 
 std::optional<DrawingFormat> DrawingFormatOfName(const fs::path& source) {
   const std::string name = PathText(source.filename());
@@ -328,14 +351,54 @@ std::string ConversionProgressText(const fs::path& source, const fs::path& desti
   return "ファイル「" + PathText(source) + "」→「" + PathText(destination) + "」変換中です。";
 }
 
+std::string BackupLog::NameKeyLocked(const fs::path& backup) const {
+  fs::path folder = backup.parent_path();
+  auto it = folderIgnoresCase_.find(folder.native());
+  if (it == folderIgnoresCase_.end()) {
+    it = folderIgnoresCase_.emplace(folder.native(), os::FolderIgnoresCase(folder)).first;
+  }
+  const std::string name = PathText(backup.filename());
+  return PathText(folder) + '/' + (it->second ? os::CaseFolded(name) : name);
+}
+
+bool BackupLog::ContainsLocked(const fs::path& backup) const {
+  if (names_.count(NameKeyLocked(backup)) != 0) return true;
+  os::FileIdentity id;
+  return !files_.empty() && os::IdentityOf(backup, id) && files_.count({id.Volume, id.Index}) != 0;
+}
+
 bool BackupLog::Contains(const fs::path& backup) const {
   std::lock_guard lock(mutex_);
-  return made_.count(backup.native()) != 0;
+  return ContainsLocked(backup);
 }
 
 std::vector<fs::path> BackupLog::Made() const {
   std::lock_guard lock(mutex_);
   return {made_.begin(), made_.end()};
+}
+
+void BackupLog::Record(const fs::path& backup) {
+  std::lock_guard lock(mutex_);
+  made_.push_back(backup.native());
+  names_.insert(NameKeyLocked(backup));
+}
+
+void BackupLog::Forget(const fs::path& backup) {
+  std::lock_guard lock(mutex_);
+  names_.erase(NameKeyLocked(backup));
+  auto it = std::find(made_.rbegin(), made_.rend(), backup.native());
+  if (it != made_.rend()) made_.erase(std::next(it).base());
+}
+
+void BackupLog::Identify(const fs::path& backup) noexcept {
+  os::FileIdentity id;
+  if (!os::IdentityOf(backup, id)) return;
+  try {
+    std::lock_guard lock(mutex_);
+    files_.insert({id.Volume, id.Index});
+  } catch (...) {
+    // Known by its name still.
+  }
 }
 
 fs::path BackupPath(const fs::path& destination) {
@@ -344,69 +407,77 @@ fs::path BackupPath(const fs::path& destination) {
   return backup;
 }
 
-bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
-                    std::string* error) {
-  if (made != nullptr) made->clear();
-  if (error != nullptr) error->clear();
-  auto fail = [error](std::string why) {
-    if (error != nullptr) *error = std::move(why);
-    return false;
+BackupChoice ChooseBackup(const fs::path& destination, const BackupLog* log) {
+  BackupChoice choice;
+  auto fail = [&choice](FailureKind kind, std::string why) {
+    choice.Possible = false;
+    choice.Backup.clear();
+    choice.Kind = kind;
+    choice.Detail = std::move(why);
+    return choice;
   };
-  std::unique_lock<std::mutex> lock;
-  if (log != nullptr) lock = std::unique_lock(log->mutex_);
-
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(destination, ec);
   if (ec && status.type() != fs::file_type::not_found) {
-    return fail("cannot tell whether " + PathText(destination) + " exists: " + ec.message());
+    return fail(FailureKind::kBackupNotPossible,
+                "cannot tell whether " + PathText(destination) + " exists: " + ec.message());
   }
-  if (!fs::exists(status) || fs::is_directory(status)) return true;
-
-  fs::path backup = BackupPath(destination);
-  if (log != nullptr && log->made_.count(backup.native()) != 0) {
+  if (!fs::exists(status)) return choice;
+  if (fs::is_directory(status)) {
+    return fail(FailureKind::kCannotWrite, "a folder is in the way at " + PathText(destination));
+  }
+  choice.Backup = BackupPath(destination);
+  if (log != nullptr && log->Contains(choice.Backup)) {
     // That .BAK holds a drawing this batch has already moved aside; keep it.
-    fs::path free;
-    for (int n = 1; n <= 9 && free.empty(); ++n) {
+    choice.Backup.clear();
+    for (int n = 1; n <= 9 && choice.Backup.empty(); ++n) {
       fs::path candidate = destination;
       candidate.replace_extension(".BK" + std::to_string(n));
-      if (!Exists(candidate)) free = candidate;
+      if (!Exists(candidate) && !log->Contains(candidate)) choice.Backup = candidate;
     }
-    if (free.empty()) return fail("no free backup name (.BAK, .BK1 to .BK9)");
-    backup = free;
+    if (choice.Backup.empty()) {
+      return fail(FailureKind::kBackupNotPossible, "no free backup name (.BAK, .BK1 to .BK9)");
+    }
   }
-  // Recorded before the rename, so that nothing after it can fail.
-  std::string why = "cannot keep the previous file as " + PathText(backup) + ": ";
-  if (made != nullptr) *made = backup;
-  bool recorded = false;
-  if (log != nullptr) recorded = log->made_.insert(backup.native()).second;
-  // The rename replaces an older backup in one step, and fails, leaving both
-  // files as they are, when that backup cannot be replaced (a folder, say).
-  if (os::Replace(destination, backup)) return true;
-  const std::string reason = os::LastErrorText();
-  if (made != nullptr) made->clear();
-  if (recorded) log->made_.erase(backup.native());
-  return fail(why + reason);
+  if (fs::is_directory(choice.Backup, ec)) {
+    // A rename onto a folder fails.
+    return fail(FailureKind::kBackupNotPossible,
+                "cannot keep the previous file as " + PathText(choice.Backup) + ": it is a folder");
+  }
+  return choice;
 }
 
-bool PlannedBackup(const fs::path& destination, const std::set<fs::path>& made, fs::path& backup) {
-  backup.clear();
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(destination, ec);
-  if (!fs::exists(status) || fs::is_directory(status)) return true;
-  fs::path name = BackupPath(destination);
-  if (made.count(name) == 0) {
-    backup = name;
-    return true;
+bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
+                    std::string* error, FailureKind* kind) {
+  if (made != nullptr) made->clear();
+  if (error != nullptr) error->clear();
+  if (kind != nullptr) *kind = FailureKind::kNone;
+  auto fail = [error, kind](FailureKind why, std::string text) {
+    if (error != nullptr) *error = std::move(text);
+    if (kind != nullptr) *kind = why;
+    return false;
+  };
+  std::unique_lock<std::mutex> lock;
+  if (log != nullptr) lock = std::unique_lock(log->moving_);
+
+  const BackupChoice choice = ChooseBackup(destination, log);
+  if (!choice.Possible) return fail(choice.Kind, choice.Detail);
+  if (choice.Backup.empty()) return true;
+  // Recorded before the rename, so that nothing after it can fail.
+  std::string why = "cannot keep the previous file as " + PathText(choice.Backup) + ": ";
+  if (made != nullptr) *made = choice.Backup;
+  if (log != nullptr) log->Record(choice.Backup);
+  // The rename replaces an older backup in one step, and fails, leaving both
+  // files as they are, when that backup cannot be replaced.
+  if (!os::Replace(destination, choice.Backup)) {
+    const bool full = os::LastErrorIsDiskFull();
+    why += os::LastErrorText();
+    if (made != nullptr) made->clear();
+    if (log != nullptr) log->Forget(choice.Backup);
+    return fail(full ? FailureKind::kDiskFull : FailureKind::kBackupNotPossible, std::move(why));
   }
-  for (int n = 1; n <= 9; ++n) {
-    fs::path candidate = destination;
-    candidate.replace_extension(".BK" + std::to_string(n));
-    if (!Exists(candidate) && made.count(candidate) == 0) {
-      backup = candidate;
-      return true;
-    }
-  }
-  return false;
+  if (log != nullptr) log->Identify(choice.Backup);
+  return true;
 }
 
 void ConvertDrawingPoints(EntityList& entities, std::vector<TEntBlockDef>& blockDefs,

@@ -4,15 +4,19 @@
 // destination and check that the file holds what was composed.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "convert/failure.h"
 #include "convert/settings.h"
 #include "jww/records.h"
 #include "util/file_io.h"
@@ -26,47 +30,72 @@ using ProgressReport = std::function<void(const std::string& text)>;
 std::string ConversionProgressText(const std::filesystem::path& source,
                                    const std::filesystem::path& destination);
 
-// The backups one batch has made so far. A JWW and a JWS drawing of the same
-// base name share one backup name, so BackupExisting asks this record before
-// replacing a ".BAK": one made earlier in the same batch is kept and the next
-// free ".BK1" to ".BK9" is used instead. Safe to share between threads.
+// The backups one batch has made so far (in a dry run: would have made). A
+// JWW and a JWS drawing of the same base name share one backup name, so a
+// ".BAK" that the batch made earlier is never replaced: the next free ".BK1"
+// to ".BK9" is used instead. A backup is known by its name, compared as its
+// folder compares names (without regard to case where the folder ignores
+// it), and once made also by the file's identity, however its name is
+// spelled. Safe to share between threads.
 class BackupLog {
  public:
   bool Contains(const std::filesystem::path& backup) const;
   std::vector<std::filesystem::path> Made() const;
+  // Records a backup the batch makes (a dry run: would make).
+  void Record(const std::filesystem::path& backup);
 
  private:
   friend bool BackupExisting(const std::filesystem::path& destination, BackupLog* log,
-                             std::filesystem::path* backup, std::string* error);
+                             std::filesystem::path* backup, std::string* error,
+                             FailureKind* kind);
+  std::string NameKeyLocked(const std::filesystem::path& backup) const;
+  bool ContainsLocked(const std::filesystem::path& backup) const;
+  void Forget(const std::filesystem::path& backup);
+  // Once moved there: the file is known by its identity as well.
+  void Identify(const std::filesystem::path& backup) noexcept;
+
   mutable std::mutex mutex_;
+  // Held while a backup is chosen and made, so that two threads never take
+  // the same free name.
+  std::mutex moving_;
   // Native names: a batch may move aside thousands of files, and a path
   // object keeps a list of its components besides.
-  std::set<std::filesystem::path::string_type> made_;
+  std::vector<std::filesystem::path::string_type> made_;
+  std::set<std::string> names_;  // folder + name, folded where the folder ignores case
+  std::set<std::pair<std::uint64_t, std::uint64_t>> files_;  // volume, index
+  mutable std::map<std::filesystem::path::string_type, bool> folderIgnoresCase_;
 };
 
-// If a file exists at `destination`, renames it to the same name with the
-// extension ".BAK" (a.jww becomes a.BAK), replacing an older ".BAK" in the
-// same step. When `log` holds that ".BAK" as made earlier in its batch, the
-// first of ".BK1" to ".BK9" that does not exist is used instead. Returns false
-// when the file could not be moved aside (no backup name free, or the rename
-// failed, as when a folder has the backup's name); nothing is then changed
-// and `error`, when given, says why. `log` may be null. `backup`, when given,
-// receives the name the file was moved to (empty when there was nothing to
-// move or the move failed).
+// What is to become of a file at a destination before a new file takes its
+// name. Decided alike for the run and the dry run.
+struct BackupChoice {
+  bool Possible = true;           // false: the new file cannot take the name (Kind, Detail)
+  std::filesystem::path Backup;   // where the previous file goes; empty: nothing there to move
+  FailureKind Kind = FailureKind::kNone;
+  std::string Detail;
+};
+
+// Nothing to move when no file is at `destination`. Otherwise the file goes
+// to the same name with the extension ".BAK" (a.jww becomes a.BAK),
+// replacing an older ".BAK" that this batch did not make; when `log` holds
+// that ".BAK", to the first of ".BK1" to ".BK9" that is neither there nor in
+// the log. Not possible when a folder is in the way at the destination, when
+// no backup name is free, or when the backup's name is held by a folder.
+// `log` may be null. Renames nothing.
+BackupChoice ChooseBackup(const std::filesystem::path& destination, const BackupLog* log);
+
+// Moves a file at `destination` to the backup ChooseBackup picks, replacing
+// an older ".BAK" in the same step, and records it in `log`. Returns false
+// when the file could not be moved aside; nothing is then changed, and
+// `error` and `kind`, when given, say why. `backup`, when given, receives
+// the name the file was moved to (empty when there was nothing to move or
+// the move failed).
 bool BackupExisting(const std::filesystem::path& destination, BackupLog* log = nullptr,
-                    std::filesystem::path* backup = nullptr, std::string* error = nullptr);
+                    std::filesystem::path* backup = nullptr, std::string* error = nullptr,
+                    FailureKind* kind = nullptr);
 
 // The backup path BackupExisting uses for `destination` without a log.
 std::filesystem::path BackupPath(const std::filesystem::path& destination);
-
-// The name BackupExisting would move a file at `destination` to, when the
-// backups in `made` were made earlier in the same batch and so count as taken
-// (as files of that name will exist by then). Renames nothing. `backup`
-// receives the name, or is emptied when there is nothing to move (no file
-// there, or a folder). Returns false when a file is there but no backup name
-// (.BAK, .BK1 to .BK9) is free.
-bool PlannedBackup(const std::filesystem::path& destination,
-                   const std::set<std::filesystem::path>& made, std::filesystem::path& backup);
 
 enum class ConversionOutcome {
   kConverted,
@@ -83,11 +112,13 @@ enum class ConversionOutcome {
 
 struct ConversionResult {
   ConversionOutcome Outcome = ConversionOutcome::kConverted;
+  FailureKind Kind = FailureKind::kNone;  // why it failed
   std::string Detail;            // what failed, for messages; empty on success
   std::filesystem::path Backup;  // where the previous destination file went, if there was one
   // Set when the drawing was written without part of what it held (bound
   // images that could not be kept); says what is missing.
   std::string Warning;
+  std::uint8_t Warnings = kWarnNone;  // FileWarning bits of what Warning says
 };
 
 // Memory kept from one conversion to the next: the buffer that holds a
@@ -101,6 +132,10 @@ class ConversionWorkspace {
   ~ConversionWorkspace();
   ConversionWorkspace(const ConversionWorkspace&) = delete;
   ConversionWorkspace& operator=(const ConversionWorkspace&) = delete;
+
+  // Gives back the memory kept from earlier drawings; what Source() holds
+  // stays.
+  void Shrink();
 
   // The buffer a conversion reads its source file into. A caller that has
   // read the file itself leaves its bytes here and sets

@@ -46,63 +46,57 @@ EntityList PointsOnly(const EntityList& list) {
 }
 
 
-// Loads the drawing and counts the changes; false, with `detail` set, when
-// the real run would fail to load it.
+// Loads the drawing and counts the changes; false, with `result`'s Kind and
+// Detail set, when the real run would fail to load it. The warnings are
+// those the conversion gives.
 bool LoadAndCount(DrawingFormat format, const fs::path& source, const ConversionSettings& settings,
-                  PointChanges& changes, std::string& warning, std::string& detail) {
+                  PointChanges& changes, FileResult& result) {
   std::string bytes;
   if (!ReadWholeFile(source, bytes)) {
-    detail = "cannot read the file";
+    result.Kind = FailureKind::kCannotRead;
+    result.Detail = "cannot read the file";
     return false;
   }
   FormatError error;
   std::size_t trailing = 0;
-  std::string imagesWarning;
+  std::size_t lostImages = 0;
+  bool loaded = false;
   if (format == DrawingFormat::kJww) {
     JwwDocument doc;
     BoundImageList images;
-    const bool loaded = LoadJwwFromBytes(bytes, doc, images, &error, &trailing);
+    loaded = LoadJwwFromBytes(bytes, doc, images, &error, &trailing);
     std::string().swap(bytes);
-    std::size_t lostImages = 0;
     if (loaded) {
       changes = CountPointChanges(doc.Entities, doc.BlockDefs, doc.Header.Version, settings);
       lostImages = ReferencedImagesLeftOut(doc, images);
     }
     FreeJwwDocument(doc);
     ClearBoundImages(images);
-    if (!loaded) {
-      detail = error.Message();
-      return false;
-    }
-    if (lostImages > 0) {
-      imagesWarning = std::to_string(lostImages) +
-                      (lostImages == 1 ? " bound image is" : " bound images are") +
-                      " left out of the written drawing: a text refers to " +
-                      (lostImages == 1 ? "it" : "them") + ", but " +
-                      (lostImages == 1 ? "its" : "their") + " stored name is not a plain file name";
-    }
   } else {
     JwsDocument doc;
-    const bool loaded = LoadJwsFromBytes(bytes, doc, &error, &trailing);
+    loaded = LoadJwsFromBytes(bytes, doc, &error, &trailing);
     std::string().swap(bytes);
     if (loaded) changes = CountPointChanges(doc.Entities, doc.BlockDefs, doc.Version, settings);
     FreeJwsDocument(doc);
-    if (!loaded) {
-      detail = error.Message();
-      return false;
-    }
   }
-  // Worded, and joined, as the conversion words them.
-  if (trailing > 0) {
-    warning = std::to_string(trailing) + (trailing == 1 ? " byte" : " bytes") +
-              " after the end of the drawing " + (trailing == 1 ? "was" : "were") + " left out";
+  if (!loaded) {
+    result.Kind = FailureKindOf(error);
+    result.Detail = error.Message();
+    return false;
   }
-  if (!imagesWarning.empty()) warning += (warning.empty() ? "" : "; ") + imagesWarning;
+  auto warn = [&result](FileWarning kind, const std::string& text) {
+    result.Warning += (result.Warning.empty() ? "" : "; ") + text;
+    result.Warnings |= kind;
+  };
+  if (trailing > 0) warn(kWarnTrailingBytes, TrailingBytesWarning(trailing));
+  if (lostImages > 0) warn(kWarnImagesLeftOut, ImagesLeftOutWarning(lostImages));
   return true;
 }
 
+// The steps of the run, each decided by the function the run decides it
+// with, but with the writes left out.
 PlannedFile PlanItem(const BatchRequest& request, const BatchItem& item,
-                     std::set<fs::path>& backups) {
+                     DestinationFolders& folders, BackupLog& backups) {
   PlannedFile planned;
   FileResult& result = planned.Result;
   result.Source = item.Source;
@@ -110,46 +104,35 @@ PlannedFile PlanItem(const BatchRequest& request, const BatchItem& item,
 
   const std::optional<DrawingFormat> format = ScreenBatchFile(item.Source, result);
   if (!format) return planned;
+  if (!folders.Ready(item, result)) return planned;
 
   bool loaded = false;
   try {
-    loaded = LoadAndCount(*format, item.Source, request.Settings, planned.Changes, result.Warning,
-                          result.Detail);
+    loaded = LoadAndCount(*format, item.Source, request.Settings, planned.Changes, result);
   } catch (const std::bad_alloc&) {
+    result.Kind = FailureKind::kNotEnoughMemory;
     result.Detail = "not enough memory";
   } catch (const std::length_error&) {
+    result.Kind = FailureKind::kNotEnoughMemory;
     result.Detail = "not enough memory";
   }
-  if (!loaded) {
-    result.Outcome = FileOutcome::kLoadFailed;
+  auto fail = [&](FileOutcome outcome) {
+    result.Outcome = outcome;
     result.Warning.clear();
+    result.Warnings = kWarnNone;
     planned.Changes = {};
     return planned;
-  }
+  };
+  if (!loaded) return fail(FileOutcome::kLoadFailed);
 
-  fs::path backup;
-  if (!PlannedBackup(result.Destination, backups, backup)) {
-    result.Outcome = FileOutcome::kSaveFailed;
-    result.Detail = "no free backup name (.BAK, .BK1 to .BK9)";
-    result.Warning.clear();
-    return planned;
+  const BackupChoice backup = ChooseBackup(fs::path(result.Destination), &backups);
+  if (!backup.Possible) {
+    result.Kind = backup.Kind;
+    result.Detail = backup.Detail;
+    return fail(FileOutcome::kSaveFailed);
   }
-  std::error_code ec;
-  if (!backup.empty() && fs::is_directory(backup, ec)) {
-    // The rename onto a folder fails in the real run.
-    result.Outcome = FileOutcome::kSaveFailed;
-    result.Detail = "cannot keep the previous file as " + PathText(backup) + ": it is a folder";
-    result.Warning.clear();
-    return planned;
-  }
-  if (fs::is_directory(result.Destination, ec)) {
-    result.Outcome = FileOutcome::kSaveFailed;
-    result.Detail = "a folder is in the way at " + PathText(result.Destination);
-    result.Warning.clear();
-    return planned;
-  }
-  if (!backup.empty()) backups.insert(backup);
-  result.Backup = backup;
+  if (!backup.Backup.empty()) backups.Record(backup.Backup);
+  result.Backup = backup.Backup;
   return planned;
 }
 
@@ -189,10 +172,11 @@ DryRunReport PlanBatch(const BatchRequest& request) {
     report.RefusalPath = check.Path;
     return report;
   }
-  std::set<fs::path> backups;  // made by the items before, in the real run
+  DestinationFolders folders(request, false);
+  BackupLog backups;  // made by the items before, in the real run
   report.Files.reserve(request.Items.size());
   for (const BatchItem& item : request.Items) {
-    report.Files.push_back(PlanItem(request, item, backups));
+    report.Files.push_back(PlanItem(request, item, folders, backups));
   }
   return report;
 }

@@ -481,7 +481,7 @@ std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& record
   std::int32_t version = 0;
   if (!ReadJwwHeaderWords(in, version, got.Header)) {
     if (!in.Ok()) return DoesNotLoad(in.Error());
-    return DoesNotLoad(FormatError{UnreadableVersionReason(version), 8, 0});
+    return DoesNotLoad(UnreadableVersionError(version, 8));
   }
   got.Version = version;
   if (!DigestStream(in, version, StreamOptions{}, got)) return DoesNotLoad(in.Error());

@@ -70,7 +70,7 @@ bool ReadJwsHeader(ByteCursor& in, JwsDocument& doc, FormatError* error) {
   in.Skip(kUnusedHeaderBytes, "header");
   doc.Version = in.I32("version");
   if (in.Ok() && doc.Version > kNewestKnownVersion) {
-    if (error) *error = FormatError{UnreadableVersionReason(doc.Version), kVersionOffset, 0};
+    if (error) *error = UnreadableVersionError(doc.Version, kVersionOffset);
     return false;
   }
   doc.R1 = in.F64("header");

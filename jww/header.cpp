@@ -345,6 +345,13 @@ std::string UnreadableVersionReason(std::int32_t version) {
   return v + " is not read";
 }
 
+FormatError UnreadableVersionError(std::int32_t version, std::size_t offset) {
+  FormatError error{UnreadableVersionReason(version), offset, 0};
+  error.Problem = version > kNewestKnownVersion ? FormatProblem::kNewerVersion
+                                                : FormatProblem::kUnreadVersion;
+  return error;
+}
+
 bool ReadJwwHeader(ByteCursor& in, JwwDocument& doc) {
   ReadHeaderStart(in, doc);
   if (!in.Ok() || !IsReadableJwwVersion(doc.Header.Version)) return false;

@@ -26,6 +26,8 @@ bool IsReadableJwwVersion(std::int32_t version);
 // Why a drawing of `version` is not read ("format version 800 is newer than
 // any this program reads"); empty for a readable version.
 std::string UnreadableVersionReason(std::int32_t version);
+// The error for a drawing of an unreadable `version` stored at `offset`.
+FormatError UnreadableVersionError(std::int32_t version, std::size_t offset);
 
 // Reads the signature, the version and, for a readable version, the rest of
 // the header into `doc`, whose members hold their initial values. Returns

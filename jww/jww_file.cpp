@@ -80,7 +80,7 @@ bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& 
   ByteCursor in(bytes);
   if (!ReadJwwHeader(in, doc)) {
     if (in.Ok()) {
-      SetError(error, FormatError{UnreadableVersionReason(doc.Header.Version), 8, 0});
+      SetError(error, UnreadableVersionError(doc.Header.Version, 8));
     } else {
       SetError(error, in.Error());
     }

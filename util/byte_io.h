@@ -37,10 +37,18 @@ inline void StoreLittleEndian(char* p, T v) {
 }
 
 // What went wrong while reading a file, and where.
+// What kind of fault made a read fail, for callers that explain it.
+enum class FormatProblem {
+  kDamaged,        // the data is not what the format allows, or ends too soon (Need > 0)
+  kNewerVersion,   // a format version newer than any this program reads
+  kUnreadVersion,  // an older format version this program does not read
+};
+
 struct FormatError {
   std::string What;         // the field or rule that failed, e.g. "entity count"
   std::size_t Offset = 0;   // byte offset at which the failing read started
   std::size_t Need = 0;     // bytes the read asked for (0 when not a short read)
+  FormatProblem Problem = FormatProblem::kDamaged;
 
   std::string Message() const;
 };

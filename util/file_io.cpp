@@ -113,6 +113,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       destination_(std::move(other.destination_)),
       syncEach_(other.syncEach_),
       error_(std::move(other.error_)),
+      diskFull_(other.diskFull_),
       file_(std::move(other.file_)) {
   other.temp_.clear();
 }
@@ -124,6 +125,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     destination_ = std::move(other.destination_);
     syncEach_ = other.syncEach_;
     error_ = std::move(other.error_);
+    diskFull_ = other.diskFull_;
     file_ = std::move(other.file_);
     other.temp_.clear();
   }
@@ -140,10 +142,12 @@ StagedFile StagedFile::Written(std::filesystem::path temp, std::filesystem::path
   return staged;
 }
 
-StagedFile StagedFile::Failed(std::filesystem::path destination, std::string error) {
+StagedFile StagedFile::Failed(std::filesystem::path destination, std::string error,
+                              bool diskFull) {
   StagedFile staged;
   staged.destination_ = std::move(destination);
   staged.error_ = std::move(error);
+  staged.diskFull_ = diskFull;
   return staged;
 }
 
@@ -160,6 +164,7 @@ bool StagedFile::ReadyToCommit() {
   }
   // Closing reports a write the system could not do after all.
   if (file_.IsOpen() && !file_.Close()) {
+    diskFull_ = os::LastErrorIsDiskFull();
     error_ = os::LastErrorText();
     Abandon();
     return false;
@@ -232,7 +237,10 @@ StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view
     // Only a name already taken is worth another try.
     if (!file.IsOpen() && !std::filesystem::exists(std::filesystem::symlink_status(temp, ec))) break;
   }
-  if (!file.IsOpen()) return StagedFile::Failed(path, os::LastErrorText());
+  if (!file.IsOpen()) {
+    const bool full = os::LastErrorIsDiskFull();
+    return StagedFile::Failed(path, os::LastErrorText(), full);
+  }
   // From here on the staged file removes the temporary file unless it is
   // committed. It keeps the file open for the check that reads it back.
   StagedFile staged =
@@ -241,9 +249,12 @@ StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view
 
   const std::size_t allowed = failAfterBytes_ < bytes.size() ? failAfterBytes_ : bytes.size();
   std::string error;
+  bool full = false;
   if (!written.WriteAll(bytes.substr(0, allowed))) {
+    full = os::LastErrorIsDiskFull();
     error = os::LastErrorText();
   } else if (allowed < bytes.size()) {
+    full = true;
     error = os::DiskFullText();  // injected failure: disk full
   }
   if (error.empty() && !syncEachFile_) {
@@ -257,13 +268,16 @@ StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view
       written.StartWriteOut();
     }
   } else {
-    if (!written.Close() && error.empty()) error = os::LastErrorText();
+    if (!written.Close() && error.empty()) {
+      full = os::LastErrorIsDiskFull();
+      error = os::LastErrorText();
+    }
     if (error.empty()) {
       std::string why;
       if (!SyncOf(sync_).File(temp, why)) error = "could not be flushed to disk: " + why;
     }
   }
-  if (!error.empty()) return StagedFile::Failed(path, std::move(error));
+  if (!error.empty()) return StagedFile::Failed(path, std::move(error), full);
   return staged;
 }
 

@@ -80,6 +80,8 @@ class StagedFile {
   // True when the whole file was written; otherwise Error() says why.
   bool Ok() const { return !temp_.empty(); }
   const std::string& Error() const { return error_; }
+  // Whether the failure Error() tells of was a full disk (or quota).
+  bool DiskFull() const { return diskFull_; }
   // The temporary file that holds the bytes while staged.
   const std::filesystem::path& Path() const { return temp_; }
   const std::filesystem::path& Destination() const { return destination_; }
@@ -103,7 +105,8 @@ class StagedFile {
   // before the file is committed or removed.
   static StagedFile Written(std::filesystem::path temp, std::filesystem::path destination,
                             const DiskSync* syncEach, os::File file = {});
-  static StagedFile Failed(std::filesystem::path destination, std::string error);
+  static StagedFile Failed(std::filesystem::path destination, std::string error,
+                           bool diskFull = false);
 
  private:
   bool ReadyToCommit();  // written, and closed without an error
@@ -113,6 +116,7 @@ class StagedFile {
   std::filesystem::path destination_;
   const DiskSync* syncEach_ = nullptr;  // flush the folder after the rename; null: no flush
   std::string error_;
+  bool diskFull_ = false;
   os::File file_;
 
   friend class FileWriter;

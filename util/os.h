@@ -137,6 +137,9 @@ class FolderReader {
 std::string LastErrorText();
 // The text a full disk gives.
 std::string DiskFullText();
+// Whether the last failed call of this layer failed for want of space on
+// the disk (or of the user's quota there).
+bool LastErrorIsDiskFull();
 
 // This process's id, and whether a process with `pid` exists (of any user).
 long ProcessId();
@@ -161,6 +164,19 @@ struct FileIdentity {
   std::uint64_t Index = 0;
 };
 bool IdentityOf(const std::filesystem::path& path, FileIdentity& id);
+
+// Whether names in the existing folder `folder` are matched without regard
+// to letter case, so that "a.jww" and "A.JWW" name one file there. On
+// Windows they are. Elsewhere the folder tells: an entry looked up in other
+// case, else the kind of file system it is on (FAT, exFAT, SMB, or a folder
+// marked to ignore case); false when nothing tells.
+bool FolderIgnoresCase(const std::filesystem::path& folder);
+// `name` (UTF-8) with its letters in the one case that a folder which
+// ignores case compares them in.
+std::string CaseFolded(std::string_view name);
+// Whether this process may create files in the existing folder `folder`;
+// asks without writing anything.
+bool CanCreateIn(const std::filesystem::path& folder);
 
 // Shift-JIS (code page 932) and UTF-8. A byte sequence that cannot be
 // converted gives `bad` for its first byte and conversion goes on with the

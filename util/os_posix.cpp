@@ -4,10 +4,16 @@
 #include <iconv.h>
 #include <signal.h>
 #include <stdio.h>
+#include <linux/fs.h>
+#include <locale.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <wctype.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -311,6 +317,10 @@ std::string DiskFullText() {
   return std::strerror(ENOSPC);
 }
 
+bool LastErrorIsDiskFull() {
+  return errno == ENOSPC || errno == EDQUOT;
+}
+
 long ProcessId() {
   return static_cast<long>(::getpid());
 }
@@ -351,6 +361,138 @@ bool IdentityOf(const std::filesystem::path& path, FileIdentity& id) {
   id.Volume = static_cast<std::uint64_t>(st.st_dev);
   id.Index = static_cast<std::uint64_t>(st.st_ino);
   return true;
+}
+
+namespace {
+
+// `name` with its ASCII letters in the other case.
+std::string OtherCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return name;
+}
+
+enum class CaseAnswer { kIgnores, kTellsApart, kUnknown };
+
+// Looks `name` up in `dir` in other case: the same file means case is
+// ignored there, no file means it is not.
+CaseAnswer LookUpInOtherCase(int dir, const std::string& name, const struct stat& file) {
+  const std::string other = OtherCase(name);
+  if (other == name) return CaseAnswer::kUnknown;
+  struct stat st {};
+  if (::fstatat(dir, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return st.st_dev == file.st_dev && st.st_ino == file.st_ino ? CaseAnswer::kIgnores
+                                                                 : CaseAnswer::kTellsApart;
+  }
+  return errno == ENOENT ? CaseAnswer::kTellsApart : CaseAnswer::kUnknown;
+}
+
+// File systems that match names without regard to case.
+bool IsCaselessFileSystem(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) == 0) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case 0x4d44ul:      // FAT
+      case 0x2011bab0ul:  // exFAT
+      case 0xff534d42ul:  // CIFS
+      case 0xfe534d42ul:  // SMB2
+      case 0x517bul:      // SMB
+        return true;
+      default:
+        break;
+    }
+  }
+  // ext4 and f2fs folders marked to ignore case.
+  constexpr long kCasefoldFlag = 0x40000000;
+  long flags = 0;
+  return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & kCasefoldFlag) != 0;
+}
+
+}  // namespace
+
+bool FolderIgnoresCase(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : folder;
+  File dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.IsOpen()) return false;
+  // An entry with a letter in its name tells for certain.
+  if (DIR* entries = ::fdopendir(::dup(Fd(dir)))) {
+    CaseAnswer answer = CaseAnswer::kUnknown;
+    for (int seen = 0; seen < 64 && answer == CaseAnswer::kUnknown; ++seen) {
+      const struct dirent* entry = ::readdir(entries);
+      if (entry == nullptr) break;
+      const std::string name = entry->d_name;
+      struct stat st {};
+      if (name == "." || name == ".." ||
+          ::fstatat(Fd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;
+      }
+      answer = LookUpInOtherCase(Fd(dir), name, st);
+    }
+    ::closedir(entries);
+    if (answer != CaseAnswer::kUnknown) return answer == CaseAnswer::kIgnores;
+  }
+  return IsCaselessFileSystem(Fd(dir));
+}
+
+std::string CaseFolded(std::string_view name) {
+  // Letters beyond ASCII are folded by the C library's Unicode tables;
+  // bytes that are not UTF-8 stay as they are.
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  std::string out;
+  out.reserve(name.size());
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const auto b0 = static_cast<unsigned char>(name[i]);
+    std::size_t len = b0 < 0x80 ? 1 : b0 >= 0xc2 && b0 < 0xe0 ? 2 : b0 >= 0xe0 && b0 < 0xf0 ? 3
+                      : b0 >= 0xf0 && b0 < 0xf5 ? 4 : 0;
+    char32_t c = len == 1 ? b0 : len == 2 ? b0 & 0x1f : len == 3 ? b0 & 0x0f : b0 & 0x07;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto b = i + k < name.size() ? static_cast<unsigned char>(name[i + k]) : 0;
+      if ((b & 0xc0) != 0x80) {
+        len = 0;
+        break;
+      }
+      c = (c << 6) | (b & 0x3f);
+    }
+    if (len == 0 || (len == 3 && (c < 0x800 || (c >= 0xd800 && c < 0xe000))) ||
+        (len == 4 && (c < 0x10000 || c > 0x10ffff))) {
+      out += name[i++];  // not UTF-8: the byte as it is
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    } else {
+      if (utf8 != locale_t{}) c = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), utf8));
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+        i += len;
+        continue;
+      }
+      if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+      } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      } else {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      }
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    i += len;
+  }
+  return out;
+}
+
+bool CanCreateIn(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : folder;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 std::string Cp932ToUtf8(std::string_view sjis, std::string_view bad) {

@@ -436,6 +436,12 @@ std::string DiskFullText() {
   return ErrorText(ERROR_DISK_FULL);
 }
 
+bool LastErrorIsDiskFull() {
+  const DWORD error = ::GetLastError();
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
+         error == ERROR_DISK_QUOTA_EXCEEDED;
+}
+
 long ProcessId() {
   return static_cast<long>(::GetCurrentProcessId());
 }
@@ -499,6 +505,36 @@ bool IdentityOf(const std::filesystem::path& path, FileIdentity& id) {
   id.Volume = info.dwVolumeSerialNumber;
   id.Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
+}
+
+// NTFS, FAT and SMB shares match names without regard to case. A folder
+// can be marked to tell case apart, but treating it as one that does not
+// only ever makes the batch more careful.
+bool FolderIgnoresCase(const std::filesystem::path&) {
+  return true;
+}
+
+std::string CaseFolded(std::string_view name) {
+  bool ok = false;
+  std::wstring wide = Wide(CP_UTF8, name, ok);
+  if (!ok || wide.empty()) return std::string(name);
+  const int n = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+                                static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr, 0);
+  if (n <= 0) return std::string(name);
+  std::wstring upper(static_cast<std::size_t>(n), L'\0');
+  ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+                  static_cast<int>(wide.size()), upper.data(), n, nullptr, nullptr, 0);
+  return Utf8(upper.data(), n);
+}
+
+bool CanCreateIn(const std::filesystem::path& folder) {
+  // Opening the folder for adding a file asks its access rights, and
+  // creates nothing.
+  File handle = FromHandle(::CreateFileW(Native(folder).c_str(), FILE_ADD_FILE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
+  return handle.IsOpen();
 }
 
 std::string Cp932ToUtf8(std::string_view sjis, std::string_view bad) {

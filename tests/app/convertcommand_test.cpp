@@ -389,82 +389,59 @@ TEST_F(ConvertCommandTest, DrawingsThatFailAreListedAfterTheBatch) {
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
 }
 
-// The reasons lead with a Japanese sentence; the core's technical detail
-// texts (English) decide which.
-TEST(FailureReasons, EachUsualCauseHasItsSentence) {
-  const std::string disk = std::make_error_code(std::errc::no_space_on_device).message();
+// The reasons lead with a Japanese sentence, chosen by the outcome and the
+// kind of failure; every kind a load or a save can fail with has one.
+TEST(FailureReasons, EachKindHasItsSentence) {
   struct Case {
     FileOutcome outcome;
-    std::string detail;
+    FailureKind kind;
     std::string reason;
   };
   const Case cases[] = {
-      {FileOutcome::kWrongSignature, "", "図面ファイルではありません"},
-      {FileOutcome::kLoadFailed, FormatError{"version", 8, 4}.Message(),
+      {FileOutcome::kWrongSignature, FailureKind::kNone, "図面ファイルではありません"},
+      {FileOutcome::kLoadFailed, FailureKind::kCutShort,
        "ファイルが途中で切れているか、壊れています"},
-      {FileOutcome::kLoadFailed, FormatError{"object of an unknown class", 0x40, 0}.Message(),
-       "ファイルが壊れています"},
-      {FileOutcome::kLoadFailed, FormatError{UnreadableVersionReason(221), 8, 0}.Message(),
-       "対応していないバージョンの図面です"},
-      {FileOutcome::kLoadFailed, FormatError{UnreadableVersionReason(800), 8, 0}.Message(),
+      {FileOutcome::kLoadFailed, FailureKind::kDamaged, "ファイルが壊れています"},
+      {FileOutcome::kLoadFailed, FailureKind::kUnreadVersion, "対応していないバージョンの図面です"},
+      {FileOutcome::kLoadFailed, FailureKind::kNewerVersion,
        "このプログラムより新しいバージョンの図面です"},
-      {FileOutcome::kLoadFailed, "cannot read the file", "ファイルを読み込めません"},
-      {FileOutcome::kLoadFailed, "cannot open the file", "ファイルを読み込めません"},
-      {FileOutcome::kLoadFailed, "not enough memory", "メモリが足りません"},
-      {FileOutcome::kLoadFailed, "the file changed while it was converted",
-       "変換中にファイルが変更されました"},
-      {FileOutcome::kSaveFailed, "not enough memory", "メモリが足りません"},
-      {FileOutcome::kSaveFailed, "could not write /out/a.jww: No space left on device",
-       "ディスクの空きが足りません"},
-      {FileOutcome::kSaveFailed, "could not write /out/a.jww: " + disk,
-       "ディスクの空きが足りません"},
-      {FileOutcome::kSaveFailed, "could not write /out/a.jww: Permission denied",
-       "保存先に書き込めません"},
-      {FileOutcome::kSaveFailed,
-       "could not put the new file in place as /out/a.jww: Permission denied; the previous file "
-       "is back in its place",
-       "保存先に書き込めません"},
-      {FileOutcome::kSaveFailed, "cannot create folder /out/sub", "保存先に書き込めません"},
-      {FileOutcome::kSaveFailed, "the destination folder is gone", "保存先に書き込めません"},
-      {FileOutcome::kSaveFailed, "cannot keep the previous file as /out/a.BAK: Is a directory",
+      {FileOutcome::kLoadFailed, FailureKind::kCannotRead, "ファイルを読み込めません"},
+      {FileOutcome::kLoadFailed, FailureKind::kNotEnoughMemory, "メモリが足りません"},
+      {FileOutcome::kLoadFailed, FailureKind::kOther, "読み込めませんでした"},
+      {FileOutcome::kSaveFailed, FailureKind::kNotEnoughMemory, "メモリが足りません"},
+      {FileOutcome::kSaveFailed, FailureKind::kDiskFull, "ディスクの空きが足りません"},
+      {FileOutcome::kSaveFailed, FailureKind::kCannotWrite, "保存先に書き込めません"},
+      {FileOutcome::kSaveFailed, FailureKind::kBackupNotPossible,
        "前のファイルをバックアップにできません"},
-      {FileOutcome::kSaveFailed, "no free backup name (.BAK, .BK1 to .BK9)",
-       "前のファイルをバックアップにできません"},
-      {FileOutcome::kSaveFailed,
-       "the file was written but is not known to be safely on disk (Input/output error)",
+      {FileOutcome::kSaveFailed, FailureKind::kNotDurable,
        "ディスクに確実に保存されたか確かめられません"},
-      {FileOutcome::kSaveFailed, "a text of 70000 bytes is too long to be stored",
-       "保存できませんでした"},
-      // A written drawing that does not read back is that, whatever the reading said.
-      {FileOutcome::kVerifyFailed,
-       "the written drawing does not load: " + FormatError{"memo", 12, 1}.Message(),
-       "保存した図面を確認できませんでした"},
-      {FileOutcome::kConverted, "", ""},
-      {FileOutcome::kNotDrawing, "", ""},
-      {FileOutcome::kCancelled, "", ""},
+      {FileOutcome::kSaveFailed, FailureKind::kCannotCompose, "保存できませんでした"},
+      {FileOutcome::kVerifyFailed, FailureKind::kCheckFailed, "保存した図面を確認できませんでした"},
+      {FileOutcome::kConverted, FailureKind::kNone, ""},
+      {FileOutcome::kNotDrawing, FailureKind::kNone, ""},
+      {FileOutcome::kCancelled, FailureKind::kNone, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(failureReason(c.outcome, c.detail).toStdString(), c.reason) << c.detail;
+    EXPECT_EQ(failureReason(c.outcome, c.kind).toStdString(), c.reason)
+        << FailureKindName(c.kind);
   }
 
-  struct Warning {
-    std::string text;
-    std::string reason;
-  };
-  const Warning warnings[] = {
-      {"3 bytes after the end of the drawing were left out",
-       "図面の終わりより後ろのデータは保存していません"},
-      {"1 bound image is left out of the written drawing: a text refers to it, but its stored "
-       "name is not a plain file name",
-       "同梱された画像の一部を保存できませんでした"},
-      {"1 byte after the end of the drawing was left out; 2 bound images are left out of the "
-       "written drawing: a text refers to them, but their stored name is not a plain file name",
-       "図面の終わりより後ろのデータは保存していません。同梱された画像の一部を保存できませんでし"
-       "た"},
-  };
-  for (const Warning& w : warnings) {
-    EXPECT_EQ(warningReason(w.text).toStdString(), w.reason) << w.text;
-  }
+  EXPECT_EQ(warningReason(kWarnTrailingBytes).toStdString(),
+            "図面の終わりより後ろのデータは保存していません");
+  EXPECT_EQ(warningReason(kWarnImagesLeftOut).toStdString(),
+            "同梱された画像の一部を保存できませんでした");
+  EXPECT_EQ(warningReason(kWarnTrailingBytes | kWarnImagesLeftOut).toStdString(),
+            "図面の終わりより後ろのデータは保存していません。同梱された画像の一部を保存できませんでし"
+            "た");
+}
+
+// The kinds come from where the failure happened, whatever its text says.
+TEST(FailureReasons, KindsOfLoadErrors) {
+  EXPECT_EQ(FailureKindOf(FormatError{"version", 8, 4}), FailureKind::kCutShort);
+  EXPECT_EQ(FailureKindOf(FormatError{"object of an unknown class", 0x40, 0}),
+            FailureKind::kDamaged);
+  EXPECT_EQ(FailureKindOf(UnreadableVersionError(221, 8)), FailureKind::kUnreadVersion);
+  EXPECT_EQ(FailureKindOf(UnreadableVersionError(800, 8)), FailureKind::kNewerVersion);
 }
 
 // Through a real batch: the reason first, the detail after it.

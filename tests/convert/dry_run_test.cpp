@@ -80,25 +80,27 @@ TEST(DryRun, CountsThePointsTheSettingsWouldChange) {
   }
 }
 
-TEST(DryRun, PlannedBackupNames) {
+TEST(DryRun, ChosenBackupNames) {
   test::ScratchDir dir;
   const fs::path dest = dir / "a.jww";
-  fs::path backup = "stale";
-  EXPECT_TRUE(PlannedBackup(dest, {}, backup));
-  EXPECT_EQ(backup, fs::path());  // nothing there to move
+  BackupLog log;
+  BackupChoice choice = ChooseBackup(dest, &log);
+  EXPECT_TRUE(choice.Possible);
+  EXPECT_EQ(choice.Backup, fs::path());  // nothing there to move
 
   test::WriteFileBytes(dest, "old");
   test::WriteFileBytes(dir / "a.BAK", "older");
   test::WriteFileBytes(dir / "a.BK1", "oldest");
-  EXPECT_TRUE(PlannedBackup(dest, {}, backup));
-  EXPECT_EQ(backup, dir / "a.BAK");  // an older backup not of this batch is replaced
+  EXPECT_EQ(ChooseBackup(dest, &log).Backup, dir / "a.BAK");  // not this batch's: replaced
   // .BAK made earlier in the batch, .BK1 on disk, .BK2 to be made by then.
-  EXPECT_TRUE(PlannedBackup(dest, {dir / "a.BAK", dir / "a.BK2"}, backup));
-  EXPECT_EQ(backup, dir / "a.BK3");
+  log.Record(dir / "a.BAK");
+  log.Record(dir / "a.BK2");
+  EXPECT_EQ(ChooseBackup(dest, &log).Backup, dir / "a.BK3");
 
-  std::set<fs::path> all = {dir / "a.BAK"};
-  for (int n = 2; n <= 9; ++n) all.insert(dir / ("a.BK" + std::to_string(n)));
-  EXPECT_FALSE(PlannedBackup(dest, all, backup));
+  for (int n = 3; n <= 9; ++n) log.Record(dir / ("a.BK" + std::to_string(n)));
+  choice = ChooseBackup(dest, &log);
+  EXPECT_FALSE(choice.Possible);
+  EXPECT_EQ(choice.Kind, FailureKind::kBackupNotPossible);
   EXPECT_EQ(FilesBelow(dir.path()), (std::vector<std::string>{"a.BAK", "a.BK1", "a.jww"}));
 }
 
