@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <map>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "convert/dry_run.h"
 #include "drawing_fixture.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace {
@@ -532,6 +535,81 @@ TEST(RunBatch, MemoryBudgetLetsOneLargeFileAtATime) {
   report = RunBatch(request);
   EXPECT_EQ(Outcomes(report), std::vector<FileOutcome>(6, FileOutcome::kConverted));
   EXPECT_EQ(writer.Most(), 1);
+}
+
+// Names that differ only in letter case are one file where the
+// destination's file system ignores case (Windows, FAT, SMB), and two
+// elsewhere: the batch must not let the second drawing replace the first,
+// nor a backup it made, however the names are spelled.
+void CaseScenarios(const fs::path& root) {
+  const fs::path src1 = root / "src1";
+  const fs::path src2 = root / "src2";
+  const fs::path out = root / "out";
+  const fs::path out2 = root / "out2";
+  for (const fs::path& f : {src1, src2, out, out2}) fs::create_directories(f);
+  test::WriteFileBytes(src1 / "a.jww", test::FixtureJww(OnePoint(1, 1)));
+  test::WriteFileBytes(src2 / "A.JWW", test::FixtureJww(OnePoint(2, 1)));
+  test::WriteFileBytes(src1 / "A.jws", test::FixtureJws(OnePoint(3, 1)));
+  test::WriteFileBytes(out / "a.jww", "previous");
+  test::WriteFileBytes(out / "a.BAK", "older");
+  const bool caseless = os::FolderIgnoresCase(out);
+
+  BatchRequest request;
+  request.DestinationFolder = out;
+  ResetSettings(request.Settings);
+  AddBatchFile(request, src1 / "a.jww");
+  AddBatchFile(request, src2 / "A.JWW");
+  BatchReport report = RunBatch(request);
+  if (caseless) {
+    EXPECT_EQ(report.Refusal, BatchRefusal::kSameDestination);
+    EXPECT_EQ(test::ReadFileBytes(out / "a.jww"), "previous");
+  } else {
+    EXPECT_EQ(Outcomes(report), std::vector<FileOutcome>(2, FileOutcome::kConverted));
+    EXPECT_EQ(test::ReadFileBytes(out / "A.JWW"), test::FixtureJww(OnePoint(2, 0)));
+  }
+  EXPECT_EQ(test::ReadFileBytes(out / "a.BAK"), caseless ? "older" : "previous");
+
+  // A JWW and a JWS drawing of one base name share a backup name, however
+  // its letters are spelled.
+  test::WriteFileBytes(out2 / "a.jww", "previous jww");
+  test::WriteFileBytes(out2 / "A.jws", "previous jws");
+  request.DestinationFolder = out2;
+  request.Items.clear();
+  AddBatchFile(request, src1 / "a.jww");
+  AddBatchFile(request, src1 / "A.jws");
+  const fs::path second = caseless ? out2 / "A.BK1" : out2 / "A.BAK";
+  const DryRunReport plan = PlanBatch(request);
+  report = RunBatch(request);
+  ASSERT_EQ(Outcomes(report), std::vector<FileOutcome>(2, FileOutcome::kConverted));
+  for (const auto& results : {std::vector<fs::path>{plan.Files.at(0).Result.Backup,
+                                                    plan.Files.at(1).Result.Backup},
+                              std::vector<fs::path>{report.Results[0].Backup,
+                                                    report.Results[1].Backup}}) {
+    EXPECT_EQ(results, (std::vector<fs::path>{out2 / "a.BAK", second}));
+  }
+  EXPECT_EQ(test::ReadFileBytes(out2 / "a.BAK"), "previous jww");
+  EXPECT_EQ(test::ReadFileBytes(second), "previous jws");
+}
+
+TEST(RunBatch, NamesThatDifferOnlyInCase) {
+  test::ScratchDir dir;
+  CaseScenarios(dir.path());
+}
+
+// Linux folders that ignore case (a FAT stick, an SMB share, a casefold
+// ext4 folder) cannot be made without privileges and kernel support that a
+// test cannot count on: one given in SARUMO_TEST_CASELESS_DIR is used.
+TEST(RunBatch, NamesThatDifferOnlyInCaseOnACaselessFolder) {
+  const char* given = std::getenv("SARUMO_TEST_CASELESS_DIR");
+  if (given == nullptr || *given == '\0') {
+    GTEST_SKIP() << "no folder that ignores letter case: set SARUMO_TEST_CASELESS_DIR to one "
+                    "(on Windows the test above runs on one)";
+  }
+  const fs::path root = fs::path(given) / ("sarumo-case-" + std::to_string(os::ProcessId()));
+  fs::create_directories(root);
+  ASSERT_TRUE(os::FolderIgnoresCase(given));
+  CaseScenarios(root);
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -203,3 +203,82 @@ TEST(DryRun, BackupBlockedByAFolder) {
 
 }  // namespace
 }  // namespace sarumo
+
+namespace sarumo {
+namespace {
+
+// The plan and the run decide each file alike: the same outcome, kind,
+// destination, backup, detail and warning, in every situation where the
+// destination or its backup cannot simply be written.
+TEST(DryRun, PlanAndRunDecideAlike) {
+  struct Item {
+    const char* Name;
+    const char* Subfolder;
+  };
+  struct Case {
+    const char* What;
+    std::vector<Item> Items;
+    std::vector<const char*> Files;    // made in out/ beforehand
+    std::vector<const char*> Folders;  // made in out/ beforehand
+    std::vector<FileOutcome> Want;
+  };
+  const FileOutcome ok = FileOutcome::kConverted;
+  const FileOutcome save = FileOutcome::kSaveFailed;
+  const Case cases[] = {
+      {"new destination", {{"a.jww", ""}}, {}, {}, {ok}},
+      {"previous file kept", {{"a.jww", ""}}, {"a.jww"}, {}, {ok}},
+      {"a file where a mirrored folder goes", {{"a.jww", "sub"}}, {"sub"}, {}, {save}},
+      {"a file further up the mirrored folders", {{"a.jww", "sub/deeper"}}, {"sub"}, {}, {save}},
+      {"mirrored folders to be made", {{"a.jww", "new/deeper"}, {"a.jws", "new/deeper"}}, {}, {},
+       {ok, ok}},
+      {"a folder at the destination", {{"a.jww", ""}}, {}, {"a.jww"}, {save}},
+      {"a folder where the backup goes", {{"a.jww", ""}}, {"a.jww"}, {"a.BAK"}, {save}},
+      {"two drawings share a backup name", {{"a.jww", ""}, {"a.jws", ""}}, {"a.jww", "a.jws", "a.BAK"},
+       {}, {ok, ok}},
+      {"no backup name left",
+       {{"a.jww", ""}, {"a.jws", ""}},
+       {"a.jww", "a.jws", "a.BK1", "a.BK2", "a.BK3", "a.BK4", "a.BK5", "a.BK6", "a.BK7", "a.BK8",
+        "a.BK9"},
+       {},
+       {ok, save}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    test::ScratchDir dir;
+    const fs::path src = dir.Sub("src");
+    const fs::path out = dir.Sub("out");
+    FixtureDrawing drawing;
+    drawing.Points = {Pt(1, 1, 1)};
+    test::WriteFileBytes(src / "a.jww", test::FixtureJww(drawing) + "x");
+    test::WriteFileBytes(src / "a.jws", test::FixtureJws(drawing));
+    for (const char* f : c.Files) test::WriteFileBytes(out / f, "previous");
+    for (const char* f : c.Folders) fs::create_directories(out / f);
+    BatchRequest request;
+    request.DestinationFolder = out;
+    ResetSettings(request.Settings);
+    for (const Item& item : c.Items) AddBatchFile(request, src / item.Name, item.Subfolder);
+
+    const std::vector<std::string> before = FilesBelow(out);
+    const DryRunReport plan = PlanBatch(request);
+    EXPECT_EQ(FilesBelow(out), before);
+    const BatchReport run = RunBatch(request);
+    ASSERT_EQ(plan.Files.size(), c.Want.size());
+    ASSERT_EQ(run.Results.size(), c.Want.size());
+    for (std::size_t i = 0; i < c.Want.size(); ++i) {
+      SCOPED_TRACE(i);
+      const FileResult& planned = plan.Files[i].Result;
+      const FileResult& done = run.Results[i];
+      EXPECT_EQ(done.Outcome, c.Want[i]) << done.Detail;
+      EXPECT_EQ(planned.Outcome, done.Outcome);
+      EXPECT_EQ(planned.Kind, done.Kind);
+      EXPECT_EQ(planned.Destination, done.Destination);
+      EXPECT_EQ(planned.Backup, done.Backup);
+      EXPECT_EQ(planned.Detail, done.Detail);
+      EXPECT_EQ(planned.Warning, done.Warning);
+      EXPECT_EQ(planned.Warnings, done.Warnings);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sarumo
