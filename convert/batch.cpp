@@ -405,12 +405,15 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
   }
 
   // A killed run may have left its hidden temporary files where this batch
-  // writes; those whose writer is gone are removed.
+  // writes; those this machine's processes wrote and that have ended are
+  // removed.
   std::set<fs::path> folders{request.DestinationFolder};
   for (const BatchItem& item : request.Items) {
     folders.insert(BatchDestination(request, item).parent_path());
   }
-  for (const fs::path& folder : folders) RemoveStaleTemporaryFiles(folder);
+  for (const fs::path& folder : folders) {
+    report.LeftoversRemoved += RemoveStaleTemporaryFiles(folder);
+  }
 
   const std::size_t total = request.Items.size();
   report.Results.resize(total);
