@@ -50,6 +50,8 @@ const char* const kConvertHelp =
     "                           points would change, with the same exit status\n"
     "  -h, --help               show this help\n"
     "\n"
+    "Hidden temporary files that an interrupted run on this computer left in the\n"
+    "destination folders are removed first, with a line saying how many.\n"
     "Prints one line per file and a summary; shows progress on stderr when it is a\n"
     "terminal. Exit status: 0 when every drawing was converted, 1 when any was\n"
     "skipped or failed or was written without part of its content (a warning\n"
@@ -277,6 +279,11 @@ int RunConvert(const std::vector<std::string>& args) {
   std::size_t failures = 0;
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
     if (FailsRun(report.Results[i], named[i])) ++failures;
+  }
+  if (report.LeftoversRemoved > 0) {
+    std::printf("removed %zu temporary file(s) left by an interrupted run of this program on this "
+                "computer\n",
+                report.LeftoversRemoved);
   }
   const std::size_t converted = report.Count(FileOutcome::kConverted);
   std::printf("%zu converted, %zu skipped, %zu files\n", converted, total - converted, total);

@@ -24,6 +24,13 @@ namespace sarumo::cli {
 // input holds.
 std::string JsonString(std::string_view text);
 
+// Whether `text` is well-formed UTF-8 throughout: then JsonString gives it
+// without loss.
+bool IsUtf8(std::string_view text);
+
+// The bytes of `bytes` as lowercase hexadecimal digits, two per byte.
+std::string HexBytes(std::string_view bytes);
+
 class JsonWriter {
  public:
   JsonWriter& BeginObject();

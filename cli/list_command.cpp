@@ -24,13 +24,20 @@ const char* const kListHelp =
     "  --type all|jw?|jww|jws   which files: all (default), *.jw?, *.jww or *.jws\n"
     "  --json                   print one JSON document instead: {\"folder\": DIR,\n"
     "                           \"files\": [{\"name\", \"size\", \"type\", \"version\", \"memo\",\n"
-    "                           \"modified\", \"attributes\"}, ...]}, the same texts in UTF-8\n"
+    "                           \"modified\", \"attributes\"}, ...]}, the same texts in UTF-8;\n"
+    "                           a name that is not valid UTF-8 shows U+FFFD for each byte\n"
+    "                           that does not fit, and \"name_bytes\" beside it holds the\n"
+    "                           name's bytes as lowercase hexadecimal (only then). On\n"
+    "                           Windows names are UTF-16 and always given as UTF-8, with\n"
+    "                           no \"name_bytes\"; an unpaired surrogate shows as U+FFFD\n"
     "  -h, --help               show this help\n";
 
 namespace {
 
 // The rows as JSON. Names are given whole (control characters escaped, not
-// replaced as on a text line).
+// replaced as on a text line). A name that is not UTF-8, which only POSIX
+// systems allow, cannot be a JSON string as it is: "name" has U+FFFD for
+// the bytes that do not fit, and "name_bytes" the bytes themselves.
 std::string ListJson(const std::string& folder, const std::vector<const FileListRow*>& rows) {
   JsonWriter json;
   json.BeginObject();
@@ -40,6 +47,7 @@ std::string ListJson(const std::string& folder, const std::vector<const FileList
     const FileListRow& row = *rowAt;
     json.BeginObject();
     json.Key("name").String(row.Name);
+    if (!IsUtf8(row.Name)) json.Key("name_bytes").String(HexBytes(row.Name));
     json.Key("size").Number(row.Size);
     json.Key("type").String(ColumnText(row, 2));
     json.Key("version").String(ColumnText(row, 3));

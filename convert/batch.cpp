@@ -492,12 +492,15 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
   }
 
   // A killed run may have left its hidden temporary files where this batch
-  // writes; those whose writer is gone are removed.
+  // writes; those this machine's processes wrote and that have ended are
+  // removed.
   std::set<fs::path> staleFolders{request.DestinationFolder};
   for (const BatchItem& item : request.Items) {
     staleFolders.insert(BatchDestination(request, item).parent_path());
   }
-  for (const fs::path& folder : staleFolders) RemoveStaleTemporaryFiles(folder);
+  for (const fs::path& folder : staleFolders) {
+    report.LeftoversRemoved += RemoveStaleTemporaryFiles(folder);
+  }
 
   const std::size_t total = request.Items.size();
   report.Results.resize(total);

@@ -172,6 +172,9 @@ struct BatchReport {
   BatchRefusal Refusal = BatchRefusal::kNone;
   std::filesystem::path RefusalPath;
   std::vector<FileResult> Results;  // one per item, in the order of the request; empty when refused
+  // Temporary files an interrupted run of this program on this machine had
+  // left in the destination folders, removed before converting.
+  std::size_t LeftoversRemoved = 0;
 
   std::size_t Count(FileOutcome outcome) const;
 };

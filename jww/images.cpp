@@ -103,6 +103,10 @@ bool IsPlainFileName(const ArchiveString& name) {
   return true;
 }
 
+bool CanWriteBack(const TBindImageType& entry) {
+  return entry.Size != 0 && IsPlainFileName(entry.Name);
+}
+
 void ClearBoundImages(BoundImageList& images) {
   images.BoundImages.clear();
 }
@@ -139,14 +143,14 @@ void WriteBoundImages(ByteWriter& out, const JwwDocument& doc, BoundImageList& i
 
   std::int32_t count = 0;
   for (TBindImageType& entry : images.BoundImages) {
-    // Only an entry with bytes of its own and a plain name can be written back.
-    if (entry.Bytes.empty() || !IsPlainFileName(entry.Name)) entry.Referenced = false;
+    if (!CanWriteBack(entry)) entry.Referenced = false;
     if (entry.Referenced) ++count;
   }
   out.I32(count);
   for (const TBindImageType& entry : images.BoundImages) {
     if (!entry.Referenced) continue;
     WriteArchiveString(out, entry.Name);
+    // The size is that of the bytes held: 0 for a negative stored size.
     out.I32(static_cast<std::int32_t>(entry.Bytes.size()));
     out.Bytes(entry.Bytes);
   }
@@ -162,7 +166,7 @@ std::size_t ReferencedImagesLeftOut(const JwwDocument& doc, const BoundImageList
   for (const TEntBlockDef& def : doc.BlockDefs) MarkReferencedImages(def.Entities, marks);
   std::size_t lost = 0;
   for (const TBindImageType& entry : marks.BoundImages) {
-    if (entry.Referenced && entry.Size > 0 && !IsPlainFileName(entry.Name)) ++lost;
+    if (entry.Referenced && entry.Size != 0 && !CanWriteBack(entry)) ++lost;
   }
   return lost;
 }

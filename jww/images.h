@@ -17,8 +17,9 @@ struct TBindImageType {
   ArchiveString Name;  // file name as stored
   std::int32_t Size = 0;
   bool Referenced = false;
-  // The image's bytes, kept for an entry that can be written back: a plain
-  // name and a size above 0. Each entry has its own, whatever its name.
+  // The image's bytes, kept for an entry with a plain name and a size above
+  // 0. Each entry has its own, whatever its name. Empty for a negative size:
+  // such an entry has no bytes in the drawing.
   std::string Bytes;
 };
 
@@ -34,6 +35,11 @@ struct BoundImageList {
 // Only images with such a name are written back.
 bool IsPlainFileName(const ArchiveString& name);
 
+// Whether WriteBoundImages writes `entry` back when a text refers to it: a
+// plain name and a size other than 0. An entry of negative size is written
+// with size 0 and no bytes; one of size 0 is left out.
+bool CanWriteBack(const TBindImageType& entry);
+
 void ClearBoundImages(BoundImageList& images);
 // Returns in.Ok().
 bool ReadBoundImages(ByteCursor& in, BoundImageList& images);
@@ -41,9 +47,10 @@ bool ReadBoundImages(ByteCursor& in, BoundImageList& images);
 // and leaves `Referenced` set on exactly those.
 void WriteBoundImages(ByteWriter& out, const JwwDocument& doc, BoundImageList& images);
 
-// The images a text of `doc` refers to that WriteBoundImages cannot write
-// back although the drawing held bytes for them: their stored name is not a
-// plain file name.
+// The images a text of `doc` refers to that WriteBoundImages leaves out
+// only because their stored name is not a plain file name (CanWriteBack
+// refuses them, and their size is not 0). The conversion warns about these,
+// and a dry run counts them.
 std::size_t ReferencedImagesLeftOut(const JwwDocument& doc, const BoundImageList& images);
 
 }  // namespace sarumo

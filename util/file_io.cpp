@@ -1,6 +1,6 @@
 #include "util/file_io.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -225,9 +225,10 @@ void StagedFile::Abandon() {
 
 StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view bytes) const {
   const std::filesystem::path folder = FolderOf(path);
-  // The process id in the name lets a later run prove the file stale.
+  // The machine's token and the process id in the name let a later run on
+  // this machine prove the file stale.
   const std::string stem = "." + PathText(path.filename()) + std::string(kTemporaryInfix) +
-                           std::to_string(os::ProcessId()) + "-";
+                           ThisHostToken() + "-" + std::to_string(os::ProcessId()) + "-";
   std::filesystem::path temp;
   os::File file;
   for (int attempt = 0; attempt < 100 && !file.IsOpen(); ++attempt) {
@@ -347,28 +348,77 @@ void WriteOutQueue::Run() {
   }
 }
 
-std::optional<long> TemporaryFileOwner(std::string_view name) {
-  // ".NAME.sarumo-PID-XXXXXX": a dot, a name, the infix, digits, a dash and
-  // six letters or digits.
+std::string HostToken(std::string_view identity) {
+  // 64-bit FNV-1a: short, the same everywhere, and plenty to tell the
+  // machines sharing a folder apart.
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (char c : identity) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token(16, '0');
+  for (std::size_t i = token.size(); i-- > 0; hash >>= 4) token[i] = kHex[hash & 0xf];
+  return token;
+}
+
+const std::string& ThisHostToken() {
+  static const std::string token = HostToken(os::MachineIdentity());
+  return token;
+}
+
+namespace {
+
+constexpr std::size_t kHostTokenLength = 16;
+constexpr std::size_t kSuffixLength = 6;
+
+bool IsLowerHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+bool IsLetterOrDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A process id as FileWriter writes it: decimal digits without a leading
+// zero, from 1 to the largest process id of this system.
+std::optional<std::int64_t> ParseProcessId(std::string_view digits) {
+  if (digits.empty() || digits[0] == '0') return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (value > static_cast<std::uint64_t>(os::LargestProcessId())) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+std::optional<TemporaryOwner> TemporaryFileOwner(std::string_view name) {
+  // ".NAME.sarumo-HOST-PID-XXXXXX": a dot, a name, the infix, the host's
+  // token, a dash, the process id, a dash and six letters or digits.
   const std::size_t at = name.rfind(kTemporaryInfix);
-  if (name.size() < 2 || name[0] != '.' || at == std::string_view::npos || at < 2) {
+  if (name.empty() || name[0] != '.' || at == std::string_view::npos || at < 2) {
     return std::nullopt;
   }
   std::string_view rest = name.substr(at + kTemporaryInfix.size());
-  const std::size_t dash = rest.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash > 10 || rest.size() != dash + 7) {
+  if (rest.size() < kHostTokenLength + 1 + 1 + 1 + kSuffixLength) return std::nullopt;
+  const std::string_view host = rest.substr(0, kHostTokenLength);
+  const std::string_view suffix = rest.substr(rest.size() - kSuffixLength);
+  if (rest[kHostTokenLength] != '-' || rest[rest.size() - kSuffixLength - 1] != '-') {
     return std::nullopt;
   }
-  long pid = 0;
-  for (char c : rest.substr(0, dash)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    pid = pid * 10 + (c - '0');
+  if (!std::all_of(host.begin(), host.end(), IsLowerHex) ||
+      !std::all_of(suffix.begin(), suffix.end(), IsLetterOrDigit)) {
+    return std::nullopt;
   }
-  for (char c : rest.substr(dash + 1)) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
-  }
-  if (pid <= 0) return std::nullopt;
-  return pid;
+  const std::optional<std::int64_t> pid = ParseProcessId(
+      rest.substr(kHostTokenLength + 1, rest.size() - kHostTokenLength - 1 - kSuffixLength - 1));
+  if (!pid) return std::nullopt;
+  return TemporaryOwner{std::string(host), *pid};
 }
 
 std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
@@ -376,12 +426,12 @@ std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
-    const std::string name = PathText(it->path().filename());
-    const std::optional<long> owner = TemporaryFileOwner(name);
-    if (!owner || os::ProcessIsRunning(*owner)) continue;
+    const std::optional<TemporaryOwner> owner =
+        TemporaryFileOwner(PathText(it->path().filename()));
+    if (!owner || owner->Host != ThisHostToken() || os::ProcessIsRunning(owner->Process)) continue;
     std::error_code typeError;
     // Only a regular file of ours; a folder or a link of that name is not.
-    if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+    if (it->symlink_status(typeError).type() != std::filesystem::file_type::regular) continue;
     if (os::Remove(it->path())) ++removed;
   }
   return removed;

@@ -153,7 +153,7 @@ class WriteOutQueue {
 };
 
 // Writes whole files. Each file goes into a hidden temporary file in the
-// destination folder (".NAME.sarumo-PID-XXXXXX") that is renamed over the path
+// destination folder (".NAME.sarumo-HOST-PID-XXXXXX", see below) that is renamed over the path
 // at the end, so that the path holds either the old file or the complete new
 // one, never a part, even when the process is killed. On failure the
 // temporary file is removed and the path is untouched.
@@ -201,18 +201,39 @@ class FileWriter {
   WriteOutQueue* writeOut_;
 };
 
-// The hidden temporary files of FileWriter are named ".NAME.sarumo-PID-XXXXXX",
-// PID being the writing process's id.
+// The hidden temporary files of FileWriter are named
+// ".NAME.sarumo-HOST-PID-XXXXXX": NAME the destination's name, HOST this
+// machine's token (ThisHostToken), PID the writing process's id in decimal
+// and XXXXXX six random letters and digits. Host and process together say
+// whose file it is: a process id means nothing on another machine, or in
+// another container, that writes into the same shared folder.
 inline constexpr std::string_view kTemporaryInfix = ".sarumo-";
 
-// The process id in the name of one of FileWriter's temporary files, or
-// nothing when `name` is not such a name.
-std::optional<long> TemporaryFileOwner(std::string_view name);
+// A machine's token: 16 lowercase hexadecimal digits, a hash of `identity`
+// (os::MachineIdentity gives this machine's).
+std::string HostToken(std::string_view identity);
+// This machine's token, found once.
+const std::string& ThisHostToken();
 
-// Removes the temporary files in `folder` that a killed run left: regular
-// files with FileWriter's name pattern whose writing process no longer
-// exists. Files of a running process, and anything else, are left alone.
-// Returns how many were removed.
+// Who wrote one of FileWriter's temporary files, by its name.
+struct TemporaryOwner {
+  std::string Host;           // a HostToken
+  std::int64_t Process = 0;   // from 1 to os::LargestProcessId()
+  bool operator==(const TemporaryOwner&) const = default;
+};
+
+// The owner named by `name` when it is exactly of the form FileWriter
+// gives its temporary files; nothing for any other name, and for a process
+// id that is out of range (too many digits, a leading zero, beyond the
+// largest process id of this system).
+std::optional<TemporaryOwner> TemporaryFileOwner(std::string_view name);
+
+// Removes the temporary files in `folder` that an interrupted run of this
+// program on this machine left: regular files (not links, not folders)
+// whose names are exactly of FileWriter's form, with this machine's token
+// and the id of a process that no longer exists. Anything else is left
+// alone: a file of another machine, of a running process, or of a name this
+// program does not make. Returns how many were removed.
 std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 }  // namespace sarumo

@@ -142,8 +142,19 @@ std::string DiskFullText();
 bool LastErrorIsDiskFull();
 
 // This process's id, and whether a process with `pid` exists (of any user).
-long ProcessId();
-bool ProcessIsRunning(long pid);
+// Process ids are from 1 to LargestProcessId(); no other number is one.
+std::int64_t ProcessId();
+bool ProcessIsRunning(std::int64_t pid);
+std::int64_t LargestProcessId();
+
+// Text that tells this machine apart from others, for names that must say
+// which machine made them: the host name and, where the system has them,
+// the machine's id (Linux: /etc/machine-id; Windows: the MachineGuid of
+// the registry) and the namespace its process ids belong to (Linux: a
+// container has its own). The same for every process of this machine that
+// sees the same process ids, and across restarts of the machine. Not
+// secret, not meant to be shown: only compared.
+std::string MachineIdentity();
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::uint64_t PhysicalMemoryBytes();

@@ -321,14 +321,50 @@ bool LastErrorIsDiskFull() {
   return errno == ENOSPC || errno == EDQUOT;
 }
 
-long ProcessId() {
-  return static_cast<long>(::getpid());
+std::int64_t ProcessId() {
+  return static_cast<std::int64_t>(::getpid());
 }
 
-bool ProcessIsRunning(long pid) {
-  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+std::int64_t LargestProcessId() {
+  return std::numeric_limits<pid_t>::max();
+}
+
+bool ProcessIsRunning(std::int64_t pid) {
+  if (pid <= 0 || pid > LargestProcessId()) return false;
   // Permission denied means a process of another user: it is running.
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+namespace {
+
+// The first line of a small text file, or nothing.
+std::string FirstLine(const char* path) {
+  File file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.IsOpen()) return {};
+  char buffer[256];
+  std::size_t got = 0;
+  if (!file.Read(buffer, sizeof buffer, got)) return {};
+  const std::string_view text(buffer, got);
+  return std::string(text.substr(0, text.find('\n')));
+}
+
+}  // namespace
+
+std::string MachineIdentity() {
+  std::string identity = "host:";
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0) identity += host;
+  // Containers often share their host's name; the machine id and the
+  // process-id namespace tell them apart. The boot id would too, but it
+  // changes with every restart, after which a killed run's files would no
+  // longer be known as this machine's.
+  std::string machine = FirstLine("/etc/machine-id");
+  if (machine.empty()) machine = FirstLine("/var/lib/dbus/machine-id");
+  identity += "\nmachine:" + machine;
+  char ns[128];
+  const ssize_t n = ::readlink("/proc/self/ns/pid", ns, sizeof ns);
+  if (n > 0) identity += "\npids:" + std::string(ns, static_cast<std::size_t>(n));
+  return identity;
 }
 
 std::uint64_t PhysicalMemoryBytes() {

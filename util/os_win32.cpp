@@ -438,16 +438,20 @@ std::string DiskFullText() {
 
 bool LastErrorIsDiskFull() {
   const DWORD error = ::GetLastError();
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
-         error == ERROR_DISK_QUOTA_EXCEEDED;
+  // 1295: the user's disk quota is used up.
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == 1295;
 }
 
-long ProcessId() {
-  return static_cast<long>(::GetCurrentProcessId());
+std::int64_t ProcessId() {
+  return static_cast<std::int64_t>(::GetCurrentProcessId());
 }
 
-bool ProcessIsRunning(long pid) {
-  if (pid <= 0 || static_cast<unsigned long>(pid) > 0xFFFFFFFFul) return false;
+std::int64_t LargestProcessId() {
+  return 0xFFFFFFFF;  // a DWORD
+}
+
+bool ProcessIsRunning(std::int64_t pid) {
+  if (pid <= 0 || pid > LargestProcessId()) return false;
   HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
   if (process == nullptr) {
     // Access denied means a process of another user: it is running.
@@ -457,6 +461,32 @@ bool ProcessIsRunning(long pid) {
   const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
   ::CloseHandle(process);
   return running;
+}
+
+std::string MachineIdentity() {
+  std::string identity = "host:";
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+  if (::GetComputerNameW(name, &length)) identity += Utf8(name, static_cast<int>(length));
+  // Set up with Windows and kept for the machine's life; the 64-bit view of
+  // the registry, also for a 32-bit program.
+  identity += "\nmachine:";
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+    wchar_t guid[64] = {};
+    DWORD bytes = sizeof guid - sizeof(wchar_t);
+    DWORD type = 0;
+    if (::RegQueryValueExW(key, L"MachineGuid", nullptr, &type, reinterpret_cast<BYTE*>(guid),
+                           &bytes) == ERROR_SUCCESS &&
+        type == REG_SZ) {
+      int units = 0;
+      while (static_cast<DWORD>(units) < bytes / sizeof(wchar_t) && guid[units] != L'\0') ++units;
+      identity += Utf8(guid, units);
+    }
+    ::RegCloseKey(key);
+  }
+  return identity;
 }
 
 std::uint64_t PhysicalMemoryBytes() {

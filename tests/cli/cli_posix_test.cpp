@@ -1,5 +1,8 @@
 // sarumo-cli end to end where the test needs POSIX: names that Windows
 // does not allow, python3 to parse the JSON and bash for the completion.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 
 #include "cli_fixture.h"
 #include "util/encoding.h"
+#include "util/file_io.h"
 
 namespace sarumo {
 namespace {
@@ -26,7 +30,8 @@ const char* const kPython = "/usr/bin/python3";
 
 // list --json and info --json parse as JSON, in UTF-8, with names that hold
 // quotes, control characters, Japanese and bytes that are not UTF-8 (names
-// that Windows does not allow).
+// that Windows does not allow). Such a name comes with its bytes, which
+// name the file; the others come without.
 TEST(Cli, JsonOutputsParse) {
   test::ScratchDir dir;
   FixtureDrawing memoDrawing = Drawing({Pt(1, 1, 1)});
@@ -57,11 +62,14 @@ TEST(Cli, JsonOutputsParse) {
   Outcome parsed = RunProgram(
       kPython,
       {"-c",
-       "import json, sys\n"
+       "import json, os, sys\n"
        "d = json.loads(open(sys.argv[1], 'rb').read().decode('utf-8'))\n"
        "print(ascii(d['folder'] == sys.argv[3]))\n"
        "for f in d['files']:\n"
        "    print(ascii(f['name']), f['size'] > 0, f['type'], f['version'], ascii(f['memo']))\n"
+       "    if 'name_bytes' in f:\n"
+       "        name = bytes.fromhex(f['name_bytes'])\n"
+       "        print(name, os.path.isfile(os.path.join(os.fsencode(sys.argv[3]), name)))\n"
        "i = json.loads(open(sys.argv[2], 'rb').read().decode('utf-8'))\n"
        "print(ascii(i['memo']), ascii(i['block_definitions'][0]['name']))\n",
        PathText(dir / "list.json"), PathText(dir / "info.json"), PathText(dir.path())});
@@ -73,7 +81,44 @@ TEST(Cli, JsonOutputsParse) {
       "'say \"hi\".jws' True .JWS 351 ''\n"
       "'\\u56f3\\u9762.jww' True .JWW 600 '\\u4e00\\u884c\\u76ee\"\\u4e8c\"\\\\\\u884c\\u76ee'\n"
       "'\\ufffd.txt' True .TXT  ''\n"
+      "b'\\xff.txt' True\n"
       "'\\u4e00\\u884c\\u76ee\\r\\n\"\\u4e8c\"\\\\\\u884c\\u76ee' '\\u67f1\"1\"'\n");
+}
+
+// A convert removes what an interrupted run on this computer left in the
+// destination, and says so; another computer's temporary file and a user's
+// file of a similar name stay.
+TEST(Cli, ConvertRemovesThisComputersLeftovers) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string here = ThisHostToken();
+  const std::string other = here == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
+
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path out = dir.Sub("out");
+  test::WriteFileBytes(src / "a.jww", test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  const std::string stale = ".a.jww.sarumo-" + here + "-" + dead + "-Ab12cd";
+  const std::string elsewhere = ".a.jww.sarumo-" + other + "-" + dead + "-Ab12cd";
+  test::WriteFileBytes(out / stale, "cut off");
+  test::WriteFileBytes(out / elsewhere, "being written on another computer");
+  test::WriteFileBytes(out / ".plan.sarumo-2024-backup", "the user's");
+
+  Outcome r = Cli({"convert", "--dest", PathText(out), PathText(src / "a.jww")});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "converted: " + PathText(src / "a.jww") + " -> " + PathText(out / "a.jww") +
+                       "\nremoved 1 temporary file(s) left by an interrupted run of this program "
+                       "on this computer\n1 converted, 0 skipped, 1 files\n");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.insert(PathText(e.path().filename()));
+  EXPECT_EQ(names, (std::set<std::string>{"a.jww", elsewhere, ".plan.sarumo-2024-backup"}));
+
+  // Nothing left: nothing said.
+  r = Cli({"convert", "--dest", PathText(out), PathText(src / "a.jww")});
+  EXPECT_EQ(r.Out.find("removed"), std::string::npos) << r.Out;
 }
 
 // Every option of every help text is completed.

@@ -7,6 +7,7 @@
 namespace sarumo::cli {
 namespace {
 
+// IsUtf8 tells the texts JsonString keeps whole from those it changes.
 TEST(JsonString, EscapesAndKeepsTheOutputUtf8) {
   struct Case {
     std::string In;
@@ -39,7 +40,9 @@ TEST(JsonString, EscapesAndKeepsTheOutputUtf8) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.In);
     EXPECT_EQ(JsonString(c.In), c.Want);
+    EXPECT_EQ(IsUtf8(c.In), c.Want.find("\xEF\xBF\xBD") == std::string::npos);
   }
+  EXPECT_EQ(HexBytes(std::string("\xff.a\0\x10", 5)), "ff2e610010");
 }
 
 TEST(JsonWriter, PlacesCommasAndNesting) {

@@ -75,7 +75,8 @@ TEST(ConversionLosses, LongTextsConvertWhole) {
 
 // Two bound images of one name: the one the text refers to keeps its own
 // bytes. A referred image whose name is not a plain file name cannot be
-// written back, and the conversion says so.
+// written back, and the conversion says so. One stored with a negative size
+// is written back with size 0, and checked as such after writing.
 TEST(ConversionLosses, BoundImages) {
   FixtureDrawing d = Drawing(700);
   d.Texts = {test::Text(0, 0, "^@BM%temp%pic.bmp,1")};
@@ -96,6 +97,15 @@ TEST(ConversionLosses, BoundImages) {
   EXPECT_EQ(c.Result.Warning,
             "1 bound image is left out of the written drawing: a text refers to it, but its "
             "stored name is not a plain file name");
+  EXPECT_EQ(test::ByteDifference(c.Written, test::FixtureJww(want)), "");
+
+  d.Texts = {test::Text(0, 0, "^@BM%temp%neg.bmp,1"), test::Text(0, 0, "^@BM%temp%zero.bmp,1")};
+  d.Images = {{"neg.bmp", "", -8}, {"zero.bmp", "", 0}};
+  want.Texts = d.Texts;
+  want.Images = {{"neg.bmp", ""}};
+  c = ConvertFile(DrawingFormat::kJww, test::FixtureJww(d));
+  ASSERT_EQ(c.Result.Outcome, ConversionOutcome::kConverted) << c.Result.Detail;
+  EXPECT_EQ(c.Result.Warning, "");
   EXPECT_EQ(test::ByteDifference(c.Written, test::FixtureJww(want)), "");
 }
 

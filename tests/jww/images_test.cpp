@@ -234,18 +234,37 @@ TEST_F(WriteBoundImagesTest, AnEntryIsWrittenWithItsOwnBytes) {
   EXPECT_EQ(test::ByteDifference(Write(DocWithTexts({"^@BM%temp%A.bmp,1"})), want), "");
 }
 
-// Written back only with a plain name and bytes; a text that refers to an
-// image left out for its name is counted, so that the loss can be reported.
+// Written back only with a plain name and a size other than 0; a negative
+// size is written back as 0 with no bytes. A text that refers to an image
+// left out for its name is counted, so that the loss can be reported.
 TEST_F(WriteBoundImagesTest, ImagesThatCannotBeWrittenBack) {
   images_.BoundImages = {{"a/b.bmp", 3, false, ""},
                          {"empty.bmp", 0, false, ""},
                          {"neg.bmp", -1, false, ""},
+                         {"neg\\x.bmp", -2, false, ""},
                          {"kept.bmp", 1, false, "K"},
                          {"c:d.bmp", 2, false, ""}};
-  const JwwDocument doc = DocWithTexts({"^@BM%temp%a/b.bmp,", "^@BM%temp%empty.bmp,",
-                                        "^@BM%temp%neg.bmp,", "^@BM%temp%kept.bmp,"});
-  EXPECT_EQ(test::ByteDifference(Write(doc), Section({"kept.bmp"}, {"K"})), "");
-  EXPECT_EQ(ReferencedImagesLeftOut(doc, images_), 1u);  // a/b.bmp; c:d.bmp is not referred to
+  const JwwDocument doc =
+      DocWithTexts({"^@BM%temp%a/b.bmp,", "^@BM%temp%empty.bmp,", "^@BM%temp%neg.bmp,",
+                    "^@BM%temp%neg\\x.bmp,", "^@BM%temp%kept.bmp,"});
+  EXPECT_EQ(test::ByteDifference(Write(doc), Section({"neg.bmp", "kept.bmp"}, {"", "K"})), "");
+  // a/b.bmp and neg\x.bmp; c:d.bmp is not referred to, empty.bmp has nothing to lose.
+  EXPECT_EQ(ReferencedImagesLeftOut(doc, images_), 2u);
+}
+
+// Read and written back: a referred entry of negative size comes out with
+// size 0 and no bytes, one of size 0 not at all.
+TEST_F(WriteBoundImagesTest, ANegativeSizeIsWrittenBackAsZero) {
+  test::Bytes section;
+  section.i32(3).str("neg.bmp").i32(-4).str("zero.bmp").i32(0).str("x.bmp").i32(1).raw("X");
+  ByteCursor in(section);
+  ASSERT_TRUE(ReadBoundImages(in, images_));
+  test::Bytes want;
+  want.i32(1).str("neg.bmp").i32(0);
+  EXPECT_EQ(test::ByteDifference(
+                Write(DocWithTexts({"^@BM%temp%neg.bmp,1", "^@BM%temp%zero.bmp,1"})), want),
+            "");
+  EXPECT_EQ(ReferencedImagesLeftOut(DocWithTexts({"^@BM%temp%neg.bmp,1"}), images_), 0u);
 }
 
 TEST_F(WriteBoundImagesTest, NamesAreWrittenAsStoredAndSizesFromTheBytes) {

@@ -82,7 +82,7 @@ class KilledBatch : public testing::Test {
 
   // Checks the folder after a kill; counts what it found per drawing.
   void CheckAfterKill(const fs::path& out) {
-    static const std::regex kTemp(R"(\.(d\d\d)\.jww\.sarumo-\d+-[A-Za-z0-9]{6})");
+    static const std::regex kTemp(R"(\.(d\d\d)\.jww\.sarumo-[0-9a-f]{16}-\d+-[A-Za-z0-9]{6})");
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(out)) {
       const std::string name = PathText(e.path().filename());

@@ -20,8 +20,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "byte_builder.h"
@@ -98,8 +100,12 @@ struct FixtureBlockDef {
 };
 
 struct FixtureImage {
+  FixtureImage(ArchiveString name, std::string bytes, std::optional<std::int32_t> size = {})
+      : Name(std::move(name)), Bytes(std::move(bytes)), Size(size) {}
+
   ArchiveString Name;
   std::string Bytes;
+  std::optional<std::int32_t> Size;  // the stored size when not that of Bytes
 };
 
 // The drawing's entity list holds its lines, then its points, texts and
@@ -141,7 +147,7 @@ inline std::string FixtureImages(const FixtureDrawing& d) {
   b.i32(static_cast<std::int32_t>(d.Images.size()));
   for (const FixtureImage& image : d.Images) {
     AppendStoredString(b, image.Name);
-    b.i32(static_cast<std::int32_t>(image.Bytes.size())).raw(image.Bytes);
+    b.i32(image.Size.value_or(static_cast<std::int32_t>(image.Bytes.size()))).raw(image.Bytes);
   }
   return b.str();
 }

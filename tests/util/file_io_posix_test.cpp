@@ -20,31 +20,52 @@ namespace {
 namespace fs = std::filesystem;
 using test::FileIoTest;
 
-// Only files of our pattern whose writer has ended are removed.
-TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFiles) {
+// Only regular files of exactly the program's form, written on this machine
+// by a process that has ended, are removed.
+TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFilesOfThisMachine) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   ASSERT_FALSE(os::ProcessIsRunning(child));
-  ASSERT_TRUE(os::ProcessIsRunning(::getpid()));
   const std::string dead = std::to_string(child);
   const std::string alive = std::to_string(::getpid());
+  const std::string here = ThisHostToken();
+  const std::string other = here == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
 
-  Put(dir_ / (".a.jww.sarumo-" + dead + "-abcdef"), "cut off");
-  Put(dir_ / (".b.jws.sarumo-" + dead + "-XYZ123"), "cut off");
-  Put(dir_ / (".c.jww.sarumo-" + alive + "-abcdef"), "being written");
-  Put(dir_ / ".d.jww.sarumo-abcdef", "no process id: cannot be proved stale");
-  Put(dir_ / "a.jww", "drawing");
-  fs::create_directory(dir_ / (".e.jww.sarumo-" + dead + "-abcdef"));
-  fs::create_symlink(dir_ / "a.jww", dir_ / (".f.jww.sarumo-" + dead + "-abcdef"));
+  enum Kind { kFile, kFolder, kLink };
+  const struct {
+    std::string name;
+    Kind kind;
+    bool removed;
+  } cases[] = {
+      {".a.jww.sarumo-" + here + "-" + dead + "-abcdef", kFile, true},
+      {".b.jws.sarumo-" + here + "-" + dead + "-XYZ123", kFile, true},
+      {".c.jww.sarumo-" + here + "-" + alive + "-abcdef", kFile, false},  // being written
+      {".d.jww.sarumo-" + other + "-" + dead + "-abcdef", kFile, false},  // another machine's
+      {".plan.sarumo-2024-backup", kFile, false},                         // the user's
+      {".e.jww.sarumo-" + dead + "-abcdef", kFile, false},                // the older form
+      {".f.jww.sarumo-abcdef", kFile, false},
+      {".g.jww.sarumo-" + here + "-" + dead + "-abcdef.bak", kFile, false},
+      {".h.jww.sarumo-" + here + "-0" + dead + "-abcdef", kFile, false},
+      {".i.jww.sarumo-" + here + "-18446744073709551617-abcdef", kFile, false},  // overflows
+      {".j.jww.sarumo-" + here + "-" + dead + "-abcdef", kFolder, false},
+      {".k.jww.sarumo-" + here + "-" + dead + "-abcdef", kLink, false},
+      {"a.jww", kFile, false},
+  };
+  std::set<std::string> kept;
+  for (const auto& c : cases) {
+    const fs::path path = dir_ / c.name;
+    if (c.kind == kFile) Put(path, "bytes of " + c.name);
+    if (c.kind == kFolder) fs::create_directory(path);
+    if (c.kind == kLink) fs::create_symlink(dir_ / "a.jww", path);
+    if (!c.removed) kept.insert(c.name);
+  }
 
   EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 2u);
-  EXPECT_EQ(Names(),
-            (std::set<std::string>{".c.jww.sarumo-" + alive + "-abcdef", ".d.jww.sarumo-abcdef",
-                                   "a.jww", ".e.jww.sarumo-" + dead + "-abcdef",
-                                   ".f.jww.sarumo-" + dead + "-abcdef"}));
-  EXPECT_EQ(Get(dir_ / "a.jww"), "drawing");
+  EXPECT_EQ(Names(), kept);
+  EXPECT_EQ(Get(dir_ / "a.jww"), "bytes of a.jww");
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 0u);
   EXPECT_EQ(RemoveStaleTemporaryFiles(dir_ / "missing"), 0u);
 }
 

@@ -194,30 +194,58 @@ TEST_F(FileIoTest, DurableWriterReportsFailedFlushes) {
   }
 }
 
-// The temporary file's name carries its writer's process id, so that a
-// later run can prove it stale.
+// The temporary file's name carries its machine's token and its writer's
+// process id, so that a later run on this machine can prove it stale. Only
+// names of exactly that form are taken as the program's.
 TEST(TemporaryFileNames, OwnerFromTheName) {
+  const std::string h = "0123456789abcdef";
+  const auto owner = [&h](std::int64_t pid) { return TemporaryOwner{h, pid}; };
   const struct {
-    const char* name;
-    std::optional<long> owner;
+    std::string name;
+    std::optional<TemporaryOwner> owner;
   } cases[] = {
-      {".a.jww.sarumo-123-aB3xYz", 123},
-      {".図面.JWW.sarumo-7-000000", 7},
-      {".a.jww.sarumo-aB3xYz", std::nullopt},      // no process id
-      {"a.jww.sarumo-123-aB3xYz", std::nullopt},   // not hidden
-      {".a.jww.sarumo-123-aB3xY", std::nullopt},   // five characters
-      {".a.jww.sarumo-123-aB3x.z", std::nullopt},  // not a letter or digit
-      {".a.jww.sarumo--aB3xYz", std::nullopt},
-      {".a.jww.sarumo-12x-aB3xYz", std::nullopt},
-      {".a.jww.sarumo-0-aB3xYz", std::nullopt},
-      {".sarumo-123-aB3xYz", std::nullopt},        // no name before it
+      {".a.jww.sarumo-" + h + "-123-aB3xYz", owner(123)},
+      {".図面.JWW.sarumo-" + h + "-7-000000", owner(7)},
+      {".x.sarumo-1.jww.sarumo-" + h + "-9-zzzzzz", owner(9)},  // the last infix counts
+      {".plan.sarumo-2024-backup", std::nullopt},              // a user's own name
+      {".a.jww.sarumo-123-aB3xYz", std::nullopt},              // the older form: no host
+      {".a.jww.sarumo-" + h + "-aB3xYz", std::nullopt},        // no process id
+      {"a.jww.sarumo-" + h + "-123-aB3xYz", std::nullopt},     // not hidden
+      {".sarumo-" + h + "-123-aB3xYz", std::nullopt},          // no name before it
+      {".a.jww.sarumo-" + h + "-123-aB3xY", std::nullopt},     // five characters
+      {".a.jww.sarumo-" + h + "-123-aB3xYz1", std::nullopt},   // seven
+      {".a.jww.sarumo-" + h + "-123-aB3x.z", std::nullopt},    // not a letter or digit
+      {".a.jww.sarumo-0123456789ABCDEF-123-aB3xYz", std::nullopt},   // upper case
+      {".a.jww.sarumo-0123456789abcde-123-aB3xYz", std::nullopt},    // 15 digits
+      {".a.jww.sarumo-0123456789abcdef0-123-aB3xYz", std::nullopt},  // 17
+      {".a.jww.sarumo-0123456789abcdeg-123-aB3xYz", std::nullopt},
+      {".a.jww.sarumo-" + h + "--aB3xYz", std::nullopt},
+      {".a.jww.sarumo-" + h + "--12-aB3xYz", std::nullopt},
+      {".a.jww.sarumo-" + h + "-12x-aB3xYz", std::nullopt},
+      {".a.jww.sarumo-" + h + "-0-aB3xYz", std::nullopt},
+      {".a.jww.sarumo-" + h + "-0123-aB3xYz", std::nullopt},  // never written with a zero first
+      {".a.jww.sarumo-" + h + "-4294967296-aB3xYz", std::nullopt},  // no process id anywhere
+      {".a.jww.sarumo-" + h + "-9223372036854775808-aB3xYz", std::nullopt},  // beyond int64
+      {".a.jww.sarumo-" + h + "-18446744073709551616-aB3xYz", std::nullopt},  // beyond 64 bits
+      {".a.jww.sarumo-" + h + "-99999999999999999999999999-aB3xYz", std::nullopt},
       {".a.jww", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(TemporaryFileOwner(c.name), c.owner) << c.name;
+  const std::int64_t largest = os::LargestProcessId();
+  EXPECT_EQ(TemporaryFileOwner(".a.sarumo-" + h + "-" + std::to_string(largest) + "-abcdef"),
+            owner(largest));
+  EXPECT_EQ(TemporaryFileOwner(".a.sarumo-" + h + "-" + std::to_string(largest + 1) + "-abcdef"),
+            std::nullopt);
 
+  // This machine's token: a hash of its identity that is the same wherever
+  // it is worked out.
+  EXPECT_EQ(HostToken(""), "cbf29ce484222325");
+  EXPECT_NE(HostToken("host:a\nmachine:1"), HostToken("host:a\nmachine:2"));
+  EXPECT_EQ(ThisHostToken(), HostToken(os::MachineIdentity()));
   StagedFile staged = FileWriter::Default().Stage(fs::temp_directory_path() / "x.jww", "x");
   ASSERT_TRUE(staged.Ok());
-  EXPECT_EQ(TemporaryFileOwner(PathText(staged.Path().filename())), os::ProcessId());
+  EXPECT_EQ(TemporaryFileOwner(PathText(staged.Path().filename())),
+            (TemporaryOwner{ThisHostToken(), os::ProcessId()}));
 }
 
 TEST_F(FileIoTest, WriteWholeRefusesWhatItCannotReplace) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,7 +137,19 @@ TEST_F(FileIoTest, RegularFileInfo) {
 TEST(Os, Processes) {
   EXPECT_GT(os::ProcessId(), 0);
   EXPECT_TRUE(os::ProcessIsRunning(os::ProcessId()));
-  for (long pid : {0L, -1L, -12345L}) EXPECT_FALSE(os::ProcessIsRunning(pid)) << pid;
+  const std::int64_t beyond = os::LargestProcessId() + 1;
+  for (std::int64_t pid : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-12345}, beyond,
+                           std::numeric_limits<std::int64_t>::max()}) {
+    EXPECT_FALSE(os::ProcessIsRunning(pid)) << pid;
+  }
+}
+
+// The machine's identity names the host, and is the same each time.
+TEST(Os, MachineIdentity) {
+  const std::string identity = os::MachineIdentity();
+  EXPECT_EQ(identity.rfind("host:", 0), 0u) << identity;
+  EXPECT_GT(identity.find('\n'), 5u) << "no host name: " << identity;
+  EXPECT_EQ(os::MachineIdentity(), identity);
 }
 
 // Any machine this runs on has more than 64 MB, and a number of that size
