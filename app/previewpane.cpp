@@ -1,13 +1,17 @@
 #include "app/previewpane.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -16,7 +20,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -217,33 +220,57 @@ class PreviewCanvas : public QWidget {
   QPointF dragFrom_;
 };
 
-// What a load gives: the drawing with both of its states, or the reason.
+// What a build gives: the drawing with both of its states, or the reason.
 struct PreviewPane::Loaded {
   unsigned generation = 0;
-  std::filesystem::path path;
   std::shared_ptr<const PreviewDrawing> drawing;
   std::shared_ptr<const DisplayModel> before, after;
   QString failure;
 };
 
+// `pane` is cleared, under `mutex`, when the pane goes: a build posts its
+// result to the pane under the same lock, or drops it.
+struct PreviewPane::Build {
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  PreviewPane* pane = nullptr;
+};
+
 namespace {
 
-std::shared_ptr<PreviewPane::Loaded> LoadFor(const std::filesystem::path& path,
-                                             const ConversionSettings& settings) {
+QString CannotRead(const QString& why) {
+  return QStringLiteral("図面を読み込めません: ") + why;
+}
+
+// Reads the drawing unless it is given, and draws it before and after the
+// conversion with `settings`. Gives up early, with an empty result, once
+// `stop` is set.
+std::shared_ptr<PreviewPane::Loaded> BuildPreview(const std::filesystem::path& path,
+                                                  std::shared_ptr<const PreviewDrawing> drawing,
+                                                  std::shared_ptr<const DisplayModel> before,
+                                                  const ConversionSettings& settings,
+                                                  const std::atomic<bool>& stop) {
   auto result = std::make_shared<PreviewPane::Loaded>();
-  result->path = path;
   try {
-    auto drawing = std::make_shared<PreviewDrawing>();
-    std::string why;
-    if (!LoadPreviewDrawing(path, *drawing, why)) {
-      result->failure = QStringLiteral("図面を読み込めません: ") + QString::fromStdString(why);
-      return result;
+    if (!drawing) {
+      auto read = std::make_shared<PreviewDrawing>();
+      std::string why;
+      if (!LoadPreviewDrawing(path, *read, why)) {
+        result->failure = CannotRead(QString::fromStdString(why));
+        return result;
+      }
+      drawing = std::move(read);
+      before.reset();
     }
-    result->before = std::make_shared<DisplayModel>(drawing->Before());
-    result->after = std::make_shared<DisplayModel>(drawing->After(settings));
+    if (stop) return result;
+    if (!before) before = std::make_shared<DisplayModel>(drawing->Before(&stop));
+    if (stop) return result;
+    result->after = std::make_shared<DisplayModel>(drawing->After(settings, &stop));
+    result->before = std::move(before);
     result->drawing = std::move(drawing);
   } catch (const std::bad_alloc&) {
-    result->failure = QStringLiteral("図面を読み込めません: メモリが足りません");
+    result = std::make_shared<PreviewPane::Loaded>();
+    result->failure = CannotRead(QStringLiteral("メモリが足りません"));
   }
   return result;
 }
@@ -268,6 +295,11 @@ PreviewPane::PreviewPane(const ConversionSettings& settings, Prompts& prompts, Q
   bar->addWidget(countsLabel_, 1);
   bar->addWidget(saveButton_);
   layout->addLayout(bar);
+  noticeLabel_ = new QLabel(this);
+  noticeLabel_->setObjectName(QStringLiteral("PreviewNotice"));
+  noticeLabel_->setWordWrap(true);
+  noticeLabel_->hide();
+  layout->addWidget(noticeLabel_);
   canvas_ = new PreviewCanvas(this);
   layout->addWidget(canvas_, 1);
   canvas_->setMessage(QString());
@@ -276,91 +308,144 @@ PreviewPane::PreviewPane(const ConversionSettings& settings, Prompts& prompts, Q
 }
 
 PreviewPane::~PreviewPane() {
-  if (loader_) loader_->wait();
+  if (!running_) return;
+  running_->stop = true;
+  const std::lock_guard lock(running_->mutex);
+  running_->pane = nullptr;
 }
 
 void PreviewPane::showFile(const std::filesystem::path& path) {
   ++generation_;
   path_ = path;
-  hasPending_ = false;
+  stopBuild();
+  pending_.reset();
+  drawing_.reset();
+  before_.reset();
+  after_.reset();
+  failure_.clear();
+  countsLabel_->clear();
+  noticeLabel_->clear();
+  noticeLabel_->hide();
+  saveButton_->setEnabled(false);
   if (path.empty()) {
-    drawing_.reset();
-    failure_.clear();
-    countsLabel_->clear();
-    saveButton_->setEnabled(false);
     canvas_->setMessage(QString());
     return;
   }
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size <= kLoadInBackgroundAbove) {
-    auto result = LoadFor(path, settings_);
-    result->generation = generation_;
-    show(*result);
-    return;
-  }
   canvas_->setMessage(QStringLiteral("読み込み中..."));
-  countsLabel_->clear();
-  saveButton_->setEnabled(false);
-  if (loader_ && loader_->isRunning()) {
-    pending_ = path;
-    hasPending_ = true;
+  request({generation_, path, nullptr, nullptr});
+}
+
+void PreviewPane::settingsChanged() {
+  if (path_.empty()) return;
+  if (!drawing_) {
+    // A drawing still being read is drawn with the settings it started with.
+    if (loading()) showFile(std::filesystem::path(path_));
     return;
   }
-  startLoad(path);
+  ++generation_;
+  request({generation_, path_, drawing_, before_});
 }
 
-void PreviewPane::startLoad(const std::filesystem::path& path) {
-  if (loader_) loader_->wait();
-  const unsigned generation = generation_;
-  const ConversionSettings settings = settings_;
-  loader_.reset(QThread::create([this, path, generation, settings] {
-    auto result = LoadFor(path, settings);
-    result->generation = generation;
-    QMetaObject::invokeMethod(this, [this, result] { loaded(result); }, Qt::QueuedConnection);
-  }));
-  loader_->start();
+void PreviewPane::request(Request r) {
+  if (running_) {
+    stopBuild();
+    pending_ = std::move(r);
+    return;
+  }
+  start(std::move(r));
 }
 
-void PreviewPane::loaded(std::shared_ptr<Loaded> result) {
-  if (hasPending_) {
-    hasPending_ = false;
-    startLoad(pending_);
+void PreviewPane::stopBuild() {
+  if (running_) running_->stop = true;
+}
+
+void PreviewPane::start(Request r) {
+  auto build = std::make_shared<Build>();
+  build->pane = this;
+  running_ = build;
+  try {
+    std::thread([build, r = std::move(r), settings = settings_, hook = buildStartHook_] {
+      if (hook) hook();
+      std::shared_ptr<Loaded> result;
+      try {
+        result = BuildPreview(r.path, r.drawing, r.before, settings, build->stop);
+      } catch (...) {
+        result = std::make_shared<Loaded>();
+        result->failure = CannotRead(QStringLiteral("描画できません"));
+      }
+      result->generation = r.generation;
+      const std::lock_guard lock(build->mutex);
+      PreviewPane* pane = build->pane;
+      if (pane == nullptr) return;
+      // Delivered only while the pane lives (Qt drops events posted to an
+      // object that is gone), on the GUI thread.
+      QMetaObject::invokeMethod(
+          pane, [pane, build, result] { pane->finished(build, result); }, Qt::QueuedConnection);
+    }).detach();
+  } catch (const std::system_error&) {
+    running_.reset();
+    Loaded failed;
+    failed.generation = generation_;
+    failed.failure = CannotRead(QStringLiteral("スレッドを開始できません"));
+    show(failed);
+  }
+}
+
+void PreviewPane::finished(const std::shared_ptr<Build>& build,
+                           const std::shared_ptr<Loaded>& result) {
+  if (build != running_) return;
+  running_.reset();
+  if (pending_) {
+    Request next = std::move(*pending_);
+    pending_.reset();
+    start(std::move(next));
     return;
   }
   if (result->generation == generation_) show(*result);
 }
 
+bool PreviewPane::loading() const {
+  return running_ != nullptr || pending_.has_value();
+}
+
 void PreviewPane::waitForLoad() {
-  while (loader_ && (loader_->isRunning() || hasPending_)) {
-    loader_->wait();
-    QCoreApplication::sendPostedEvents(this);
-  }
+  while (loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void PreviewPane::setBuildStartHook(std::function<void()> hook) {
+  buildStartHook_ = std::move(hook);
 }
 
 void PreviewPane::show(const Loaded& result) {
   drawing_ = result.drawing;
+  before_ = result.before;
+  after_ = result.after;
   failure_ = result.failure;
   if (!drawing_) {
     countsLabel_->clear();
+    noticeLabel_->clear();
+    noticeLabel_->hide();
     saveButton_->setEnabled(false);
     canvas_->setMessage(failure_);
     return;
   }
-  countsLabel_->setText(QString::fromStdString(PointCountsText(result.before->Counts) + " → " +
-                                               PointCountsText(result.after->Counts)));
-  canvas_->setModel(after() ? result.after : result.before, true);
+  countsLabel_->setText(QString::fromStdString(PointCountsText(before_->Counts) + " → " +
+                                               PointCountsText(after_->Counts)));
+  showModel(true);
   saveButton_->setEnabled(true);
 }
 
-void PreviewPane::settingsChanged() {
-  if (!drawing_) return;
-  Loaded result;
-  result.generation = generation_;
-  result.drawing = drawing_;
-  result.before = std::make_shared<DisplayModel>(drawing_->Before());
-  result.after = std::make_shared<DisplayModel>(drawing_->After(settings_));
-  show(result);
+void PreviewPane::showModel(bool fit) {
+  const std::shared_ptr<const DisplayModel>& model = after() ? after_ : before_;
+  if (model->Truncated) {
+    noticeLabel_->setText(QStringLiteral(
+        "図の一部を表示していません: ブロックの入れ子が深すぎるか、多すぎます。"));
+    noticeLabel_->show();
+  } else {
+    noticeLabel_->clear();
+    noticeLabel_->hide();
+  }
+  canvas_->setModel(model, fit);
 }
 
 void PreviewPane::setAfter(bool on) {
@@ -368,10 +453,7 @@ void PreviewPane::setAfter(bool on) {
     afterCheck_->setChecked(on);  // comes back here through toggled
     return;
   }
-  if (!drawing_) return;
-  canvas_->setModel(std::make_shared<DisplayModel>(on ? drawing_->After(settings_)
-                                                      : drawing_->Before()),
-                    false);
+  if (drawing_) showModel(false);
 }
 
 bool PreviewPane::after() const {
@@ -384,6 +466,10 @@ QString PreviewPane::countsText() const {
 
 QString PreviewPane::failureText() const {
   return failure_;
+}
+
+QString PreviewPane::noticeText() const {
+  return noticeLabel_->text();
 }
 
 bool PreviewPane::saveImage(const QString& path) const {

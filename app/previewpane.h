@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <QString>
 #include <QWidget>
@@ -15,24 +17,27 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QThread;
 
 namespace sarumo {
 
 class Prompts;
 class PreviewCanvas;
 
+// Drawings are read and drawn off the GUI thread, one build at a time: a
+// build that a newer choice (another file, other settings) makes stale is
+// told to stop and its result is dropped, and the pane never waits for one,
+// not even when it is destroyed; the build then ends on its own.
 class PreviewPane : public QWidget {
  public:
-  // Drawings larger than this are loaded off the GUI thread.
-  static constexpr std::uintmax_t kLoadInBackgroundAbove = 1 << 20;
-
   PreviewPane(const ConversionSettings& settings, Prompts& prompts, QWidget* parent = nullptr);
+  // Abandons a build in progress without waiting for it.
   ~PreviewPane() override;
 
-  // Shows the drawing at `path`; an empty path empties the pane.
+  // Shows the drawing at `path` once it is read and drawn ("読み込み中..."
+  // meanwhile); an empty path empties the pane.
   void showFile(const std::filesystem::path& path);
-  // The settings changed: the after-state and the counts follow.
+  // The settings changed: the after-state and the counts follow once drawn
+  // again; the pane shows what it showed until then.
   void settingsChanged();
   // Shows the after-state ("変換後") or the drawing as it is.
   void setAfter(bool after);
@@ -43,16 +48,36 @@ class PreviewPane : public QWidget {
   // The line of counts, and the reason when the drawing could not be read.
   QString countsText() const;
   QString failureText() const;
-  // Waits for a drawing being loaded in the background.
+  // Says that the picture shown is incomplete; empty when it is whole.
+  QString noticeText() const;
+  // True while a drawing is being read or drawn for the pane.
+  bool loading() const;
+  // Handles events until nothing is being read or drawn for the pane.
   void waitForLoad();
+  // Called on the build's thread as each build starts, before anything is
+  // read: lets a test hold builds there.
+  void setBuildStartHook(std::function<void()> hook);
 
-  // What a load gives: the drawing with both of its states, or the reason.
+  // What a build gives: the drawing with both of its states, or the reason.
   struct Loaded;
+  // What the pane and one build share.
+  struct Build;
 
  private:
-  void loaded(std::shared_ptr<Loaded> result);
-  void startLoad(const std::filesystem::path& path);
+  // A drawing to read (`drawing` empty) or to draw again, with its before
+  // state when that is still good.
+  struct Request {
+    unsigned generation = 0;
+    std::filesystem::path path;
+    std::shared_ptr<const PreviewDrawing> drawing;
+    std::shared_ptr<const DisplayModel> before;
+  };
+  void request(Request request);
+  void start(Request request);
+  void finished(const std::shared_ptr<Build>& build, const std::shared_ptr<Loaded>& result);
+  void stopBuild();
   void show(const Loaded& result);
+  void showModel(bool fit);
   void saveAs();
 
   const ConversionSettings& settings_;
@@ -61,13 +86,15 @@ class PreviewPane : public QWidget {
   QCheckBox* afterCheck_;
   QPushButton* saveButton_;
   QLabel* countsLabel_;
+  QLabel* noticeLabel_;
   std::shared_ptr<const PreviewDrawing> drawing_;
+  std::shared_ptr<const DisplayModel> before_, after_;
   std::filesystem::path path_;
   QString failure_;
-  std::unique_ptr<QThread> loader_;
-  std::filesystem::path pending_;  // the next file to load once the loader is done
-  bool hasPending_ = false;
-  unsigned generation_ = 0;
+  std::shared_ptr<Build> running_;   // the build under way, if any
+  std::optional<Request> pending_;   // the one to start when it has ended
+  unsigned generation_ = 0;          // of what the pane is to show
+  std::function<void()> buildStartHook_;
 };
 
 }  // namespace sarumo

@@ -2,14 +2,16 @@
 // lists before and after the conversion (the pane makes both), writing it as
 // SVG, and, when the desktop program is built, the whole pane: the drawing
 // shown and painted into an image of 1000 x 700 pixels. The pane has 100 ms
-// for a drawing of 1 MB (2^20 bytes).
+// for a drawing of 1 MB (2^20 bytes). Then the display lists of a drawing
+// whose block definition inserts itself 8 times, which stop at the bound on
+// a build's work.
 //
 //   bench_preview_model [DRAWING]...
 //
 // Without drawings it takes the largest real sample (../shared/samples, when
 // it is there) and a drawing of just under 1 MB made with the test fixtures
-// (lines, points, texts and dimensions), the largest the pane still loads on
-// the GUI thread. Each figure is the median of 5 runs, in ms and in ms per MB.
+// (lines, points, texts and dimensions). Each figure is the median of 5
+// runs, in ms and in ms per MB.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "convert/settings.h"
 #include "preview/display_model.h"
 #include "preview/svg_writer.h"
+#include "tests/preview/preview_fixture.h"
 #include "tests/support/drawing_fixture.h"
 
 #if __has_include(<QApplication>)
@@ -41,8 +44,7 @@ namespace {
 constexpr int kRuns = 5;
 constexpr double kMegabyte = 1 << 20;
 constexpr double kBudgetMsPerMegabyte = 100.0;
-// The pane loads larger drawings off the GUI thread.
-constexpr std::uintmax_t kGuiThreadLimit = 1 << 20;
+constexpr std::uintmax_t kFixtureBytes = 1 << 20;
 
 double MedianMs(const std::function<void()>& run) {
   std::vector<double> ms;
@@ -173,11 +175,27 @@ void Measure(const fs::path& path) {
   });
   Report("pane: paint 1000 x 700", paint, megabytes);
   Report("pane: shown and painted", shown, megabytes);
-  static_assert(sarumo::PreviewPane::kLoadInBackgroundAbove == kGuiThreadLimit);
-  if (fs::file_size(path, ec) > kGuiThreadLimit) {
-    std::printf("  (loaded off the GUI thread)\n");
-  }
 #endif
+}
+
+void MeasureEndlessBlocks(const fs::path& scratch) {
+  const fs::path path = scratch / "endless-blocks.jww";
+  sarumo::test::WriteFileBytes(path, sarumo::test::SelfInsertingBlockJww(8));
+  sarumo::PreviewDrawing drawing;
+  std::string why;
+  if (!sarumo::LoadPreviewDrawing(path, drawing, why)) {
+    std::printf("%s: cannot read it: %s\n", path.string().c_str(), why.c_str());
+    return;
+  }
+  sarumo::ConversionSettings settings;
+  sarumo::ResetSettings(settings);
+  bool truncated = false;
+  const double ms = MedianMs([&] {
+    truncated = drawing.Before().Truncated && drawing.After(settings).Truncated;
+  });
+  std::printf("a block definition inserting itself 8 times: display lists before and after "
+              "%.2f ms%s\n",
+              ms, truncated ? " (cut short)" : "");
 }
 
 }  // namespace
@@ -196,9 +214,10 @@ int main(int argc, char** argv) {
       std::printf("no real samples found (../shared/samples): only the fixture is measured\n");
     }
     const fs::path fixture = scratch / "fixture.jww";
-    sarumo::test::WriteFileBytes(fixture, FixtureOfSize(kGuiThreadLimit));
+    sarumo::test::WriteFileBytes(fixture, FixtureOfSize(kFixtureBytes));
     drawings.push_back(fixture);
   }
   for (const fs::path& path : drawings) Measure(path);
+  MeasureEndlessBlocks(scratch.path());
   return 0;
 }

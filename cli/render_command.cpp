@@ -1,18 +1,20 @@
 // sarumo-cli render: a drawing as an SVG picture, before or after the
 // conversion that the settings would make.
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "util/os.h"
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/settings_options.h"
+#include "convert/list_texts.h"
 #include "convert/settings.h"
 #include "preview/display_model.h"
 #include "preview/svg_writer.h"
 #include "util/file_io.h"
+#include "util/os.h"
 
 namespace sarumo::cli {
 
@@ -22,7 +24,9 @@ const char* const kRenderHelp =
     "dimensions, block insertions and points, fitted to the picture. Nothing is\n"
     "converted or written but the picture.\n"
     "\n"
-    "  -o, --output FILE        the SVG file to write (\"-\" for standard output)\n"
+    "  -o, --output FILE        the SVG file to write (\"-\" for standard output);\n"
+    "                           never the drawing itself (under any name) nor a\n"
+    "                           file named *.jww, *.jws or *.jw?\n"
     "  --background black|white the paper (default black); pens 1 to 9 take their\n"
     "                           usual screen colours on it\n"
     "  --after                  draw the points as the conversion would leave them,\n"
@@ -49,7 +53,31 @@ const char* const kRenderHelp =
     "markers are printed on standard error.\n"
     "\n"
     "Exit status: 0 when the picture was written, 1 when the drawing could not be\n"
-    "read or the picture not written (no file is left then), 2 for a usage error.\n";
+    "read or the picture not written (no file is left then), 2 for a usage error\n"
+    "(an output that would write over a drawing is one; nothing is written then).\n";
+
+namespace {
+
+// Why the picture may not go to `output`, empty when it may: a picture is
+// never written over a drawing, neither over the one drawn (by any of its
+// names: a link, another spelling, on Windows other letter case) nor over
+// any file named like a drawing.
+std::string RefusedOutput(const std::string& drawing, const std::string& output) {
+  const std::filesystem::path out = PathFromText(output);
+  if (MatchesFileTypePattern(PathText(out.filename()), "*.jw?")) {
+    return "'" + PrintablePath(output) +
+           "' is named like a drawing (*.jw?); the picture is never written over a drawing";
+  }
+  os::FileIdentity in, to;
+  if (os::IdentityOf(PathFromText(drawing), in) && os::IdentityOf(out, to) &&
+      in.Volume == to.Volume && in.Index == to.Index) {
+    return "'" + PrintablePath(output) +
+           "' is the drawing itself; the picture is never written over a drawing";
+  }
+  return {};
+}
+
+}  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
   const ParsedArgs parsed =
@@ -90,6 +118,9 @@ int RunRender(const std::vector<std::string>& args) {
   if (parsed.Operands.size() != 1) return UsageError("render takes exactly one drawing");
   if (output.empty()) return UsageError("no output file (-o OUT.svg)");
   const std::string& path = parsed.Operands[0];
+  if (output != "-") {
+    if (std::string why = RefusedOutput(path, output); !why.empty()) return UsageError(why);
+  }
 
   std::string svgText;
   try {
@@ -105,7 +136,8 @@ int RunRender(const std::vector<std::string>& args) {
     if (after) counts += " → " + PointCountsText(shown.Counts);
     std::fprintf(stderr, "%s\n", counts.c_str());
     if (shown.Truncated) {
-      ErrorLine("warning: block insertions nested too deep or too many; some are not drawn");
+      ErrorLine("warning: the picture is incomplete: block insertions nested too deep or too "
+                "many to expand; some are not drawn");
     }
     svgText = RenderSvg(shown, svg);
   } catch (const std::bad_alloc&) {

@@ -54,15 +54,16 @@ std::string DisplayString(const ArchiveString& s) {
 
 class Builder {
  public:
-  Builder(const std::vector<TEntBlockDef>& blockDefs, std::int32_t version, DisplayModel& model)
-      : defs_(blockDefs), version_(version), model_(model) {
+  Builder(const std::vector<TEntBlockDef>& blockDefs, std::int32_t version,
+          const std::atomic<bool>* stop, DisplayModel& model)
+      : defs_(blockDefs), version_(version), stop_(stop), model_(model) {
     for (std::size_t i = 0; i < defs_.size(); ++i) byNumber_.try_emplace(defs_[i].N1, i);
   }
 
   void List(const EntityList& list, const Affine& m, int depth) {
     for (const TEntRef& ref : list.EntityOrder) {
       if (!NamesRecord(list, ref)) continue;
-      if (Full()) return;
+      if (Full() || !Visit()) return;
       const auto i = static_cast<std::size_t>(ref.Index);
       switch (ref.Kind) {
         case kLine:
@@ -93,6 +94,26 @@ class Builder {
   }
 
  private:
+  // How often a build looks at its stop flag, in record visits.
+  static constexpr std::size_t kStopCheckInterval = 4096;
+
+  // Counts one record visit; false, with the model marked Truncated, once
+  // the visits are used up or the build is to stop.
+  bool Visit() {
+    if (model_.RecordsVisited >= kMaxRecordVisits || stopped_) {
+      model_.Truncated = true;
+      return false;
+    }
+    ++model_.RecordsVisited;
+    if (stop_ != nullptr && model_.RecordsVisited % kStopCheckInterval == 1 &&
+        stop_->load(std::memory_order_relaxed)) {
+      stopped_ = true;
+      model_.Truncated = true;
+      return false;
+    }
+    return true;
+  }
+
   bool Full() {
     const std::size_t n = model_.Lines.size() + model_.Arcs.size() + model_.Texts.size() +
                           model_.Solids.size() + model_.Points.size();
@@ -246,6 +267,8 @@ class Builder {
 
   const std::vector<TEntBlockDef>& defs_;
   std::int32_t version_;
+  const std::atomic<bool>* stop_;
+  bool stopped_ = false;
   DisplayModel& model_;
   std::unordered_map<std::int32_t, std::size_t> byNumber_;
 };
@@ -315,9 +338,10 @@ std::string PointCountsText(const PointCounts& c) {
 }
 
 DisplayModel BuildDisplayModel(const EntityList& entities,
-                               const std::vector<TEntBlockDef>& blockDefs, std::int32_t version) {
+                               const std::vector<TEntBlockDef>& blockDefs, std::int32_t version,
+                               const std::atomic<bool>* stop) {
   DisplayModel model;
-  Builder(blockDefs, version, model).List(entities, Affine{}, 0);
+  Builder(blockDefs, version, stop, model).List(entities, Affine{}, 0);
   model.Counts = CountPoints(entities, blockDefs, version);
   return model;
 }
@@ -332,11 +356,12 @@ DisplayModel BuildDisplayModel(const JwsDocument& doc) {
 
 DisplayModel BuildConvertedDisplayModel(const EntityList& entities,
                                         const std::vector<TEntBlockDef>& blockDefs,
-                                        std::int32_t version, const ConversionSettings& settings) {
+                                        std::int32_t version, const ConversionSettings& settings,
+                                        const std::atomic<bool>* stop) {
   EntityList list = entities;
   std::vector<TEntBlockDef> defs = blockDefs;
   ConvertDrawingPoints(list, defs, version, settings);
-  return BuildDisplayModel(list, defs, version);
+  return BuildDisplayModel(list, defs, version, stop);
 }
 
 bool LoadPreviewDrawing(const std::filesystem::path& path, PreviewDrawing& drawing,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -129,19 +130,33 @@ struct DisplayModel {
   std::vector<DisplayPoint> Points;
   Bounds Extent;        // of everything drawn; empty for an empty drawing
   PointCounts Counts;   // of the records (see CountPoints)
-  // Set when block insertions were left unexpanded: nested deeper than
-  // kMaxBlockDepth, or more than kMaxDisplayItems items in all.
+  // Set when the picture is incomplete: block insertions were left
+  // unexpanded because they were nested deeper than kMaxBlockDepth, there
+  // were more than kMaxDisplayItems items, expanding them took more than
+  // kMaxRecordVisits visits of records, or the build was stopped.
   bool Truncated = false;
+  // The records visited in building: those of the entity list and, for
+  // every block insertion expanded, those of its definition again.
+  std::size_t RecordsVisited = 0;
 };
 
 inline constexpr int kMaxBlockDepth = 16;
 inline constexpr std::size_t kMaxDisplayItems = 4'000'000;
+// The bound on the work of a build, whatever the drawing draws: a
+// definition that inserts itself (or others) K times would otherwise be
+// visited K to the power of kMaxBlockDepth times, each visit drawing
+// nothing. Twice kMaxDisplayItems, so that any drawing whose records each
+// draw something reaches the item limit first; a few tenths of a second.
+inline constexpr std::size_t kMaxRecordVisits = 2 * kMaxDisplayItems;
 
 // The display list of one entity list with its block definitions. Block
 // insertions refer to a definition by its N1; SXF points count from version
-// 420 on and are drawn when the dimension's SxfMode is non-zero.
+// 420 on and are drawn when the dimension's SxfMode is non-zero. A build
+// looks at `stop` now and then and, once it is set, returns what it has,
+// marked Truncated.
 DisplayModel BuildDisplayModel(const EntityList& entities,
-                               const std::vector<TEntBlockDef>& blockDefs, std::int32_t version);
+                               const std::vector<TEntBlockDef>& blockDefs, std::int32_t version,
+                               const std::atomic<bool>* stop = nullptr);
 DisplayModel BuildDisplayModel(const JwwDocument& doc);
 DisplayModel BuildDisplayModel(const JwsDocument& doc);
 
@@ -149,7 +164,8 @@ DisplayModel BuildDisplayModel(const JwsDocument& doc);
 // `settings` would change them; the drawing itself is not touched.
 DisplayModel BuildConvertedDisplayModel(const EntityList& entities,
                                         const std::vector<TEntBlockDef>& blockDefs,
-                                        std::int32_t version, const ConversionSettings& settings);
+                                        std::int32_t version, const ConversionSettings& settings,
+                                        const std::atomic<bool>* stop = nullptr);
 
 // A drawing loaded for display: JWW or JWS, told apart by the signature.
 struct PreviewDrawing {
@@ -158,9 +174,12 @@ struct PreviewDrawing {
   EntityList Entities;
   std::vector<TEntBlockDef> BlockDefs;
 
-  DisplayModel Before() const { return BuildDisplayModel(Entities, BlockDefs, Version); }
-  DisplayModel After(const ConversionSettings& settings) const {
-    return BuildConvertedDisplayModel(Entities, BlockDefs, Version, settings);
+  DisplayModel Before(const std::atomic<bool>* stop = nullptr) const {
+    return BuildDisplayModel(Entities, BlockDefs, Version, stop);
+  }
+  DisplayModel After(const ConversionSettings& settings,
+                     const std::atomic<bool>* stop = nullptr) const {
+    return BuildConvertedDisplayModel(Entities, BlockDefs, Version, settings, stop);
   }
 };
 

@@ -2,6 +2,7 @@
 // the points after a conversion, and damaged input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -159,6 +160,56 @@ TEST(DisplayModel, BlockCyclesStopAtTheDepthLimit) {
   const DisplayModel pair = BuildDisplayModel(list, {def(0, {1, 1}), def(1, {0, 0})}, 700);
   EXPECT_TRUE(pair.Truncated);
   EXPECT_EQ(pair.Lines.size(), (std::size_t{1} << kMaxBlockDepth) - 1);
+}
+
+// Definitions that insert themselves or each other eight times and draw
+// nothing: expanding them down to the depth limit would visit some 8^16
+// records, so a build that is not bounded by its work never returns here.
+// The build stops at the visit limit, or at once when told to stop, and
+// says the picture is incomplete; what lies outside the blocks is drawn.
+TEST(DisplayModel, EndlessBlockExpansionStopsAtTheVisitLimit) {
+  const JwwDocument self = Load(test::SelfInsertingBlockJww(8));
+  ASSERT_EQ(self.BlockDefs.size(), 1u);
+  TEntBlockDef one;
+  one.N1 = 1;
+  TEntBlockDef two;
+  two.N1 = 2;
+  for (int i = 0; i < 8; ++i) {
+    TEntBlock b;
+    b.R = {1, 0, 1, 1, 0};
+    b.N1 = 2;
+    one.Entities.EntityOrder.push_back({kBlock, i});
+    one.Entities.Blocks.push_back(b);
+    b.N1 = 1;
+    two.Entities.EntityOrder.push_back({kBlock, i});
+    two.Entities.Blocks.push_back(b);
+  }
+  const std::vector<TEntBlockDef> pair = {one, two};
+
+  struct Case {
+    const char* Name;
+    const std::vector<TEntBlockDef>& Defs;
+  };
+  for (const Case& c : {Case{"self", self.BlockDefs}, Case{"pair", pair}}) {
+    SCOPED_TRACE(c.Name);
+    const DisplayModel m = BuildDisplayModel(self.Entities, c.Defs, 700);
+    EXPECT_TRUE(m.Truncated);
+    EXPECT_EQ(m.RecordsVisited, kMaxRecordVisits);
+    EXPECT_EQ(m.Lines.size(), 1u);
+    EXPECT_EQ(m.Points.size(), 1u);
+    EXPECT_EQ(m.Counts, (PointCounts{1, 0, 0}));
+
+    const std::atomic<bool> stop{true};
+    const DisplayModel stopped = BuildDisplayModel(self.Entities, c.Defs, 700, &stop);
+    EXPECT_TRUE(stopped.Truncated);
+    EXPECT_LT(stopped.RecordsVisited, 10'000u);
+  }
+  // A stop flag that is never set changes nothing.
+  const std::atomic<bool> go{false};
+  const JwwDocument plain = Load(test::OneOfEachKindJww());
+  const DisplayModel m = BuildDisplayModel(plain.Entities, plain.BlockDefs, 700, &go);
+  EXPECT_FALSE(m.Truncated);
+  EXPECT_EQ(m.Lines.size(), 3u);
 }
 
 // Values no drawing should hold (not-a-number, infinities, far beyond any

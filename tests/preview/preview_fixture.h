@@ -1,5 +1,6 @@
-// A small drawing with one entity of each kind, composed field by field,
-// for the display model, the SVG writer and the render command.
+// Small drawings composed field by field for the display model, the SVG
+// writer, the render command and the window's preview: one entity of each
+// kind, and a block definition that inserts itself.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,32 @@ inline std::string OneOfEachKindJww() {
   e.tag("CDataList").blockDef(MakeAttr(0, 0), 1, 0, 0, "B", 2);
   e.tag("CDataSen").line(Line(0, 0, 1, 0));
   e.tag("CDataTen").point(Pt(1, 1, 1));
+  b.i32(0);  // no bound images
+
+  JwwBuilder builder(700);
+  builder.Split(15).Body(b.str());
+  return builder.Build();
+}
+
+// A version 7.00 JWW drawing of a line (0,0)-(10,0), a temporary point
+// (5,5) and an insertion of block definition 1, which holds nothing but `k`
+// insertions of itself: expanded down to the depth limit, some k^16 visits
+// of records.
+inline std::string SelfInsertingBlockJww(int k) {
+  Bytes b;
+  EntityBytes e(b, 700);
+  b.count(3);
+  e.tag("CDataSen").line(Line(0, 0, 10, 0));
+  e.tag("CDataTen").point(Pt(5, 5, 1));
+  TEntBlock insert;
+  insert.Attr = MakeAttr(1, 1);
+  insert.R = {1, 1, 1, 1, 0};
+  insert.N1 = 1;
+  e.tag("CDataBlock").block(insert);
+
+  b.count(1);
+  e.tag("CDataList").blockDef(MakeAttr(0, 0), 1, 0, 0, "B", k);
+  for (int i = 0; i < k; ++i) e.tag("CDataBlock").block(insert);
   b.i32(0);  // no bound images
 
   JwwBuilder builder(700);

@@ -114,5 +114,73 @@ TEST(Render, FailuresLeaveNoFile) {
   EXPECT_EQ(files, 3u);
 }
 
+// The picture never goes over a drawing: not over the drawing itself under
+// any spelling (here one named like a picture, told a drawing by its
+// signature), nor over any file named like a drawing. Status 2, and the
+// file is left byte for byte as it was.
+TEST(Render, NeverWritesOverADrawing) {
+  test::ScratchDir dir;
+  const std::string drawing = test::OneOfEachKindJww();
+  test::WriteFileBytes(dir / "pic.svg", drawing);
+  const std::string picSvg = PathText(dir / "pic.svg");
+  fs::create_directory(dir / "sub");
+  struct Case {
+    std::string Output, Err;
+  };
+  const std::vector<Case> cases = {
+      {picSvg, "is the drawing itself"},
+      {PathText(dir / "sub" / ".." / "." / "pic.svg"), "is the drawing itself"},
+      {PathText(dir / "other.jww"), "is named like a drawing"},
+      {PathText(dir / "other.JWS"), "is named like a drawing"},
+      {PathText(dir / "other.jwc"), "is named like a drawing"},
+      {PathText(dir / "other.JwK"), "is named like a drawing"},
+      {PathText(dir / "new.jwx"), "is named like a drawing"},
+  };
+  const std::string other = "not to be replaced";
+  for (const char* name : {"other.jww", "other.JWS", "other.jwc", "other.JwK"}) {
+    test::WriteFileBytes(dir / name, other);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Output);
+    const Outcome r = Render({picSvg, "-o", c.Output});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("sarumo-cli: '"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, "");
+  }
+  EXPECT_EQ(test::ReadFileBytes(dir / "pic.svg"), drawing);
+  for (const char* name : {"other.jww", "other.JWS", "other.jwc", "other.JwK"}) {
+    EXPECT_EQ(test::ReadFileBytes(dir / name), other) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "new.jwx"));
+
+  // A name that only starts like a drawing's is a picture's, and standard
+  // output is never a drawing.
+  ASSERT_EQ(Render({picSvg, "-o", PathText(dir / "pic.jww.svg")}).Status, 0);
+  EXPECT_EQ(test::ReadFileBytes(dir / "pic.jww.svg").rfind("<?xml", 0), 0u);
+  const Outcome out = Render({picSvg, "-o", "-"});
+  EXPECT_EQ(out.Status, 0) << out.Err;
+  EXPECT_EQ(out.Out.rfind("<?xml", 0), 0u);
+}
+
+// A definition that inserts itself eight times: render still ends, draws
+// what lies outside the blocks and says the picture is incomplete.
+TEST(Render, EndlessBlockExpansionEndsWithAWarning) {
+  test::ScratchDir dir;
+  test::WriteFileBytes(dir / "loop.jww", test::SelfInsertingBlockJww(8));
+  for (const bool after : {false, true}) {
+    SCOPED_TRACE(after);
+    std::vector<std::string> args = {PathText(dir / "loop.jww"), "-o", PathText(dir / "loop.svg")};
+    if (after) args.push_back("--after");
+    const Outcome r = Render(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("sarumo-cli: warning: the picture is incomplete"), std::string::npos)
+        << r.Err;
+    const std::string svg = test::ReadFileBytes(dir / "loop.svg");
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_EQ(Occurrences(svg, after ? "class=\"point real\"" : "class=\"point temporary\""), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace sarumo
