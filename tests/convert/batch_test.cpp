@@ -87,8 +87,11 @@ TEST(CheckBatch, Refusals) {
        out,
        {{src / "a.jww", {}}, {src / "a.jww", {}}},
        BatchRefusal::kSameDestination},
-      // Names differing in case are different files here.
-      {"CaseDiffers", out, {{src / "a.jww", {}}, {src / "sub" / "A.jww", {}}}, BatchRefusal::kNone},
+      // Names differing in case are one file where the folder ignores case.
+      {"CaseDiffers",
+       out,
+       {{src / "a.jww", {}}, {src / "sub" / "A.jww", {}}},
+       os::FolderIgnoresCase(out) ? BatchRefusal::kSameDestination : BatchRefusal::kNone},
       // Files that are never written cannot collide.
       {"NotDrawingsDoNotCollide",
        out,
