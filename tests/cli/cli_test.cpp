@@ -526,6 +526,27 @@ TEST(Cli, DryRunSaysWhatTheRunWouldDo) {
                         "2 would be converted, 2 skipped, 4 files; nothing was written\n"));
   EXPECT_TRUE(fs::is_empty(empty.path()));
 
+  // A plain file where a mirrored folder goes: the plan fails the drawing
+  // as the run does, with the same exit status.
+  test::ScratchDir blocked;
+  test::WriteFileBytes(blocked / "sub", "a file, not a folder");
+  test::WriteFileBytes(dir.Sub("tree/sub") / "d.jww", test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  const std::string b = PathText(blocked.path());
+  const std::string t = PathText(dir / "tree");
+  for (bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun);
+    std::vector<std::string> args = {"convert", "--recursive", "--dest", b, t};
+    if (dryRun) args.push_back("--dry-run");
+    Outcome subfolder = Cli(args);
+    EXPECT_EQ(subfolder.Status, 1);
+    EXPECT_NE(subfolder.Out.find(Join(Join(t, "sub"), "d.jww") +
+                                 ": failed to save (cannot create folder " + Join(b, "sub") +
+                                 ": a file is in the way)"),
+              std::string::npos)
+        << subfolder.Out;
+  }
+  EXPECT_EQ(test::ReadFileBytes(blocked / "sub"), "a file, not a folder");
+
   Outcome refused = Cli({"convert", "--dry-run", "--dest", s, Join(s, "a.jww")});
   EXPECT_EQ(refused.Status, 2);
   EXPECT_EQ(refused.Out, "");
