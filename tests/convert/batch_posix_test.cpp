@@ -44,8 +44,13 @@ std::size_t HeapInUse() {
 // that: a job gives back the memory it kept from its last drawing when that
 // is more than its share, instead of keeping it beside the other job's.
 TEST(RunBatch, MemoryBudgetHoldsWithSeveralJobs) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no heap counts of the C library";
+#endif
   // Every large block mapped on its own, and given back when freed.
-  ASSERT_EQ(::mallopt(M_MMAP_THRESHOLD, 64 * 1024), 1);
+  if (::mallopt(M_MMAP_THRESHOLD, 64 * 1024) != 1) {
+    GTEST_SKIP() << "the C library's allocator cannot be set to map large blocks on their own";
+  }
   test::ScratchDir dir;
   const fs::path src = dir.Sub("src");
   test::FixtureDrawing drawing;
