@@ -3,7 +3,9 @@
 #   scripts/windows.sh             both programs, their tests, and the packages
 #                                  dist/sarumo-<version>-win64.zip and
 #                                  dist/sarumo-<version>-setup.exe
-#   scripts/windows.sh --cli-only  the core and sarumo-cli.exe alone (no Qt)
+#   scripts/windows.sh --cli-only  the core and sarumo-cli.exe alone (no Qt), and
+#                                  the packages with a stand-in for the window
+#                                  (scripts/windows/test-package.sh)
 #   scripts/windows.sh --window-only
 #                                  the window, its smoke test and the packages,
 #                                  without the core's tests (after --cli-only)
@@ -22,7 +24,7 @@ for arg in "$@"; do
   case "$arg" in
     --cli-only) cli_only=1 ;;
     --window-only) window_only=1 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "windows.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
 done
@@ -64,6 +66,8 @@ if [ "$window_only" = 0 ]; then
 fi
 
 if [ "$cli_only" = 1 ]; then
+  step "Packages, with a stand-in for sarumo.exe, install and uninstall under Wine"
+  scripts/windows/test-package.sh build-windows-cli/cli/sarumo-cli.exe
   step "Done (core and sarumo-cli.exe only)"
   exit 0
 fi

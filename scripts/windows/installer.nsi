@@ -26,6 +26,9 @@ RequestExecutionLevel admin
 ; uninstaller removes either name.
 !define UNINSTALL_LINK_EN "Uninstall Sarumo"
 !define UNINSTALL_LINK_JA "Sarumo のアンインストール"
+; The Japanese guide, and its Start-menu shortcut under one name for all.
+!define GUIDE "はじめにお読みください.txt"
+!define GUIDE_LINK "はじめにお読みください"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -76,6 +79,7 @@ LangString NeedAdmin ${LANG_JAPANESE} "${PRODUCT} のインストールには管
 !macro SARUMO_FILES DO
   !insertmacro ${DO} "sarumo.exe"
   !insertmacro ${DO} "sarumo-cli.exe"
+  !insertmacro ${DO} "${GUIDE}"
   !insertmacro ${DO} "README.txt"
   !insertmacro ${DO} "README-WINDOWS.txt"
   !insertmacro ${DO} "LICENSE.txt"
@@ -115,6 +119,7 @@ Section "Sarumo" SecMain
 
   CreateDirectory "${MENU_FOLDER}"
   CreateShortcut "${MENU_FOLDER}\Sarumo.lnk" "$INSTDIR\sarumo.exe"
+  CreateShortcut "${MENU_FOLDER}\${GUIDE_LINK}.lnk" "$INSTDIR\${GUIDE}"
   CreateShortcut "${MENU_FOLDER}\$(UninstallLink).lnk" "$INSTDIR\${UNINSTALLER}"
 
   WriteRegStr HKLM "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
@@ -144,6 +149,7 @@ Section "Uninstall"
   RMDir "$INSTDIR"
 
   Delete "${MENU_FOLDER}\Sarumo.lnk"
+  Delete "${MENU_FOLDER}\${GUIDE_LINK}.lnk"
   Delete "${MENU_FOLDER}\${UNINSTALL_LINK_EN}.lnk"
   Delete "${MENU_FOLDER}\${UNINSTALL_LINK_JA}.lnk"
   RMDir "${MENU_FOLDER}"

@@ -2,9 +2,11 @@
 # Makes Sarumo's Windows packages from the cross-built programs:
 #   OUT/sarumo-VERSION-win64.zip   the portable form, in a folder sarumo-VERSION/
 #   OUT/sarumo-VERSION-setup.exe   the installer (scripts/windows/installer.nsi)
-# Both hold the same files: the two programs, README.txt, README-WINDOWS.txt,
-# LICENSE.txt, and for the Qt linked into sarumo.exe QT-NOTICE.txt,
-# QT-COPYRIGHT.txt, LGPL-3.txt and GPL-3.txt. Text files get CRLF line ends.
+# Both hold the same files: the two programs, the Japanese guide
+# はじめにお読みください.txt, README.txt, README-WINDOWS.txt, LICENSE.txt, and
+# for the Qt linked into sarumo.exe QT-NOTICE.txt, QT-COPYRIGHT.txt, LGPL-3.txt
+# and GPL-3.txt. Text files get CRLF line ends, and those that are not plain
+# ASCII a UTF-8 byte-order mark.
 #
 # Usage: scripts/windows/package.sh --bin DIR [--out DIR] [--version X.Y]
 #          [--app FILE] [--cli FILE] [--no-installer] [--no-zip]
@@ -90,8 +92,10 @@ EOF
 # Debian's copyright file for qt6-base (installed with libqt6core6, which
 # scripts/deps.sh brings in): Qt's licences and those of the code it bundles.
 qt_copyright=/usr/share/doc/libqt6core6/copyright
+# The Japanese guide keeps its name from the repository to the user's folder.
+guide="はじめにお読みください.txt"
 sources=(
-  "$root/README.md" "$root/LICENSE" "$here/README-WINDOWS.txt" "$here/QT-NOTICE.txt"
+  "$root/README.md" "$root/LICENSE" "$here/$guide" "$here/README-WINDOWS.txt" "$here/QT-NOTICE.txt"
   /usr/share/common-licenses/LGPL-3 /usr/share/common-licenses/GPL-3 "$qt_copyright"
 )
 for f in "${sources[@]}"; do
@@ -114,16 +118,19 @@ fill() {  # TEMPLATE -> stdout, with the @NAMES@ filled in
   sed -e "s/@VERSION@/$version/g" -e "s/@QT_VERSION@/$qt_version/g" \
       -e "s/@QT_SERIES@/${qt_version%.*}/g" -e "s/@QT_DEBIAN_VERSION@/$qt_debian_version/g" "$1"
 }
+fill "$here/$guide" >"$work/$guide"
 fill "$here/README-WINDOWS.txt" >"$work/README-WINDOWS.txt"
 fill "$here/QT-NOTICE.txt" >"$work/QT-NOTICE.txt"
-if grep -q '@[A-Z_]*@' "$work/README-WINDOWS.txt" "$work/QT-NOTICE.txt"; then
+if grep -q '@[A-Z_]*@' "$work/$guide" "$work/README-WINDOWS.txt" "$work/QT-NOTICE.txt"; then
   echo "package.sh: a template name was left unfilled" >&2
   exit 1
 fi
 
 # Text for Windows: CRLF line ends; a UTF-8 byte-order mark where the text is
-# not plain ASCII, so that older Notepads read it as UTF-8.
+# not plain ASCII, so that older Notepads read it as UTF-8. A source may have
+# either line ends and a mark of its own: neither is doubled.
 "$py" - "$stage" \
+  "$work/$guide" "$guide" \
   "$root/README.md" README.txt "$root/LICENSE" LICENSE.txt \
   "$work/README-WINDOWS.txt" README-WINDOWS.txt "$work/QT-NOTICE.txt" QT-NOTICE.txt \
   "$qt_copyright" QT-COPYRIGHT.txt \
@@ -131,7 +138,7 @@ fi
 import os, sys
 stage, pairs = sys.argv[1], sys.argv[2:]
 for source, name in zip(pairs[0::2], pairs[1::2]):
-    text = open(source, encoding="utf-8").read().replace("\r\n", "\n").replace("\n", "\r\n")
+    text = open(source, encoding="utf-8-sig").read().replace("\r\n", "\n").replace("\n", "\r\n")
     bom = "" if text.isascii() else "\ufeff"
     with open(os.path.join(stage, name), "w", encoding="utf-8", newline="") as f:
         f.write(bom + text)
@@ -172,7 +179,11 @@ fi
 if [ "$make_installer" = 1 ]; then
   setup="$out/$name-setup.exe"
   start=$(date +%s%N)
-  makensis -V2 -INPUTCHARSET UTF8 \
+  # makensis names the files it reads in the locale's encoding, and crashes
+  # in the C locale: give it a UTF-8 one when this one is not.
+  utf8_locale=()
+  [ "$(locale charmap 2>/dev/null)" = UTF-8 ] || utf8_locale=(env LC_ALL=C.UTF-8)
+  "${utf8_locale[@]}" makensis -V2 -INPUTCHARSET UTF8 \
     "-DVERSION=$version" "-DVERSION4=$version4" "-DSTAGE=$stage" "-DOUTFILE=$setup.part" \
     "$here/installer.nsi"
   mv "$setup.part" "$setup"

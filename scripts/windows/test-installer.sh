@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Checks the Windows packages that scripts/windows/package.sh made, under Wine
 # in a new prefix of its own (removed afterwards; KEEP_PREFIX=1 keeps it):
-#   - the zip: its listing, its integrity, CRLF text files;
+#   - the zip: its listing, its integrity, text files with CRLF line ends and
+#     a UTF-8 byte-order mark exactly where they are not plain ASCII (the
+#     Japanese guide はじめにお読みください.txt among them);
 #   - the installer, run silently: the installed files (the same bytes as the
-#     zip's), the Start-menu entries, the Add/Remove Programs entry, and the
-#     installed sarumo-cli.exe answering --version;
+#     zip's), the Start-menu entries (the program, the guide, the
+#     uninstaller), the Add/Remove Programs entry, and the installed
+#     sarumo-cli.exe answering --version;
 #   - the uninstaller run in place (/S _?=INSTDIR, so it finishes before Wine
 #     returns) with a user's drawing and sarumo.ini files in the install
 #     folder and in the user's AppData: it removes what was installed and
@@ -46,14 +49,18 @@ command -v unzip >/dev/null || need+=(unzip)
 [ ${#need[@]} -eq 0 ] || "$here/../apt-install.sh" "${need[@]}"
 
 # What both packages hold; the installer adds its uninstaller.
+guide="はじめにお読みください.txt"
 files=(GPL-3.txt LGPL-3.txt LICENSE.txt QT-COPYRIGHT.txt QT-NOTICE.txt README-WINDOWS.txt README.txt
-  sarumo-cli.exe sarumo.exe)
-text_files=(GPL-3.txt LGPL-3.txt LICENSE.txt QT-COPYRIGHT.txt QT-NOTICE.txt README-WINDOWS.txt README.txt)
+  sarumo-cli.exe sarumo.exe "$guide")
+text_files=(GPL-3.txt LGPL-3.txt LICENSE.txt QT-COPYRIGHT.txt QT-NOTICE.txt README-WINDOWS.txt README.txt
+  "$guide")
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sarumo'
 uninstall_links=("Uninstall Sarumo.lnk" "Sarumo のアンインストール.lnk")
+guide_link="はじめにお読みください.lnk"
 
-# Wine names files in the Unix locale's encoding: the Japanese shortcut name
-# needs a UTF-8 locale that exists, as Japanese users' do.
+# Wine names files in the Unix locale's encoding: the Japanese file and
+# shortcut names need a UTF-8 locale that exists, as Japanese users' do.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 ja=""
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
   sudo=""
@@ -96,10 +103,21 @@ check "zip lists exactly $top/ and its ${#files[@]} files" \
 check "zip passes unzip -t" unzip -tqq "$zip"
 unzip -qq "$zip" -d "$work/unzipped"
 portable="$work/unzipped/$top"
-crlf_only() { ! LC_ALL=C grep -q $'[^\r]$\|^$' "$1"; }
+crlf_only() { ! LC_ALL=C grep -q $'[^\r]$\|^$\|\r\r' "$1"; }
+bom_where_needed() {  # FILE: one UTF-8 byte-order mark at the start when not ASCII, else none
+  python3 - "$1" <<'EOF'
+import sys
+data = open(sys.argv[1], "rb").read()
+bom = b"\xef\xbb\xbf"
+body = data[len(bom):] if data.startswith(bom) else data
+sys.exit(bom in body or data.startswith(bom) == body.isascii())
+EOF
+}
 for f in "${text_files[@]}"; do
   check "zip: $f has CRLF line ends" crlf_only "$portable/$f"
+  check "zip: $f has a byte-order mark exactly when it is not ASCII" bom_where_needed "$portable/$f"
 done
+check "zip: README-WINDOWS.txt names $guide" grep -q "$guide" "$portable/README-WINDOWS.txt"
 
 # ---- Install ----
 echo "== $setup"
@@ -136,6 +154,7 @@ for f in "${files[@]}"; do
   check "installed $f is the zip's" cmp -s "$inst/$f" "$portable/$f"
 done
 check "Start menu: Sarumo.lnk" [ -f "$menu/Sarumo.lnk" ]
+check "Start menu: $guide_link" [ -f "$menu/$guide_link" ]
 check "Start menu: the uninstaller's shortcut" \
   [ -f "$menu/${uninstall_links[0]}" -o -f "$menu/${uninstall_links[1]}" ]
 declare -A want=(
@@ -183,6 +202,7 @@ check "uninstaller /S _?= exits 0" [ "$rc" = 0 ]
 # Run in place, the uninstaller cannot delete itself.
 rm -f "$inst/Uninstall.exe"
 rmdir "$inst" 2>/dev/null || true
+check "uninstaller removed $guide" [ ! -e "$inst/$guide" ]
 check "install folder keeps only the user's two files" \
   same_set "$(listing "$inst" 2>/dev/null)" "$(printf '%s\n' ユーザー図面.jww sarumo.ini)"
 for f in "${user_files[@]}"; do
@@ -206,6 +226,7 @@ LC_ALL="${ja:-${LC_ALL:-}}" wine "$setup" /S "${dest[@]}" || rc=$?
 check "installer /S /D=\"$other_win\" exits 0 and installs there" \
   [ "$rc" = 0 -a -f "$other/sarumo.exe" -a ! -e "$inst" ]
 [ -z "$ja" ] || check "Start menu: ${uninstall_links[1]}" [ -f "$menu/${uninstall_links[1]}" ]
+check "Start menu: $guide_link, as a Japanese user's too" [ -f "$menu/$guide_link" ]
 quiet="$(reg_value QuietUninstallString)"
 check "QuietUninstallString names $other_win" [ "$quiet" = "\"$other_win\\Uninstall.exe\" /S" ]
 printf '@%s\r\n' "$quiet" >"$WINEPREFIX/drive_c/quiet-uninstall.bat"
