@@ -13,8 +13,8 @@
 #include "app/escapewatch.h"
 #include "app/filelist.h"
 #include "app/mainwindow.h"
-#include "convert/list_texts.h"
 #include "app/prompts.h"
+#include "convert/list_texts.h"
 
 namespace sarumo {
 

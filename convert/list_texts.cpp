@@ -379,7 +379,11 @@ char32_t NextCharacter(std::string_view text, std::size_t at, std::size_t& lengt
   const char32_t asByte = 0x110000 + lead;
   length = 1;
   if (lead < 0x80) return lead;
-  const std::size_t more = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
+  const std::size_t more = lead >= 0xF5   ? 0
+                           : lead >= 0xF0 ? 3
+                           : lead >= 0xE0 ? 2
+                           : lead >= 0xC2 ? 1
+                                          : 0;
   if (more == 0 || text.size() - at <= more) return asByte;
   char32_t c = lead & (0x3F >> more);
   for (std::size_t i = 1; i <= more; ++i) {
@@ -393,7 +397,9 @@ char32_t NextCharacter(std::string_view text, std::size_t at, std::size_t& lengt
   return c;
 }
 
-bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
 
 bool IsPunctuation(char32_t c) {
   if (c < 0x80) return !IsDigit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z');

@@ -228,7 +228,8 @@ TEST_F(ConvertCommandTest, BatchConvertsTheSelectedDrawingsAndSkipsOtherFiles) {
   Convert();
 
   EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
-  EXPECT_EQ(app_->Status(), "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 1件");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 1件");
   EXPECT_FALSE(app_->Control<QProgressBar>("ConvertProgress")->isVisible());
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "c.jws"), FixtureJws(OnePoint(351, 0))), "");
@@ -247,7 +248,8 @@ TEST_F(ConvertCommandTest, BatchConvertsTheSelectedDrawingsAndSkipsOtherFiles) {
   Convert();
   EXPECT_TRUE(fs::exists(out_ / "a.BAK") || fs::exists(out_ / "c.BAK"));
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
-  EXPECT_EQ(app_->Status(), "変換作業を完了しました。変換 2件、バックアップ 2件、失敗・スキップ 1件");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を完了しました。変換 2件、バックアップ 2件、失敗・スキップ 1件");
 }
 
 // The window keeps handling events while a worker converts: the progress
@@ -276,7 +278,8 @@ TEST_F(ConvertCommandTest, TheBatchRunsOnAWorkerWhileTheWindowWaitsWithItsComman
 
   gate.Open();
   app_->WaitForBatch();
-  EXPECT_EQ(app_->Status(), "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 1件");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 1件");
   EXPECT_EQ(CommandsNot(true), Log{});
   EXPECT_FALSE(CancelButton()->isVisible());
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
@@ -318,7 +321,8 @@ TEST_F(ConvertCommandTest, CancelStopsTheBatchAfterTheFileBeingConverted) {
   app_->SelectRows(3, 4);
   app_->prompts.Answers = {true};
   Convert();
-  EXPECT_EQ(app_->Status(), "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 0件");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 0件");
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "d.jww"), FixtureJww(OnePoint(600, 0))), "");
 }
 
@@ -386,7 +390,8 @@ TEST_F(ConvertCommandTest, DrawingsThatFailAreListedAfterTheBatch) {
             (Log{"確認?: 変換を開始します。よろしいですか？",
                  "情報: 次のファイルは変換できませんでした。\n" + (src_ / "x.jww").string() +
                      "：図面ファイルではありません"}));
-  EXPECT_EQ(app_->Status(), "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 2件");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 2件");
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
 }
 

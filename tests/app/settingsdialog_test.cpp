@@ -216,7 +216,8 @@ TEST_F(SettingsDialogTest, SaveThatFailsNamesTheFileAndWhy) {
   const std::vector<std::string> log = app_->prompts.Take();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "save: 現在の設定を保存");
-  const std::string lead = "エラー: 設定ファイル「" + file.string() + "」を保存できませんでした。（";
+  const std::string lead =
+      "エラー: 設定ファイル「" + file.string() + "」を保存できませんでした。（";
   EXPECT_EQ(log[1].substr(0, lead.size()), lead) << log[1];
   EXPECT_GT(log[1].size(), lead.size() + std::string("）").size()) << "no reason given";
   EXPECT_EQ(log[1].substr(log[1].size() - 3), "）");

@@ -406,7 +406,9 @@ TEST(Cli, ListSortsNamesAsTheWindowDoes) {
   EXPECT_EQ(r.Status, 0) << r.Err;
   std::vector<std::string> names;
   std::istringstream lines(r.Out);
-  for (std::string line; std::getline(lines, line);) names.push_back(line.substr(0, line.find('\t')));
+  for (std::string line; std::getline(lines, line);) {
+    names.push_back(line.substr(0, line.find('\t')));
+  }
   EXPECT_EQ(names, ordered);
 }
 

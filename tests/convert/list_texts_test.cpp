@@ -78,9 +78,8 @@ TEST(ListFixtures, JwwListHeaderSizes) {
 // UTF-8 byte order would put "Ａ" after "平" and UTF-16 order after "𠮷".
 TEST(NameOrder, NamesSortAsReadWhateverTheirBytes) {
   const std::vector<std::string> ordered = {
-      "_a.jww", "Ａマンション.jww", "b.jww",     "B.jww",      "ｂ.jww",       "あ.jww",
-      "ウ.jww", "か.jww",           "図面2.jww", "図面02.jww", "図面10.jww",  "平面図.jww",
-      "𠮷.jww", "\xff.jww"};
+      "_a.jww", "Ａマンション.jww", "b.jww",      "B.jww",      "ｂ.jww",     "あ.jww", "ウ.jww",
+      "か.jww", "図面2.jww",        "図面02.jww", "図面10.jww", "平面図.jww", "𠮷.jww", "\xff.jww"};
   std::vector<FileListRow> rows;
   for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
     rows.emplace_back();
