@@ -102,7 +102,7 @@ QString warningReason(std::uint8_t warnings) {
 namespace {
 
 QString reasonLine(const FileResult& result, const QString& reason, const std::string& detail) {
-  QString line = pathText(PathText(result.Source)) + QStringLiteral("：") + reason;
+  QString line = shownPath(pathText(PathText(result.Source))) + QStringLiteral("：") + reason;
   if (!detail.empty()) {
     line += QStringLiteral("（") + QString::fromStdString(detail) + QStringLiteral("）");
   }
@@ -132,15 +132,37 @@ QString failedFilesText(const BatchReport& report) {
   return lines.join(QLatin1Char('\n'));
 }
 
+QString batchSummaryText(const BatchReport& report) {
+  std::size_t converted = 0, backups = 0, notConverted = 0, cancelled = 0;
+  for (const FileResult& result : report.Results) {
+    if (result.Outcome == FileOutcome::kConverted) {
+      ++converted;
+      if (!result.Backup.empty()) ++backups;
+    } else if (result.Outcome == FileOutcome::kCancelled) {
+      ++cancelled;
+    } else {
+      ++notConverted;
+    }
+  }
+  QString text = QStringLiteral("変換 %1件、バックアップ %2件、失敗・スキップ %3件")
+                     .arg(converted)
+                     .arg(backups)
+                     .arg(notConverted);
+  if (cancelled > 0) text += QStringLiteral("、未処理 %1件").arg(cancelled);
+  if (report.LeftoversRemoved > 0) {
+    text += QStringLiteral("、残っていた一時ファイル %1件を削除").arg(report.LeftoversRemoved);
+  }
+  return text;
+}
+
 // The main window's Convert command and the choice of the destination.
 
 void MainWindow::chooseDestinationFolder() {
   std::optional<QString> folder =
-      prompts_.chooseFolder(QStringLiteral("保存先フォルダの指定"), destinationEdit_->text());
+      prompts_.chooseFolder(QStringLiteral("保存先フォルダの指定"), destinationFolder_);
   if (!folder) return;
-  const QString chosen = folder->endsWith(QLatin1Char('/')) ? *folder : *folder + QLatin1Char('/');
-  destinationEdit_->setText(chosen);
-  destinationFolder_ = chosen;
+  destinationFolder_ = withSeparator(heldPath(*folder));
+  destinationEdit_->setText(shownPath(destinationFolder_));
 }
 
 void MainWindow::convertSelected() {
@@ -154,7 +176,7 @@ void MainWindow::convertSelected() {
     prompts_.message(BoxKind::Error, QStringLiteral("ファイル一覧が表示されていません。"));
     return;
   }
-  const QString destination = destinationEdit_->text();
+  const QString& destination = destinationFolder_;
   if (destination.isEmpty()) {
     prompts_.beep();
     prompts_.message(BoxKind::Confirmation, QStringLiteral("保存先フォルダを指定して下さい。"));
@@ -244,7 +266,8 @@ void MainWindow::startBatch(BatchRequest request) {
 
 void MainWindow::batchFileStarted(const QString& text) {
   if (batch_ == nullptr || batch_->cancel.load()) return;
-  showStatus(text);
+  // The paths in it are the only "/" a Windows name can hold.
+  showStatus(shownPath(text));
 }
 
 void MainWindow::batchFileFinished() {
@@ -276,8 +299,9 @@ void MainWindow::endBatch(bool windowClosing) {
   setCommandsEnabled(true);
   if (windowClosing) return;
   const bool cancelled = run->cancel.load() && run->report.Count(FileOutcome::kCancelled) > 0;
-  showStatus(cancelled ? QStringLiteral("変換作業を中止しました。")
-                       : QStringLiteral("変換作業を完了しました。"));
+  showStatus((cancelled ? QStringLiteral("変換作業を中止しました。")
+                        : QStringLiteral("変換作業を完了しました。")) +
+             batchSummaryText(run->report));
   showFailedFiles(run->report);
 }
 

@@ -13,7 +13,6 @@
 #include "app/escapewatch.h"
 #include "app/foldertree.h"
 #include "app/mainwindow.h"
-#include "app/nameorder.h"
 #include "app/prompts.h"
 
 namespace sarumo {
@@ -41,16 +40,6 @@ std::string upperAscii(const QString& text) {
 }
 
 }  // namespace
-
-void sortRowsByName(std::vector<FileListRow>& rows) {
-  std::vector<std::pair<QString, FileListRow>> named;
-  named.reserve(rows.size());
-  for (FileListRow& row : rows) named.emplace_back(pathText(row.Name), std::move(row));
-  const NameOrder& order = systemNameOrder();
-  std::stable_sort(named.begin(), named.end(),
-                   [&order](const auto& a, const auto& b) { return order(a.first, b.first); });
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = std::move(named[i].second);
-}
 
 void resetFileGrid(QTableWidget* grid) {
   grid->setRowCount(1);
@@ -140,7 +129,7 @@ void MainWindow::listFolder(const QString& folder) {
 }
 
 void MainWindow::listFolderBytes(const std::string& folder) {
-  const std::string folderText = pathText(folder).toStdString();
+  const std::string folderText = shownPath(pathText(folder)).toStdString();
   showStatus(QString::fromStdString(ListingProgressText(folderText)));
   listShown_ = false;
   resetFileGrid(fileGrid_);
@@ -152,7 +141,7 @@ void MainWindow::listFolderBytes(const std::string& folder) {
     listing = ListDrawingFolder(PathFromText(folder), fileTypeCombo_->currentIndex(),
                                 fieldWidth, [&watch] { return watch.poll(); });
   }
-  sortRowsByName(listing.Rows);
+  SortRowsByName(listing.Rows);
   fillFileGrid(fileGrid_, listing);
   fileGrid_->scrollToTop();
   fileGrid_->setCurrentCell(0, 0);

@@ -15,10 +15,6 @@ inline constexpr int kFileListColumns = 7;
 inline constexpr int kSizeColumn = 1;
 inline constexpr int kAttributeColumn = 6;
 
-// Puts the rows in the window's name order (app/nameorder.h), in which a
-// folder's files are first listed.
-void sortRowsByName(std::vector<FileListRow>& rows);
-
 // Cuts the grid to one row and empties it.
 void resetFileGrid(QTableWidget* grid);
 

@@ -13,8 +13,8 @@
 #include "app/escapewatch.h"
 #include "app/filelist.h"
 #include "app/mainwindow.h"
-#include "app/nameorder.h"
 #include "app/prompts.h"
+#include "convert/list_texts.h"
 
 namespace sarumo {
 
@@ -32,15 +32,30 @@ QString pathText(const std::string& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-FolderNode::FolderNode(const QString& folder) : QTreeWidgetItem(QStringList{folder}) {
-  nameBytes_ = pathBytes(folder);
+QString shownPath(const QString& path, QChar separator) {
+  if (separator == QDir::separator()) return QDir::toNativeSeparators(path);
+  return QString(path).replace(QLatin1Char('/'), separator);
 }
+
+QString heldPath(const QString& text, QChar separator) {
+  if (separator == QDir::separator()) return QDir::fromNativeSeparators(text);
+  return QString(text).replace(separator, QLatin1Char('/'));
+}
+
+QString withSeparator(const QString& folder) {
+  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+FolderNode::FolderNode(const QString& folder)
+    : QTreeWidgetItem(QStringList{shownPath(folder)}), nameBytes_(pathBytes(folder)) {}
 
 FolderNode::FolderNode(QTreeWidgetItem* parent, const std::string& nameBytes)
     : QTreeWidgetItem(parent, QStringList{pathText(nameBytes)}), nameBytes_(nameBytes) {}
 
 bool FolderNode::operator<(const QTreeWidgetItem& other) const {
-  return systemNameOrder()(text(0), other.text(0));
+  const auto* folder = dynamic_cast<const FolderNode*>(&other);
+  if (folder == nullptr) return QTreeWidgetItem::operator<(other);
+  return NameComesBefore(nameBytes_, folder->nameBytes_);
 }
 
 QTreeWidgetItem* nextInPreorder(QTreeWidgetItem* node) {
@@ -152,8 +167,8 @@ void MainWindow::chooseSearchFolder() {
   std::optional<QString> folder =
       prompts_.chooseFolder(QStringLiteral("検索フォルダの指定"), searchFolder_);
   if (!folder) return;
-  searchFolder_ = folder->endsWith(QLatin1Char('/')) ? *folder : *folder + QLatin1Char('/');
-  searchEdit_->setText(searchFolder_);
+  searchFolder_ = withSeparator(heldPath(*folder));
+  searchEdit_->setText(shownPath(searchFolder_));
   scanFolderTree();
 }
 

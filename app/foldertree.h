@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include <QDir>
 #include <QString>
 #include <QTreeWidgetItem>
 
@@ -23,19 +24,29 @@ std::filesystem::path fsPath(const QString& path);
 std::string pathBytes(const QString& path);
 QString pathText(const std::string& bytes);
 
+// The window holds its paths with "/", as Qt does. Every path it shows, and
+// every one it keeps in sarumo.ini, goes through shownPath, which gives it
+// the system's separator ("\\" on Windows); heldPath reads such a text back.
+// `separator` is the system's unless a caller asks for another system's.
+QString shownPath(const QString& path, QChar separator = QDir::separator());
+QString heldPath(const QString& text, QChar separator = QDir::separator());
+// A folder's path with its trailing "/".
+QString withSeparator(const QString& folder);
+
 // A folder node. Its text is the folder's name as shown (the root's is the
 // whole search folder); it also keeps the name's bytes as the file system
 // gave them, so that names that are not valid text still lead to the folder.
 class FolderNode : public QTreeWidgetItem {
  public:
-  // A root node for `folder`, which ends with a separator.
+  // A root node for `folder`, which ends with a separator; shown with the
+  // system's separator.
   explicit FolderNode(const QString& folder);
   // A child node for the sub-folder `nameBytes` of `parent`.
   FolderNode(QTreeWidgetItem* parent, const std::string& nameBytes);
 
   const std::string& nameBytes() const { return nameBytes_; }
 
-  // Sorting: the window's name order (app/nameorder.h).
+  // Sorting: the order of names of the file list (NameComesBefore).
   bool operator<(const QTreeWidgetItem& other) const override;
 
  private:

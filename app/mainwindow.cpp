@@ -59,10 +59,6 @@ T* named(T* widget, const char* name) {
   return widget;
 }
 
-QString withSeparator(const QString& folder) {
-  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // An installed program's folder is not the place for the user's files.
 bool isUsersFolder(const QString& folder) {
   QFileInfo info(folder);
@@ -105,8 +101,8 @@ MainWindow::~MainWindow() {
 
 void MainWindow::choosePlaces(const ProgramPlaces& places) {
   programFolder_ =
-      withSeparator(places.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                   : places.programFolder);
+      withSeparator(heldPath(places.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                            : places.programFolder));
   configFolder_ = places.configFolder;
   if (configFolder_.isEmpty()) {
     // The user's settings folder: ~/.config/Sarumo; on Windows %APPDATA%\Sarumo,
@@ -354,17 +350,32 @@ void MainWindow::startUp() {
 
   ResetSettings(settings_);
 
-  if (isUsersFolder(programFolder_)) {
+  // The settings files start where sarumo.ini goes: beside the program when
+  // that is the user's folder, else in the user's configuration folder, or
+  // the documents when the system gives none.
+  QString settingsFolder = programFolder_;
+  const bool besideProgram = isUsersFolder(programFolder_);
+  if (besideProgram) {
     iniFileName_ = programFolder_ + QStringLiteral("sarumo.ini");
   } else {
     iniFileName_ = withSeparator(configFolder_) + QStringLiteral("sarumo.ini");
+    settingsFolder = configFolder_;
+    if (settingsFolder.isEmpty()) {
+      settingsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    settingsFolder = withSeparator(settingsFolder);
   }
 
   searchFolder_ = programFolder_;
   destinationFolder_.clear();
-  settings_.SettingsFileName = pathBytes(programFolder_);
+  settings_.SettingsFileName = pathBytes(settingsFolder);
 
   readWindowState();
+  // The program's folder kept as the last settings folder, as it was before
+  // the configuration folder took its place, is not kept.
+  if (!besideProgram && pathText(settings_.SettingsFileName) == programFolder_) {
+    settings_.SettingsFileName = pathBytes(settingsFolder);
+  }
   ClampSettings(settings_);
 
   QStringList headings;
@@ -373,7 +384,7 @@ void MainWindow::startUp() {
   }
   fileGrid_->setHorizontalHeaderLabels(headings);
 
-  destinationEdit_->setText(destinationFolder_);
+  destinationEdit_->setText(shownPath(destinationFolder_));
   searchEdit_->clear();
   folderTree_->clear();
   showStatus(QStringLiteral("検索フォルダを指定して下さい。"));
@@ -387,7 +398,7 @@ void MainWindow::readWindowState() {
     if (ini.Read(section, key, value, kNumberBuffer)) target = IntOrZero(value);
   };
   auto path = [&](const char* key, QString& target) {
-    if (ini.Read("Set", key, value, kPathBuffer)) target = pathText(value);
+    if (ini.Read("Set", key, value, kPathBuffer)) target = heldPath(pathText(value));
   };
 
   int x = this->x(), y = this->y(), w = width(), h = height();
@@ -431,7 +442,9 @@ void MainWindow::readWindowState() {
 
   path("FLD1", searchFolder_);
   path("FLD2", destinationFolder_);
-  if (ini.Read("Set", "FNAM", value, kPathBuffer)) settings_.SettingsFileName = value;
+  if (ini.Read("Set", "FNAM", value, kPathBuffer)) {
+    settings_.SettingsFileName = pathBytes(heldPath(pathText(value)));
+  }
   int filter = 0;
   if (ini.Read("Set", "FTYP", value, kNumberBuffer)) {
     filter = IntOrZero(value);
@@ -462,9 +475,11 @@ void MainWindow::writeWindowState() {
   for (int c = 0; ok && c < kFileListColumns; ++c) {
     ok = number("Comp", "F1S" + std::to_string(c), fileGrid_->columnWidth(c));
   }
-  ok = ok && ini.Write("Set", "FLD1", pathBytes(searchFolder_)) &&
-       ini.Write("Set", "FLD2", pathBytes(destinationFolder_)) &&
-       ini.Write("Set", "FNAM", settings_.SettingsFileName) &&
+  auto path = [&](const char* key, const QString& value) {
+    return ini.Write("Set", key, pathBytes(shownPath(value)));
+  };
+  ok = ok && path("FLD1", searchFolder_) && path("FLD2", destinationFolder_) &&
+       path("FNAM", pathText(settings_.SettingsFileName)) &&
        number("Set", "FTYP", fileTypeCombo_->currentIndex());
   // A key that cannot be written ends the writing; what came before it is kept.
   if (ok) WriteSettingsSection(ini, settings_);
@@ -503,10 +518,17 @@ void MainWindow::saveSettingsAs() {
   const qsizetype cut = last.lastIndexOf(QLatin1Char('/')) + 1;
   FileDialogRequest request{QStringLiteral("現在の設定を保存"), last.left(cut), last.mid(cut),
                             QStringLiteral("設定ファイル(*.set)"), QStringLiteral("set")};
+  // The configuration folder is only made when sarumo.ini is first written.
+  if (request.folder == withSeparator(configFolder_)) QDir().mkpath(request.folder);
   std::optional<QString> chosen = prompts_.chooseSaveFile(request);
   if (!chosen) return;
   settings_.SettingsFileName = pathBytes(*chosen);
-  SaveSettingsFile(fsPath(*chosen), settings_);
+  std::string why;
+  if (!SaveSettingsFile(fsPath(*chosen), settings_, why)) {
+    prompts_.message(BoxKind::Error, QStringLiteral("設定ファイル「") + shownPath(*chosen) +
+                                         QStringLiteral("」を保存できませんでした。（") +
+                                         QString::fromStdString(why) + QStringLiteral("）"));
+  }
 }
 
 void MainWindow::openSettingsFile() {

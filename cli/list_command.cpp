@@ -107,14 +107,12 @@ int RunList(const std::vector<std::string>& args) {
     ErrorLine("cannot read the folder '" + PrintablePath(folder) + "'");
     return kExitFailed;
   }
-  // Sorted by name, as ls sorts, so that the output does not depend on the
-  // order the file system happens to keep. The rows stay where they are;
-  // only their order is sorted.
+  // In the window's order of names, so that the output does not depend on
+  // the order the file system happens to keep.
+  SortRowsByName(listing.Rows);
   std::vector<const FileListRow*> order;
   order.reserve(listing.Rows.size());
   for (const FileListRow& row : listing.Rows) order.push_back(&row);
-  std::sort(order.begin(), order.end(),
-            [](const FileListRow* a, const FileListRow* b) { return a->Name < b->Name; });
   if (json) {
     std::fputs(ListJson(folder, order).c_str(), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;

@@ -370,6 +370,118 @@ std::string DrawingMemoTextUtf8(const std::filesystem::path& path) {
   return ArchiveStringToUtf8(DrawingMemoText(path));
 }
 
+namespace {
+
+// The next character of a name, and how many bytes it takes. A byte that
+// does not start valid UTF-8 stands for itself, above every code point.
+char32_t NextCharacter(std::string_view text, std::size_t at, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const char32_t asByte = 0x110000 + lead;
+  length = 1;
+  if (lead < 0x80) return lead;
+  const std::size_t more = lead >= 0xF5   ? 0
+                           : lead >= 0xF0 ? 3
+                           : lead >= 0xE0 ? 2
+                           : lead >= 0xC2 ? 1
+                                          : 0;
+  if (more == 0 || text.size() - at <= more) return asByte;
+  char32_t c = lead & (0x3F >> more);
+  for (std::size_t i = 1; i <= more; ++i) {
+    const auto b = static_cast<unsigned char>(text[at + i]);
+    if ((b & 0xC0) != 0x80) return asByte;
+    c = (c << 6) | (b & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[more] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return asByte;
+  length = more + 1;
+  return c;
+}
+
+bool IsDigit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsPunctuation(char32_t c) {
+  if (c < 0x80) return !IsDigit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z');
+  return (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x3004) ||
+         (c >= 0x3008 && c <= 0x3020) || c == 0x30FB;
+}
+
+void AppendCharacter(std::string& key, char32_t c) {
+  key += static_cast<char>((c >> 16) & 0xFF);
+  key += static_cast<char>((c >> 8) & 0xFF);
+  key += static_cast<char>(c & 0xFF);
+}
+
+}  // namespace
+
+std::string NameOrderKey(std::string_view name) {
+  // Element classes of the first level; 0 ends a level.
+  constexpr char kPunctuation = 1, kNumber = 2, kOther = 3;
+  std::string first, second;
+  std::string digits;  // the digit run being read, without leading zeros
+  std::size_t runLength = 0;
+  const auto endRun = [&] {
+    if (runLength == 0) return;
+    first += kNumber;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      first += static_cast<char>((digits.size() >> shift) & 0xFF);
+    }
+    first += digits;
+    digits.clear();
+    runLength = 0;
+  };
+  for (std::size_t at = 0, length = 0; at < name.size(); at += length) {
+    char32_t c = NextCharacter(name, at, length);
+    char variant = 0;  // the second level
+    if (c >= 0xFF01 && c <= 0xFF5E) {
+      c -= 0xFEE0;  // full-width ASCII
+      variant = 4;
+    } else if (c == 0x3000) {
+      c = ' ';
+      variant = 4;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      c += 'a' - 'A';
+      variant += 1;
+    } else if (c >= 0x30A1 && c <= 0x30F6) {
+      c -= 0x60;  // katakana as hiragana
+      variant += 2;
+    }
+    second += static_cast<char>(variant + 1);
+    if (IsDigit(c)) {
+      if (!(digits.empty() && c == '0')) digits += static_cast<char>(c);
+      ++runLength;
+      continue;
+    }
+    endRun();
+    first += IsPunctuation(c) ? kPunctuation : kOther;
+    AppendCharacter(first, c);
+  }
+  endRun();
+  std::string key = std::move(first);
+  key += '\0';
+  key += second;
+  key += '\0';
+  key += name;
+  return key;
+}
+
+bool NameComesBefore(std::string_view a, std::string_view b) {
+  return NameOrderKey(a) < NameOrderKey(b);
+}
+
+void SortRowsByName(std::vector<FileListRow>& rows) {
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) keys.emplace_back(NameOrderKey(rows[i].Name), i);
+  std::sort(keys.begin(), keys.end());  // the index keeps equal keys in order
+  std::vector<FileListRow> sorted;
+  sorted.reserve(rows.size());
+  for (const auto& key : keys) sorted.push_back(std::move(rows[key.second]));
+  rows = std::move(sorted);
+}
+
 std::string ColumnText(const FileListRow& row, int column) {
   switch (column) {
     case 0:

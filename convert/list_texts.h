@@ -120,6 +120,26 @@ struct FileListRow {
   std::size_t ListingOrder = 0;   // 0-based position in the file system's order
 };
 
+// The order of file and folder names wherever they are listed: the window's
+// file list and folder tree, and `sarumo-cli list`. Names (UTF-8; bytes that
+// are not UTF-8 are taken one by one) compare as people read them, the same
+// whatever the locale:
+// - first by what they say: letters by the alphabet whatever their case and
+//   width ("Ａ" with "a"), katakana with the hiragana of the same sound,
+//   runs of digits by their value ("図面2" before "図面10"), punctuation and
+//   blanks before digits, digits before letters, and other characters by
+//   their code point, so that kana come in the order of the syllabary and
+//   characters outside the Basic Multilingual Plane after all others;
+// - then lower case before upper case, hiragana before katakana, normal
+//   width before full width;
+// - and last by code point, so that no two different names are equal.
+// The key of a name: keys compare as bytes in that order.
+std::string NameOrderKey(std::string_view name);
+// True when name `a` comes before name `b`.
+bool NameComesBefore(std::string_view a, std::string_view b);
+// Sorts rows into that order of their names (stable).
+void SortRowsByName(std::vector<FileListRow>& rows);
+
 // The display text (UTF-8) of column 0 to 6 of a row; empty for any other.
 std::string ColumnText(const FileListRow& row, int column);
 

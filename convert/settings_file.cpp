@@ -103,10 +103,19 @@ void ReadSettingsSection(const ProfileFile& profile, ConversionSettings& setting
 }
 
 bool SaveSettingsFile(const std::filesystem::path& path, const ConversionSettings& settings) {
+  std::string why;
+  return SaveSettingsFile(path, settings, why);
+}
+
+bool SaveSettingsFile(const std::filesystem::path& path, const ConversionSettings& settings,
+                      std::string& why) {
   ProfileFile profile;
-  if (!profile.Load(path)) return false;
+  if (!profile.Load(path)) {
+    why = "the file there cannot be read";
+    return false;
+  }
   WriteSettingsSection(profile, settings);
-  return profile.Save(path);
+  return profile.Save(path, why);
 }
 
 bool LoadSettingsFile(const std::filesystem::path& path, ConversionSettings& settings) {

@@ -31,6 +31,9 @@ void ReadSettingsSection(const ProfileFile& profile, ConversionSettings& setting
 // Writes the eight keys into the file, creating it when needed and keeping
 // other sections and keys. False when the file cannot be read or written.
 bool SaveSettingsFile(const std::filesystem::path& path, const ConversionSettings& settings);
+// The same, saying why in `why` when it fails (e.g. "Not a directory").
+bool SaveSettingsFile(const std::filesystem::path& path, const ConversionSettings& settings,
+                      std::string& why);
 
 // Reads the keys present in the file over the current fields (no reset),
 // then clamps. False when the file is missing or cannot be read; the

@@ -173,13 +173,22 @@ std::string ProfileFile::Text() const {
 }
 
 bool ProfileFile::Save(const std::filesystem::path& path, const FileWriter& writer) const {
+  std::string why;
+  return Save(path, why, writer);
+}
+
+bool ProfileFile::Save(const std::filesystem::path& path, std::string& why,
+                       const FileWriter& writer) const {
   std::filesystem::path target = path;
   std::error_code ec;
   if (std::filesystem::is_symlink(path, ec)) {
     auto resolved = std::filesystem::weakly_canonical(path, ec);
     if (!ec) target = resolved;
   }
-  return writer.WriteWhole(target, Text());
+  StagedFile staged = writer.Stage(target, Text());
+  if (staged.Ok() && staged.CommitInPlace() == StagedFile::Commit::kDone) return true;
+  why = staged.Error();
+  return false;
 }
 
 bool ReadProfileString(std::string_view section, std::string_view key, std::string& value,

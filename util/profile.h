@@ -50,6 +50,9 @@ class ProfileFile {
   // A path that is a symbolic link is written at the link's target.
   bool Save(const std::filesystem::path& path,
             const FileWriter& writer = FileWriter::Default()) const;
+  // The same, saying why in `why` when it fails.
+  bool Save(const std::filesystem::path& path, std::string& why,
+            const FileWriter& writer = FileWriter::Default()) const;
 
   // The file's text as Save would write it.
   std::string Text() const;

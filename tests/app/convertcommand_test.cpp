@@ -228,7 +228,8 @@ TEST_F(ConvertCommandTest, BatchConvertsTheSelectedDrawingsAndSkipsOtherFiles) {
   Convert();
 
   EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
-  EXPECT_EQ(app_->Status(), "変換作業を完了しました。");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 1件");
   EXPECT_FALSE(app_->Control<QProgressBar>("ConvertProgress")->isVisible());
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "c.jws"), FixtureJws(OnePoint(351, 0))), "");
@@ -242,12 +243,13 @@ TEST_F(ConvertCommandTest, BatchConvertsTheSelectedDrawingsAndSkipsOtherFiles) {
   EXPECT_TRUE(shown("a.jww"));
   EXPECT_TRUE(shown("c.jws"));
 
-  // Again: the first results become backups.
+  // Again: the first results become backups, and the count says so.
   app_->prompts.Answers = {true};
   Convert();
   EXPECT_TRUE(fs::exists(out_ / "a.BAK") || fs::exists(out_ / "c.BAK"));
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
-  EXPECT_EQ(app_->Status(), "変換作業を完了しました。");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を完了しました。変換 2件、バックアップ 2件、失敗・スキップ 1件");
 }
 
 // The window keeps handling events while a worker converts: the progress
@@ -276,7 +278,8 @@ TEST_F(ConvertCommandTest, TheBatchRunsOnAWorkerWhileTheWindowWaitsWithItsComman
 
   gate.Open();
   app_->WaitForBatch();
-  EXPECT_EQ(app_->Status(), "変換作業を完了しました。");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 1件");
   EXPECT_EQ(CommandsNot(true), Log{});
   EXPECT_FALSE(CancelButton()->isVisible());
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
@@ -305,7 +308,8 @@ TEST_F(ConvertCommandTest, CancelStopsTheBatchAfterTheFileBeingConverted) {
             (Log{"確認?: 変換を開始します。よろしいですか？",
                  "情報: 次のファイルは変換できませんでした。\n" + (src_ / "0.jww").string() +
                      "：図面ファイルではありません"}));
-  EXPECT_EQ(app_->Status(), "変換作業を中止しました。");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を中止しました。変換 1件、バックアップ 0件、失敗・スキップ 1件、未処理 4件");
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
   EXPECT_FALSE(fs::exists(out_ / "c.jws"));
   EXPECT_FALSE(fs::exists(out_ / "d.jww"));
@@ -317,7 +321,8 @@ TEST_F(ConvertCommandTest, CancelStopsTheBatchAfterTheFileBeingConverted) {
   app_->SelectRows(3, 4);
   app_->prompts.Answers = {true};
   Convert();
-  EXPECT_EQ(app_->Status(), "変換作業を完了しました。");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 0件");
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "d.jww"), FixtureJww(OnePoint(600, 0))), "");
 }
 
@@ -385,8 +390,25 @@ TEST_F(ConvertCommandTest, DrawingsThatFailAreListedAfterTheBatch) {
             (Log{"確認?: 変換を開始します。よろしいですか？",
                  "情報: 次のファイルは変換できませんでした。\n" + (src_ / "x.jww").string() +
                      "：図面ファイルではありません"}));
-  EXPECT_EQ(app_->Status(), "変換作業を完了しました。");
+  EXPECT_EQ(app_->Status(),
+            "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 2件");
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
+}
+
+// The parts of the summary that only show when there is something to count.
+TEST(BatchSummary, CancelledFilesAndRemovedLeftoversAreAddedOnlyWhenThereAreSome) {
+  BatchReport report;
+  report.Results.resize(4);
+  report.Results[0].Backup = CompactPath(fs::path("a.BAK"));
+  report.Results[1].Outcome = FileOutcome::kLoadFailed;
+  report.Results[2].Outcome = FileOutcome::kCancelled;
+  report.Results[3].Outcome = FileOutcome::kVerifyFailed;
+  report.LeftoversRemoved = 3;
+  EXPECT_EQ(batchSummaryText(report).toStdString(),
+            "変換 1件、バックアップ 1件、失敗・スキップ 2件、未処理 1件、"
+            "残っていた一時ファイル 3件を削除");
+  EXPECT_EQ(batchSummaryText(BatchReport{}).toStdString(),
+            "変換 0件、バックアップ 0件、失敗・スキップ 0件");
 }
 
 // The reasons lead with a Japanese sentence, chosen by the outcome and the

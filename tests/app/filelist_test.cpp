@@ -126,6 +126,17 @@ TEST_F(FileListTest, AFolderIsListedInNameOrder) {
   EXPECT_EQ(app_->ColumnTexts(0), ordered);
 }
 
+// The order `sarumo-cli list` gives too (tests/cli): full-width letters with
+// the others, characters beyond the Basic Multilingual Plane last.
+TEST_F(FileListTest, NamesOfEveryWidthAndPlaneAreInTheCommandLinesOrder) {
+  const fs::path folder = root_ / "widths";
+  fs::create_directory(folder);
+  const Names ordered = {"Ａマンション.jww", "b.jww", "B.jww", "平面図.jww", "𠮷.jww"};
+  for (const std::string& name : ordered) WriteFileBytes(folder / name, "x");
+  app_->window->listFolder(Folder(folder));
+  EXPECT_EQ(app_->ColumnTexts(0), ordered);
+}
+
 TEST_F(FileListTest, ColumnsShowSizeTypeVersionMemoDateAndAttributes) {
   app_->Menu("MnuFileType2")->trigger();
   ASSERT_EQ(app_->Grid()->rowCount(), 1);

@@ -73,6 +73,25 @@ TEST(FolderTree, SubfoldersAreInNameOrder) {
                                                             "あ/", "ウ/", "か/", "図2/", "図10/"}));
 }
 
+// Paths are shown and kept in sarumo.ini with the system's separator, and
+// read back from either form; on Windows "\\" is the system's.
+TEST(ShownPaths, EachSeparatorIsShownAndReadBackTheSame) {
+  struct Case {
+    QChar separator;
+    QString shown;
+  };
+  const QString held = QStringLiteral("Z:/図面/平面図.jww");
+  for (const Case& k : {Case{QLatin1Char('/'), QStringLiteral("Z:/図面/平面図.jww")},
+                        Case{QLatin1Char('\\'), QStringLiteral("Z:\\図面\\平面図.jww")}}) {
+    SCOPED_TRACE(QString(k.separator).toStdString());
+    EXPECT_EQ(shownPath(held, k.separator), k.shown);
+    // A state file written with either separator reads back as the same path.
+    EXPECT_EQ(heldPath(k.shown, k.separator), held);
+    EXPECT_EQ(heldPath(held, k.separator), held);
+  }
+  EXPECT_EQ(shownPath(QStringLiteral("/home/図面/")), QStringLiteral("/home/図面/"));  // Linux
+}
+
 TEST(FolderTree, FolderWithoutSubfoldersGivesTheRootAlone) {
   ScratchDir dir;
   const fs::path root = dir.Sub("empty");

@@ -174,6 +174,24 @@ TEST(MainWindowEnd, ProgramFolderThatIsNotTheUsersKeepsNothingThere) {
     app.Start();
     EXPECT_EQ(app.window->programFolder().toStdString(), program.string() + "/");
     EXPECT_EQ(app.window->iniFileName().toStdString(), (config / "sarumo.ini").string());
+    // Settings files are saved where sarumo.ini goes, not beside the program.
+    app.prompts.Choices.push_back(std::nullopt);
+    app.Menu("MnuSetSave")->trigger();
+    ASSERT_EQ(app.prompts.FileRequests.size(), 1u);
+    EXPECT_EQ(app.prompts.FileRequests[0].folder.toStdString(), config.string() + "/");
+    EXPECT_TRUE(fs::is_directory(config));
+    app.Close();
+  }
+  // Nor does a state file that kept the program's folder as the last one
+  // send the dialog there.
+  WriteFileBytes(config / "sarumo.ini", "[Set]\r\nFNAM=" + program.string() + "/\r\n");
+  {
+    AppUnderTest app(program, config);
+    app.Start();
+    app.prompts.Choices.push_back(std::nullopt);
+    app.Menu("MnuSetSave")->trigger();
+    ASSERT_EQ(app.prompts.FileRequests.size(), 1u);
+    EXPECT_EQ(app.prompts.FileRequests[0].folder.toStdString(), config.string() + "/");
     app.Close();
   }
   ::chmod(program.c_str(), 0755);

@@ -207,6 +207,23 @@ TEST_F(SettingsDialogTest, SaveWritesTheSettingsWhereTheUserChose) {
   EXPECT_EQ(app_->settings.SettingsFileName, file.string());
 }
 
+// A folder that cannot be: under a regular file, so that even root fails.
+TEST_F(SettingsDialogTest, SaveThatFailsNamesTheFileAndWhy) {
+  WriteFileBytes(dir_ / "file.txt", "x");
+  const fs::path file = dir_ / "file.txt" / "x.set";
+  app_->prompts.Choices.push_back(Q(file));
+  app_->Menu("MnuSetSave")->trigger();
+  const std::vector<std::string> log = app_->prompts.Take();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "save: 現在の設定を保存");
+  const std::string lead =
+      "エラー: 設定ファイル「" + file.string() + "」を保存できませんでした。（";
+  EXPECT_EQ(log[1].substr(0, lead.size()), lead) << log[1];
+  EXPECT_GT(log[1].size(), lead.size() + std::string("）").size()) << "no reason given";
+  EXPECT_EQ(log[1].substr(log[1].size() - 3), "）");
+  EXPECT_EQ(ReadFileBytes(dir_ / "file.txt"), "x");
+}
+
 TEST_F(SettingsDialogTest, OpenResetsThenLoadsTheFile) {
   const fs::path file = dir_ / "only-shape.set";
   WriteFileBytes(file, "[JW]\r\nCOD=3\r\n");

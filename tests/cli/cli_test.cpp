@@ -396,6 +396,22 @@ TEST(Cli, ListPrintsTheSevenColumns) {
   EXPECT_NE(missing.Err.find("cannot read the folder"), std::string::npos);
 }
 
+// The window's order of names (tests/app/filelist_test.cpp), not the bytes'.
+TEST(Cli, ListSortsNamesAsTheWindowDoes) {
+  test::ScratchDir dir;
+  const std::vector<std::string> ordered = {"Ａマンション.jww", "b.jww", "B.jww", "平面図.jww",
+                                            "𠮷.jww"};
+  for (const std::string& name : ordered) test::WriteFileBytes(dir / name, "x");
+  Outcome r = Cli({"list", PathText(dir.path())});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  std::vector<std::string> names;
+  std::istringstream lines(r.Out);
+  for (std::string line; std::getline(lines, line);) {
+    names.push_back(line.substr(0, line.find('\t')));
+  }
+  EXPECT_EQ(names, ordered);
+}
+
 TEST(Cli, InfoDescribesTheDrawing) {
   test::ScratchDir dir;
   FixtureDrawing d = Drawing({Pt(1, 1, 1), Pt(2, 2, 0), Marker(3, 3, 0, -2, 0, 1)}, 700);

@@ -73,6 +73,30 @@ TEST(ListFixtures, JwwListHeaderSizes) {
   EXPECT_EQ(JwsHeader(351).size(), 456u);
 }
 
+// Whatever order they come in, names sort by what they say: width and case
+// of letters and katakana or hiragana only after that, numbers by value.
+// UTF-8 byte order would put "Ａ" after "平" and UTF-16 order after "𠮷".
+TEST(NameOrder, NamesSortAsReadWhateverTheirBytes) {
+  const std::vector<std::string> ordered = {
+      "_a.jww", "Ａマンション.jww", "b.jww",      "B.jww",      "ｂ.jww",     "あ.jww", "ウ.jww",
+      "か.jww", "図面2.jww",        "図面02.jww", "図面10.jww", "平面図.jww", "𠮷.jww", "\xff.jww"};
+  std::vector<FileListRow> rows;
+  for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+    rows.emplace_back();
+    rows.back().Name = *it;
+  }
+  std::swap(rows[2], rows[7]);
+  SortRowsByName(rows);
+  std::vector<std::string> names;
+  for (const FileListRow& row : rows) names.push_back(row.Name);
+  EXPECT_EQ(names, ordered);
+  for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
+    EXPECT_TRUE(NameComesBefore(ordered[i], ordered[i + 1])) << ordered[i];
+    EXPECT_FALSE(NameComesBefore(ordered[i + 1], ordered[i])) << ordered[i];
+  }
+  EXPECT_FALSE(NameComesBefore("a.jww", "a.jww"));
+}
+
 TEST(FileTypeText, UpperCaseExtensionFromTheLastDot) {
   const std::pair<const char*, const char*> cases[] = {
       {"a.jww", ".JWW"}, {"plan.v2.bak", ".BAK"}, {"x.Jw$", ".JW$"},    {"noext", ""},

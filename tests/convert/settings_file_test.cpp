@@ -106,10 +106,15 @@ TEST_F(SettingsFileTest, SaveWritesADotInACommaLocale) {
   EXPECT_EQ(value, "0.25");
 }
 
-TEST_F(SettingsFileTest, SaveFailsWithoutTouchingWhatIsThere) {
-  EXPECT_FALSE(SaveSettingsFile(dir_ / "missing" / "a.set", ConversionSettings{}));
-  EXPECT_FALSE(SaveSettingsFile(dir_, ConversionSettings{}));  // a folder
+TEST_F(SettingsFileTest, SaveFailsWithoutTouchingWhatIsThereAndSaysWhy) {
+  std::string why;
+  EXPECT_FALSE(SaveSettingsFile(dir_ / "missing" / "a.set", ConversionSettings{}, why));
+  EXPECT_NE(why, "");
+  why.clear();
+  EXPECT_FALSE(SaveSettingsFile(dir_, ConversionSettings{}, why));  // a folder
+  EXPECT_NE(why, "");
   EXPECT_TRUE(fs::is_directory(dir_));
+  EXPECT_FALSE(SaveSettingsFile(dir_ / "missing" / "a.set", ConversionSettings{}));
 }
 
 TEST_F(SettingsFileTest, LoadParsesClampsAndKeepsWhatIsMissing) {
