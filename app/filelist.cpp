@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include "app/escapewatch.h"
@@ -38,6 +40,19 @@ std::string upperAscii(const QString& text) {
   }
   return bytes;
 }
+
+class UnpaddedSizeDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    qsizetype blanks = 0;
+    while (blanks < option->text.size() && option->text.at(blanks) == QLatin1Char(' ')) ++blanks;
+    option->text.remove(0, blanks);
+  }
+};
 
 }  // namespace
 
@@ -72,6 +87,18 @@ std::string rowFileNameBytes(const QTableWidget* grid, int row) {
   QVariant bytes = item->data(kNameRole);
   if (bytes.isValid()) return bytes.toByteArray().toStdString();
   return pathBytes(item->text());
+}
+
+void showSizesUnpadded(QTableWidget* grid) {
+  grid->setItemDelegateForColumn(kSizeColumn, new UnpaddedSizeDelegate(grid));
+}
+
+void fitColumnToContents(QTableWidget* grid, int column, int least, int most) {
+  // QTableView keeps its own sizeHintForColumn protected; the base's is public.
+  const QAbstractItemView* view = grid;
+  const int content = std::max(view->sizeHintForColumn(column),
+                               grid->horizontalHeader()->sectionSizeHint(column));
+  grid->horizontalHeader()->resizeSection(column, std::clamp(content, least, std::max(least, most)));
 }
 
 void repadSizeColumn(QTableWidget* grid, int charWidth) {
@@ -149,6 +176,7 @@ void MainWindow::listFolderBytes(const std::string& folder) {
       ListingResultText(listing.Rows.size(), folderText, listing.Completed)));
   listShown_ = !listing.Rows.empty();
   repadSizes();
+  fitUnsizedColumns();
   // The current cell may have stayed where it was, with another file in it.
   previewCurrentFile();
 }
@@ -157,6 +185,22 @@ void MainWindow::repadSizes() {
   if (!listShown_) return;
   const int charWidth = QFontMetrics(fileGrid_->font()).horizontalAdvance(QLatin1Char('0'));
   repadSizeColumn(fileGrid_, std::max(3, charWidth));
+}
+
+void MainWindow::fitUnsizedColumns() {
+  if (!listShown_ || columnsToFit_ == 0) return;
+  // No column narrower than the grid's default, none wider than the list's
+  // view: a long memo is shown up to a "…" rather than pushing the columns
+  // after it out of sight.
+  const int most = fileGrid_->viewport()->width();
+  sizingColumns_ = true;
+  for (int c = 0; c < kFileListColumns; ++c) {
+    if ((columnsToFit_ & (1u << c)) != 0) {
+      fitColumnToContents(fileGrid_, c, fileGrid_->horizontalHeader()->defaultSectionSize(), most);
+    }
+  }
+  sizingColumns_ = false;
+  columnsToFit_ = 0;
 }
 
 void MainWindow::headerPressed(int column) {

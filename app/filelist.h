@@ -24,6 +24,15 @@ void fillFileGrid(QTableWidget* grid, const FolderListing& listing);
 // The file name of a row as the file system has it; empty for an empty row.
 std::string rowFileNameBytes(const QTableWidget* grid, int row);
 
+// Shows the size cells without the blanks that pad them: right-aligned, they
+// look the same, and where the column is narrower than the padded text the
+// blanks give way rather than the digits being cut off behind a "…".
+void showSizesUnpadded(QTableWidget* grid);
+
+// Sets `column` to the width its header and cells need, kept within
+// `least` and `most`.
+void fitColumnToContents(QTableWidget* grid, int column, int least, int most);
+
 // Writes every non-empty size cell back right-aligned in the field width that
 // the size column now has, for characters `charWidth` pixels wide.
 void repadSizeColumn(QTableWidget* grid, int charWidth);

@@ -149,31 +149,22 @@ void MainWindow::createControls() {
   listPaneLayout->setContentsMargins(0, 0, 0, 0);
   listPaneLayout->setSpacing(0);
   commandPanel_ = named(new QWidget(listPane_), "Panel4");
-  commandPanel_->setFixedHeight(48);
   fileTypeLabel_ = named(new QLabel(QStringLiteral("ファイルの種類"), commandPanel_), "Label1");
-  fileTypeLabel_->move(4, 4);
   fileTypeCombo_ = named(new QComboBox(commandPanel_), "ComboBox1");
-  fileTypeCombo_->setGeometry(88, 0, 105, 20);
   for (std::string_view item : kFileTypeFilterItems) {
     fileTypeCombo_->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
   }
-  // The Japanese fallback fonts are wider than the original UI font: let the
-  // box grow to show "全てのファイル(*.*)" whole, short of the button beside it.
-  fileTypeCombo_->setFixedWidth(std::clamp(fileTypeCombo_->sizeHint().width(), 105, 304 - 88 - 8));
   settingsButton_ = named(new QPushButton(QStringLiteral("JW設定"), commandPanel_), "Button1");
-  settingsButton_->setGeometry(304, 2, 97, 20);
   destinationLabel_ = named(new QLabel(QStringLiteral("保存先フォルダ"), commandPanel_), "Label2");
-  destinationLabel_->move(4, 28);
   destinationEdit_ = named(new QLineEdit(commandPanel_), "Edit2");
   destinationEdit_->setReadOnly(true);
-  destinationEdit_->setGeometry(88, 24, 273, 20);
   browseButton_ = named(new QPushButton(QStringLiteral("参照"), commandPanel_), "Button3");
-  browseButton_->setGeometry(368, 24, 33, 22);
   convertButton_ = named(new QPushButton(QStringLiteral("変換"), commandPanel_), "Button4");
-  convertButton_->setGeometry(408, 2, 75, 44);
   convertButton_->setFont(proportionalGothicFont(19));
-  fileTypeLabel_->adjustSize();
-  destinationLabel_->adjustSize();
+  layOutCommandPanel();
+  // A font that changes (the window's or a button's) lays the panel out anew.
+  commandPanel_->installEventFilter(this);
+  convertButton_->installEventFilter(this);
   listPaneLayout->addWidget(commandPanel_);
 
   fileGrid_ = named(new QTableWidget(4, kFileListColumns, listPane_), "StringGrid1");
@@ -184,7 +175,8 @@ void MainWindow::createControls() {
   fileGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   fileGrid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
   fileGrid_->setWordWrap(false);
-  fileGrid_->setTextElideMode(Qt::ElideNone);  // cut at the cell's edge
+  fileGrid_->setTextElideMode(Qt::ElideRight);
+  showSizesUnpadded(fileGrid_);
   fileGrid_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   QHeaderView* header = fileGrid_->horizontalHeader();
   header->setDefaultSectionSize(kDefaultColumnWidth);
@@ -242,6 +234,10 @@ void MainWindow::createControls() {
   connect(header, &QHeaderView::sectionPressed, this,
           [this](int column) { headerPressed(column); });
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
+    // A width the user sets (a divider dragged or double-clicked) is kept.
+    if (!sizingColumns_ && column >= 0 && column < kFileListColumns) {
+      columnsToFit_ &= ~(1u << column);
+    }
     if (column == kSizeColumn) repadSizes();
   });
 }
@@ -321,6 +317,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return true;
   } else if (watched == treePane_ && type == QEvent::Resize) {
     fitSearchField();
+  } else if ((watched == commandPanel_ || watched == convertButton_) &&
+             type == QEvent::FontChange) {
+    layOutCommandPanel();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -347,6 +346,7 @@ void MainWindow::startUp() {
   sortDescending_ = false;
   scanCancelled_ = false;
   fileTypeCombo_->setCurrentIndex(0);
+  columnsToFit_ = (1u << kFileListColumns) - 1;
 
   ResetSettings(settings_);
 
@@ -420,12 +420,14 @@ void MainWindow::readWindowState() {
   // and give the rest to the list.
   splitter_->setSizes({pane, std::max(1, width() - pane - splitter_->handleWidth())});
   QHeaderView* header = fileGrid_->horizontalHeader();
+  sizingColumns_ = true;
   for (int c = 0; c < kFileListColumns; ++c) {
-    int cw = header->sectionSize(c);
     const std::string key = "F1S" + std::to_string(c);
-    number("Comp", key.c_str(), cw);
-    header->resizeSection(c, std::max(0, cw));
+    if (!ini.Read("Comp", key.c_str(), value, kNumberBuffer)) continue;
+    header->resizeSection(c, std::max(0, IntOrZero(value)));
+    columnsToFit_ &= ~(1u << c);
   }
+  sizingColumns_ = false;
 
   int previewShown = 1;
   int previewHeight = 0;
@@ -489,6 +491,60 @@ void MainWindow::writeWindowState() {
   }
   QDir().mkpath(QFileInfo(iniFileName_).absolutePath());
   ini.Save(file);
+}
+
+void MainWindow::layOutCommandPanel() {
+  // The form's positions and sizes are the least each control gets. The
+  // Japanese fonts that stand in for the form's are wider, and a larger font
+  // wider still: a label or a button takes the width its text needs and
+  // moves what follows it to the right, a row the height its font needs.
+  auto buttonWidth = [](const QPushButton* button, int least) {
+    const int margins = 2 * (button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                             button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr,
+                                                          button));
+    return std::max(least, button->fontMetrics().horizontalAdvance(button->text()) + margins);
+  };
+  auto fieldHeight = [](const QWidget* field, int least) {
+    return std::max(least, field->sizeHint().height());
+  };
+  const QSize label1 = fileTypeLabel_->sizeHint();
+  const QSize label2 = destinationLabel_->sizeHint();
+  constexpr int kGap = 4;  // between a label and its field
+
+  // The fields of both rows start in one column, right of the wider label.
+  const int fieldLeft = std::max(88, 4 + std::max(label1.width(), label2.width()) + kGap);
+  const int comboWidth = std::max(105, fileTypeCombo_->sizeHint().width());
+  const int settingsWidth = buttonWidth(settingsButton_, 97);
+  const int browseWidth = buttonWidth(browseButton_, 33);
+  const int convertWidth = buttonWidth(convertButton_, 75);
+
+  // Row 1: label, filter box, "JW設定"; row 2: label, destination, "参照".
+  const int row1Height = std::max({fieldHeight(fileTypeCombo_, 20),
+                                   fieldHeight(settingsButton_, 20) - 2, label1.height()});
+  const int row2Top = std::max(24, row1Height + kGap);
+  const int row2Height = std::max({fieldHeight(destinationEdit_, 20),
+                                   fieldHeight(browseButton_, 22) - 2, label2.height()});
+  const int label2Top = std::max(28, row2Top + (row2Height - label2.height()) / 2);
+  const int panelHeight =
+      std::max({48, row2Top + row2Height + 2, label2Top + label2.height()});
+
+  // "JW設定" and "参照" share their right edge, as in the form.
+  const int buttonsRight =
+      std::max({304 + settingsWidth, fieldLeft + comboWidth + 8 + settingsWidth,
+                368 + browseWidth, fieldLeft + 273 + 7 + browseWidth});
+  const int browseLeft = buttonsRight - browseWidth;
+  // A pane narrowed by the splitter cuts the panel on the right, as the form did.
+  const int convertLeft = std::max(408, buttonsRight + 7);
+
+  fileTypeLabel_->setGeometry(4, std::max(4, (row1Height - label1.height()) / 2), label1.width(),
+                              label1.height());
+  fileTypeCombo_->setGeometry(fieldLeft, 0, comboWidth, row1Height);
+  settingsButton_->setGeometry(buttonsRight - settingsWidth, 2, settingsWidth, row1Height);
+  destinationLabel_->setGeometry(4, label2Top, label2.width(), label2.height());
+  destinationEdit_->setGeometry(fieldLeft, row2Top, browseLeft - 7 - fieldLeft, row2Height - 2);
+  browseButton_->setGeometry(browseLeft, row2Top, browseWidth, row2Height);
+  convertButton_->setGeometry(convertLeft, 2, convertWidth, panelHeight - 4);
+  commandPanel_->setFixedHeight(panelHeight);
 }
 
 void MainWindow::fitSearchField() {

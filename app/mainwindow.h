@@ -118,6 +118,11 @@ class MainWindow : public QMainWindow {
   void scanFolderTree();
   void addSubfolders(const std::string& path, QTreeWidgetItem* node);
   void repadSizes();               // re-pads the sizes to the width of their column
+  // The columns that sarumo.ini gave no width take the width of what the
+  // first listing shows in them.
+  void fitUnsizedColumns();
+  // Places the labels, fields and buttons above the list for the font in use.
+  void layOutCommandPanel();
   void headerPressed(int column);  // a press on the header of `column`
   void fileTypeChanged();
   void createControls();
@@ -155,6 +160,9 @@ class MainWindow : public QMainWindow {
   QString configFolder_;  // where sarumo.ini goes when not beside the program
   bool started_ = false;  // startUp has run and shutDown not yet
   bool scanning_ = false;
+  // Bit c: column c has no width from sarumo.ini nor from the user yet.
+  unsigned columnsToFit_ = 0;
+  bool sizingColumns_ = false;  // the window itself is setting column widths
   std::string listedFolder_;       // the folder the grid lists, as the file system has it
   EscapeWatch* escape_ = nullptr;  // set while a folder scan runs
   // A batch while it runs. The worker thread reads the request and the

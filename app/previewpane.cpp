@@ -288,9 +288,12 @@ PreviewPane::PreviewPane(const ConversionSettings& settings, Prompts& prompts, Q
   afterCheck_->setObjectName(QStringLiteral("PreviewAfter"));
   countsLabel_ = new QLabel(this);
   countsLabel_->setObjectName(QStringLiteral("PreviewCounts"));
+  // The counts give way when the pane is narrow, not the button beside them.
+  countsLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   saveButton_ = new QPushButton(QStringLiteral("画像として保存"), this);
   saveButton_->setObjectName(QStringLiteral("PreviewSave"));
   saveButton_->setEnabled(false);
+  bar->setContentsMargins(2, 0, 2, 0);
   bar->addWidget(afterCheck_);
   bar->addWidget(countsLabel_, 1);
   bar->addWidget(saveButton_);

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "app_fixture.h"
+#include "util/encoding.h"
 
 namespace sarumo::test {
 namespace {
@@ -237,6 +238,114 @@ TEST_F(FileListTest, DoubleClickWithoutAListOrTreeIsRefused) {
   fresh.Start();
   fresh.window->openCurrentFile();
   EXPECT_EQ(fresh.prompts.Take(), (Names{"beep", "エラー: 検索フォルダを指定して下さい。"}));
+}
+
+// Column widths: those of sarumo.ini are kept; a column without one takes the
+// width of what the first listing shows in it.
+class ColumnWidthTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = dir_.Sub("drawings");
+    FixtureDrawing jww;
+    jww.Version = 600;
+    jww.Memo = ArchiveString(Utf8ToSjis(kMemo));
+    WriteFileBytes(folder_ / kLongName, FixtureJww(jww));
+    WriteFileBytes(folder_ / "a.jww", FixtureJww(jww));
+  }
+
+  // Starts over sarumo.ini (none when empty) and lists the folder.
+  std::unique_ptr<AppUnderTest> StartAndList(const std::string& ini, int userWidth0 = -1) {
+    if (!ini.empty()) WriteFileBytes(dir_ / "sarumo.ini", ini);
+    auto app = std::make_unique<AppUnderTest>(dir_.path());
+    app->Start();
+    if (userWidth0 >= 0) app->Grid()->horizontalHeader()->resizeSection(0, userWidth0);
+    app->ScanFolder(folder_);
+    app->ClickNode(0);
+    app->prompts.Take();
+    return app;
+  }
+
+  // The widest text of `column`, the header's included, in the grid's font.
+  static int TextWidth(const AppUnderTest& app, int column) {
+    const QFontMetrics cells(app.Grid()->font());
+    int widest = app.Grid()->horizontalHeader()->fontMetrics().horizontalAdvance(
+        app.Grid()->horizontalHeaderItem(column)->text());
+    for (const std::string& text : app.ColumnTexts(column)) {
+      const QString shown = QString::fromStdString(text).trimmed();  // sizes without their padding
+      widest = std::max(widest, cells.horizontalAdvance(shown));
+    }
+    return widest;
+  }
+
+  // Wide enough for its text, and not much more than the cell's margins.
+  static void ExpectFits(const AppUnderTest& app, int column) {
+    const int width = app.Grid()->columnWidth(column);
+    EXPECT_GE(width, TextWidth(app, column)) << column;
+    EXPECT_LE(width, std::max(64, TextWidth(app, column) + 24)) << column;
+  }
+
+  static constexpr const char* kLongName = "Ａマンション２階平面図（変更案）.jww";
+  static constexpr const char* kMemo = "Ａマンション　２階平面図　変更案（北側の住戸）";
+  ScratchDir dir_;
+  fs::path folder_;
+};
+
+TEST_F(ColumnWidthTest, FirstStartFitsEveryColumnToItsContentAndKeepsTheWidths) {
+  std::vector<int> widths;
+  {
+    auto app = StartAndList("");
+    ASSERT_EQ(app->ColumnTexts(0), (Names{"a.jww", kLongName}));
+    EXPECT_GT(app->Grid()->columnWidth(0), 64);
+    EXPECT_GT(app->Grid()->columnWidth(4), 64);
+    for (int c = 0; c < 7; ++c) {
+      EXPECT_GE(app->Grid()->columnWidth(c), 64) << c;  // never below the grid's default
+      ExpectFits(*app, c);
+      widths.push_back(app->Grid()->columnWidth(c));
+    }
+    // Text that does not fit a narrowed column ends in "…".
+    EXPECT_EQ(app->Grid()->textElideMode(), Qt::ElideRight);
+    app->Close();
+  }
+  const std::string ini = ReadFileBytes(dir_ / "sarumo.ini");
+  for (int c = 0; c < 7; ++c) {
+    const std::string key = "F1S" + std::to_string(c) + "=" + std::to_string(widths[c]) + "\r\n";
+    EXPECT_NE(ini.find(key), std::string::npos) << key;
+  }
+  // The next start lists with the widths it wrote, and fits nothing again.
+  WriteFileBytes(folder_ / "Ａマンション２階平面図（変更案）のさらに長い別案.jww", "x");
+  auto again = StartAndList("");
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(again->Grid()->columnWidth(c), widths[c]) << c;
+}
+
+TEST_F(ColumnWidthTest, WidthsFromTheStateFileOrTheUserAreKeptAndOnlyTheOthersFit) {
+  // No width for columns 0 and 4; the user sets column 0 before the listing.
+  auto app = StartAndList("[Comp]\r\nF1S1=50\r\nF1S2=40\r\nF1S3=30\r\nF1S5=70\r\nF1S6=0\r\n", 55);
+  const int kept[] = {55, 50, 40, 30, -1, 70, 0};
+  for (int c = 0; c < 7; ++c) {
+    if (kept[c] >= 0) {
+      EXPECT_EQ(app->Grid()->columnWidth(c), kept[c]) << c;
+    }
+  }
+  ExpectFits(*app, 4);
+  // Only the first listing fits: a later one leaves the widths as they are.
+  app->Grid()->horizontalHeader()->resizeSection(4, 66);
+  app->ClickNode(0);
+  EXPECT_EQ(app->Grid()->columnWidth(4), 66);
+}
+
+TEST_F(ColumnWidthTest, DoubleClickOnADividerFitsTheColumn) {
+  auto app = StartAndList("[Comp]\r\nF1S0=20\r\nF1S1=300\r\nF1S2=20\r\nF1S3=20\r\nF1S4=20\r\n"
+                          "F1S5=20\r\nF1S6=20\r\n");
+  QHeaderView* header = app->Grid()->horizontalHeader();
+  for (int column : {0, 1, 4, 5}) {
+    const QPoint divider(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                         header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, divider);
+    ExpectFits(*app, column);
+  }
+  // The sizes fit their digits, not the blanks that padded them to 300 pixels.
+  EXPECT_LT(app->Grid()->columnWidth(1), 100);
+  EXPECT_FALSE(app->window->sortDescending());  // a divider is no header click
 }
 
 }  // namespace

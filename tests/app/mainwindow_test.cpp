@@ -9,9 +9,15 @@
 #include <filesystem>
 #include <string>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "app_fixture.h"
 
@@ -248,6 +254,82 @@ TEST(MainWindowLayout, SearchFieldSpansTheTreePane) {
   app.Control<QSplitter>("Splitter1")->setSizes({250, 400});
   EXPECT_EQ(app.Control<QLineEdit>("Edit1")->width(), app.Control<QWidget>("Panel1")->width());
   EXPECT_EQ(app.Control<QWidget>("Panel1")->width(), 250);
+}
+
+// The room a control's text is given: a label's contents, a button's or a
+// check box's text area as the style draws it.
+int TextRoom(QWidget* control) {
+  if (qobject_cast<QLabel*>(control) != nullptr) return control->contentsRect().width();
+  QStyleOptionButton option;
+  option.initFrom(control);
+  option.text = static_cast<QAbstractButton*>(control)->text();
+  const bool box = qobject_cast<QCheckBox*>(control) != nullptr;
+  return control->style()
+      ->subElementRect(box ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option,
+                       control)
+      .width();
+}
+
+QString TextOf(QWidget* control) {
+  if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+  return {};
+}
+
+// The fonts stand in for 100 %, 150 % and 200 % scaling with the window
+// scaled alike: the labels and buttons above the list and beside the preview
+// have room for their text, nothing overlaps and nothing is cut by the panel
+// or the window, and no control is left of or narrower than in the form.
+TEST(MainWindowLayout, LabelsAndButtonsHaveRoomForTheirTextAtEveryFontSize) {
+  struct Least {
+    const char* name;
+    int left, width;
+  };
+  const Least form[] = {{"Label1", 4, 0},    {"ComboBox1", 88, 105}, {"Button1", 304, 97},
+                        {"Label2", 4, 0},    {"Edit2", 88, 273},     {"Button3", 368, 33},
+                        {"Button4", 408, 75}};
+  for (double scale : {1.0, 1.5, 2.0}) {
+    ScratchDir dir;
+    AppUnderTest app(dir.path());
+    app.Start();
+    auto scaled = [scale](QFont font) {
+      font.setPixelSize(static_cast<int>(font.pixelSize() * scale));
+      return font;
+    };
+    QPushButton* convert = app.Control<QPushButton>("Button4");
+    convert->setFont(scaled(convert->font()));
+    app.window->setFont(scaled(app.window->font()));
+    app.window->resize(static_cast<int>(696 * scale), static_cast<int>(478 * scale));
+    QTest::qWait(0);
+    SCOPED_TRACE(scale);
+
+    QWidget* panel = app.Control<QWidget>("Panel4");
+    std::vector<QWidget*> controls;
+    for (const Least& least : form) {
+      QWidget* control = app.Control<QWidget>(least.name);
+      ASSERT_NE(control, nullptr);
+      EXPECT_GE(control->x(), least.left) << least.name;
+      EXPECT_GE(control->width(), least.width) << least.name;
+      EXPECT_TRUE(panel->rect().contains(control->geometry())) << least.name;
+      for (QWidget* other : controls) {
+        EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+            << least.name << " overlaps " << other->objectName().toStdString();
+      }
+      controls.push_back(control);
+    }
+    // The preview's check box and button, inside the window.
+    controls.push_back(app.Control<QWidget>("PreviewAfter"));
+    controls.push_back(app.Control<QWidget>("PreviewSave"));
+    QWidget* central = app.window->centralWidget();
+    for (QWidget* control : controls) {
+      const QString text = TextOf(control);
+      if (text.isEmpty()) continue;
+      EXPECT_LE(control->fontMetrics().horizontalAdvance(text), TextRoom(control))
+          << text.toStdString();
+      const QRect inWindow(control->mapTo(central, QPoint(0, 0)), control->size());
+      EXPECT_TRUE(central->rect().contains(inWindow)) << text.toStdString();
+    }
+  }
 }
 
 }  // namespace
