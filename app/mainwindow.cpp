@@ -204,6 +204,9 @@ void MainWindow::createControls() {
   statusBar_ = named(new QStatusBar(this), "StatusBar1");
   statusBar_->setSizeGripEnabled(true);
   statusPanel_ = named(new QLabel(statusBar_), "StatusPanel");
+  // A long text (a path, the end of a batch) is cut at the window's edge
+  // rather than widening the window.
+  statusPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   statusBar_->addWidget(statusPanel_, 1);
   progress_ = named(new QProgressBar(statusBar_), "ConvertProgress");
   progress_->setMaximumWidth(160);

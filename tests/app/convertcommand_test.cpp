@@ -243,9 +243,12 @@ TEST_F(ConvertCommandTest, BatchConvertsTheSelectedDrawingsAndSkipsOtherFiles) {
   EXPECT_TRUE(shown("a.jww"));
   EXPECT_TRUE(shown("c.jws"));
 
-  // Again: the first results become backups, and the count says so.
+  // Again: the first results become backups, and the count says so. The
+  // longer status text does not widen the window.
+  const int width = app_->window->minimumSizeHint().width();
   app_->prompts.Answers = {true};
   Convert();
+  EXPECT_EQ(app_->window->minimumSizeHint().width(), width);
   EXPECT_TRUE(fs::exists(out_ / "a.BAK") || fs::exists(out_ / "c.BAK"));
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
   EXPECT_EQ(app_->Status(),
