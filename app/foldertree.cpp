@@ -33,12 +33,10 @@ QString pathText(const std::string& bytes) {
 }
 
 QString shownPath(const QString& path, QChar separator) {
-  if (separator == QDir::separator()) return QDir::toNativeSeparators(path);
   return QString(path).replace(QLatin1Char('/'), separator);
 }
 
 QString heldPath(const QString& text, QChar separator) {
-  if (separator == QDir::separator()) return QDir::fromNativeSeparators(text);
   return QString(text).replace(separator, QLatin1Char('/'));
 }
 
