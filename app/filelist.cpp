@@ -96,9 +96,10 @@ void showSizesUnpadded(QTableWidget* grid) {
 void fitColumnToContents(QTableWidget* grid, int column, int least, int most) {
   // QTableView keeps its own sizeHintForColumn protected; the base's is public.
   const QAbstractItemView* view = grid;
-  const int content = std::max(view->sizeHintForColumn(column),
-                               grid->horizontalHeader()->sectionSizeHint(column));
-  grid->horizontalHeader()->resizeSection(column, std::clamp(content, least, std::max(least, most)));
+  const int content =
+      std::max(view->sizeHintForColumn(column), grid->horizontalHeader()->sectionSizeHint(column));
+  grid->horizontalHeader()->resizeSection(column,
+                                          std::clamp(content, least, std::max(least, most)));
 }
 
 void repadSizeColumn(QTableWidget* grid, int charWidth) {

@@ -502,9 +502,9 @@ void MainWindow::layOutCommandPanel() {
   // wider still: a label or a button takes the width its text needs and
   // moves what follows it to the right, a row the height its font needs.
   auto buttonWidth = [](const QPushButton* button, int least) {
-    const int margins = 2 * (button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
-                             button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr,
-                                                          button));
+    const int margins =
+        2 * (button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+             button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
     return std::max(least, button->fontMetrics().horizontalAdvance(button->text()) + margins);
   };
   auto fieldHeight = [](const QWidget* field, int least) {
@@ -522,19 +522,18 @@ void MainWindow::layOutCommandPanel() {
   const int convertWidth = buttonWidth(convertButton_, 75);
 
   // Row 1: label, filter box, "JW設定"; row 2: label, destination, "参照".
-  const int row1Height = std::max({fieldHeight(fileTypeCombo_, 20),
-                                   fieldHeight(settingsButton_, 20) - 2, label1.height()});
+  const int row1Height = std::max(
+      {fieldHeight(fileTypeCombo_, 20), fieldHeight(settingsButton_, 20) - 2, label1.height()});
   const int row2Top = std::max(24, row1Height + kGap);
-  const int row2Height = std::max({fieldHeight(destinationEdit_, 20),
-                                   fieldHeight(browseButton_, 22) - 2, label2.height()});
+  const int row2Height = std::max(
+      {fieldHeight(destinationEdit_, 20), fieldHeight(browseButton_, 22) - 2, label2.height()});
   const int label2Top = std::max(28, row2Top + (row2Height - label2.height()) / 2);
-  const int panelHeight =
-      std::max({48, row2Top + row2Height + 2, label2Top + label2.height()});
+  const int panelHeight = std::max({48, row2Top + row2Height + 2, label2Top + label2.height()});
 
   // "JW設定" and "参照" share their right edge, as in the form.
   const int buttonsRight =
-      std::max({304 + settingsWidth, fieldLeft + comboWidth + 8 + settingsWidth,
-                368 + browseWidth, fieldLeft + 273 + 7 + browseWidth});
+      std::max({304 + settingsWidth, fieldLeft + comboWidth + 8 + settingsWidth, 368 + browseWidth,
+                fieldLeft + 273 + 7 + browseWidth});
   const int browseLeft = buttonsRight - browseWidth;
   // A pane narrowed by the splitter cuts the panel on the right, as the form did.
   const int convertLeft = std::max(408, buttonsRight + 7);

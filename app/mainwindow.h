@@ -162,7 +162,7 @@ class MainWindow : public QMainWindow {
   bool scanning_ = false;
   // Bit c: column c has no width from sarumo.ini nor from the user yet.
   unsigned columnsToFit_ = 0;
-  bool sizingColumns_ = false;  // the window itself is setting column widths
+  bool sizingColumns_ = false;     // the window itself is setting column widths
   std::string listedFolder_;       // the folder the grid lists, as the file system has it
   EscapeWatch* escape_ = nullptr;  // set while a folder scan runs
   // A batch while it runs. The worker thread reads the request and the

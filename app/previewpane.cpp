@@ -441,8 +441,8 @@ void PreviewPane::show(const Loaded& result) {
 void PreviewPane::showModel(bool fit) {
   const std::shared_ptr<const DisplayModel>& model = after() ? after_ : before_;
   if (model->Truncated) {
-    noticeLabel_->setText(QStringLiteral(
-        "図の一部を表示していません: ブロックの入れ子が深すぎるか、多すぎます。"));
+    noticeLabel_->setText(
+        QStringLiteral("図の一部を表示していません: ブロックの入れ子が深すぎるか、多すぎます。"));
     noticeLabel_->show();
   } else {
     noticeLabel_->clear();

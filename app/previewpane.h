@@ -91,9 +91,9 @@ class PreviewPane : public QWidget {
   std::shared_ptr<const DisplayModel> before_, after_;
   std::filesystem::path path_;
   QString failure_;
-  std::shared_ptr<Build> running_;   // the build under way, if any
-  std::optional<Request> pending_;   // the one to start when it has ended
-  unsigned generation_ = 0;          // of what the pane is to show
+  std::shared_ptr<Build> running_;  // the build under way, if any
+  std::optional<Request> pending_;  // the one to start when it has ended
+  unsigned generation_ = 0;         // of what the pane is to show
   std::function<void()> buildStartHook_;
 };
 

@@ -190,12 +190,12 @@ void MeasureEndlessBlocks(const fs::path& scratch) {
   sarumo::ConversionSettings settings;
   sarumo::ResetSettings(settings);
   bool truncated = false;
-  const double ms = MedianMs([&] {
-    truncated = drawing.Before().Truncated && drawing.After(settings).Truncated;
-  });
-  std::printf("a block definition inserting itself 8 times: display lists before and after "
-              "%.2f ms%s\n",
-              ms, truncated ? " (cut short)" : "");
+  const double ms = MedianMs(
+      [&] { truncated = drawing.Before().Truncated && drawing.After(settings).Truncated; });
+  std::printf(
+      "a block definition inserting itself 8 times: display lists before and after "
+      "%.2f ms%s\n",
+      ms, truncated ? " (cut short)" : "");
 }
 
 }  // namespace

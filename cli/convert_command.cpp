@@ -281,9 +281,10 @@ int RunConvert(const std::vector<std::string>& args) {
     if (FailsRun(report.Results[i], named[i])) ++failures;
   }
   if (report.LeftoversRemoved > 0) {
-    std::printf("removed %zu temporary file(s) left by an interrupted run of this program on this "
-                "computer\n",
-                report.LeftoversRemoved);
+    std::printf(
+        "removed %zu temporary file(s) left by an interrupted run of this program on this "
+        "computer\n",
+        report.LeftoversRemoved);
   }
   const std::size_t converted = report.Count(FileOutcome::kConverted);
   std::printf("%zu converted, %zu skipped, %zu files\n", converted, total - converted, total);

@@ -136,8 +136,9 @@ int RunRender(const std::vector<std::string>& args) {
     if (after) counts += " → " + PointCountsText(shown.Counts);
     std::fprintf(stderr, "%s\n", counts.c_str());
     if (shown.Truncated) {
-      ErrorLine("warning: the picture is incomplete: block insertions nested too deep or too "
-                "many to expand; some are not drawn");
+      ErrorLine(
+          "warning: the picture is incomplete: block insertions nested too deep or too "
+          "many to expand; some are not drawn");
     }
     svgText = RenderSvg(shown, svg);
   } catch (const std::bad_alloc&) {

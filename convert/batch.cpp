@@ -9,8 +9,8 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -178,9 +178,8 @@ std::optional<DrawingFormat> OpenBatchFile(const fs::path& source, FileResult& r
 }
 
 // `started` is called once the file is known to be a drawing of its format.
-FileResult ConvertItem(const BatchRequest& request, const BatchItem& item,
-                       const FileWriter& writer, BackupLog& backups,
-                       DestinationFolders& folders, JobMemory& memory,
+FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, const FileWriter& writer,
+                       BackupLog& backups, DestinationFolders& folders, JobMemory& memory,
                        ConversionWorkspace& workspace, const std::function<void()>& started) {
   FileResult result;
   result.Source = item.Source;
@@ -331,7 +330,9 @@ struct DestinationFolders::State {
   std::map<fs::path::string_type, Verdict> Folders;
 
   Verdict Examine(const BatchItem& item) const {
-    auto fail = [](std::string detail) { return Verdict{FailureKind::kCannotWrite, std::move(detail)}; };
+    auto fail = [](std::string detail) {
+      return Verdict{FailureKind::kCannotWrite, std::move(detail)};
+    };
     std::error_code ec;
     // Mirrored folders are made below the destination folder, never the
     // destination folder itself: gone in the middle of a batch (a removed
@@ -445,8 +446,9 @@ BatchCheck CheckBatch(const BatchRequest& request) {
   for (const BatchItem& item : request.Items) {
     if (!DrawingFormatOfName(item.Source)) continue;  // never written
     fs::path dest = BatchDestination(request, item);
-    if (!destinations.insert(spelling(keyOf(dest.parent_path())) + "/" +
-                             spelling(PathText(dest.filename())))
+    if (!destinations
+             .insert(spelling(keyOf(dest.parent_path())) + "/" +
+                     spelling(PathText(dest.filename())))
              .second) {
       check.Refusal = BatchRefusal::kSameDestination;
       check.Path = dest;
@@ -554,8 +556,7 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
         };
         try {
           if (!workspace) workspace.emplace();
-          result = ConvertItem(request, item, writer, backups, folders, held, *workspace,
-                               started);
+          result = ConvertItem(request, item, writer, backups, folders, held, *workspace, started);
           held.Done(*workspace);
         } catch (const std::bad_alloc&) {
           workspace.reset();  // give its memory back to the files that follow

@@ -113,7 +113,7 @@ struct FileResult {
   // and machine-readable output are chosen by this, never by Detail.
   FailureKind Kind = FailureKind::kNone;
   std::uint8_t Warnings = kWarnNone;  // FileWarning bits of what Warning says
-  std::string Detail;            // more about a failure, for people; may be empty
+  std::string Detail;                 // more about a failure, for people; may be empty
   CompactPath Backup;  // where a previous destination file went, if there was one
   // A converted drawing that lost part of what it held (bound images that
   // could not be kept) says what here; empty otherwise.

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "convert/point_rules.h"
 #include "convert/verify.h"
@@ -166,11 +166,9 @@ ConversionResult WriteChecked(std::string_view bytes, const std::string& problem
   try {
     return WriteInPlace(bytes, destination, context);
   } catch (const std::bad_alloc&) {
-    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotEnoughMemory,
-                  kNotEnoughMemory);
+    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotEnoughMemory, kNotEnoughMemory);
   } catch (const std::length_error&) {
-    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotEnoughMemory,
-                  kNotEnoughMemory);
+    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotEnoughMemory, kNotEnoughMemory);
   }
 }
 
@@ -188,8 +186,7 @@ struct JwwDrawing {
   WrittenRecords Expected() const { return ExpectedJww(Doc, Version()); }
   bool Compose(ByteWriter& out) { return ComposeJww(out, Version(), Doc, Images); }
   // Called after Save: what the save kept, and what it had to leave out.
-  void Saved(WrittenRecords& want, std::vector<std::string>& warnings,
-             std::uint8_t& kinds) const {
+  void Saved(WrittenRecords& want, std::vector<std::string>& warnings, std::uint8_t& kinds) const {
     AddWrittenImages(want, Images);
     const std::size_t lost = ReferencedImagesLeftOut(Doc, Images);
     if (lost > 0) {
@@ -276,8 +273,7 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   ConversionWorkspace::Parts& held = workspace->Held();
 
   if (!(context.SourceRead && context.Workspace != nullptr) && !ReadWholeFile(source, held.Buffer)) {
-    return Failed(ConversionOutcome::kLoadFailed, FailureKind::kCannotRead,
-                  "cannot read the file");
+    return Failed(ConversionOutcome::kLoadFailed, FailureKind::kCannotRead, "cannot read the file");
   }
   Drawing& drawing = held.Drawing(static_cast<Drawing*>(nullptr));
   FormatError error;
@@ -447,8 +443,8 @@ BackupChoice ChooseBackup(const fs::path& destination, const BackupLog* log) {
   return choice;
 }
 
-bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
-                    std::string* error, FailureKind* kind) {
+bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made, std::string* error,
+                    FailureKind* kind) {
   if (made != nullptr) made->clear();
   if (error != nullptr) error->clear();
   if (kind != nullptr) *kind = FailureKind::kNone;

@@ -46,8 +46,7 @@ class BackupLog {
 
  private:
   friend bool BackupExisting(const std::filesystem::path& destination, BackupLog* log,
-                             std::filesystem::path* backup, std::string* error,
-                             FailureKind* kind);
+                             std::filesystem::path* backup, std::string* error, FailureKind* kind);
   std::string NameKeyLocked(const std::filesystem::path& backup) const;
   bool ContainsLocked(const std::filesystem::path& backup) const;
   void Forget(const std::filesystem::path& backup);
@@ -69,8 +68,8 @@ class BackupLog {
 // What is to become of a file at a destination before a new file takes its
 // name. Decided alike for the run and the dry run.
 struct BackupChoice {
-  bool Possible = true;           // false: the new file cannot take the name (Kind, Detail)
-  std::filesystem::path Backup;   // where the previous file goes; empty: nothing there to move
+  bool Possible = true;          // false: the new file cannot take the name (Kind, Detail)
+  std::filesystem::path Backup;  // where the previous file goes; empty: nothing there to move
   FailureKind Kind = FailureKind::kNone;
   std::string Detail;
 };

@@ -45,7 +45,6 @@ EntityList PointsOnly(const EntityList& list) {
   return copy;
 }
 
-
 // Loads the drawing and counts the changes; false, with `result`'s Kind and
 // Detail set, when the real run would fail to load it. The warnings are
 // those the conversion gives.

@@ -12,19 +12,19 @@ namespace sarumo {
 
 enum class FailureKind : std::uint8_t {
   kNone,
-  kCannotRead,          // the source cannot be opened or read
-  kDamaged,             // the drawing's data is not what its format allows
-  kCutShort,            // the drawing ends before its data does
-  kNewerVersion,        // a format version newer than any this program reads
-  kUnreadVersion,       // an older format version this program does not read
+  kCannotRead,     // the source cannot be opened or read
+  kDamaged,        // the drawing's data is not what its format allows
+  kCutShort,       // the drawing ends before its data does
+  kNewerVersion,   // a format version newer than any this program reads
+  kUnreadVersion,  // an older format version this program does not read
   kNotEnoughMemory,
-  kCannotWrite,         // the destination, or a folder on its way, cannot be written
-  kDiskFull,            // no space (or no quota) left for the written file
-  kBackupNotPossible,   // the previous destination file cannot be moved to its backup
-  kNotDurable,          // written, but not known to be safely on disk
-  kCheckFailed,         // the written drawing does not read back as meant
-  kCannotCompose,       // a value of the drawing cannot be written in its format
-  kOther,               // anything else; the detail says what
+  kCannotWrite,        // the destination, or a folder on its way, cannot be written
+  kDiskFull,           // no space (or no quota) left for the written file
+  kBackupNotPossible,  // the previous destination file cannot be moved to its backup
+  kNotDurable,         // written, but not known to be safely on disk
+  kCheckFailed,        // the written drawing does not read back as meant
+  kCannotCompose,      // a value of the drawing cannot be written in its format
+  kOther,              // anything else; the detail says what
 };
 
 // A stable lower-case name for machine-readable output, e.g. "disk-full".
@@ -36,8 +36,8 @@ FailureKind FailureKindOf(const FormatError& error);
 // What a converted drawing could not keep; several may apply (bits).
 enum FileWarning : std::uint8_t {
   kWarnNone = 0,
-  kWarnTrailingBytes = 1,    // bytes after the end of the drawing were left out
-  kWarnImagesLeftOut = 2,    // bound images a text refers to were left out
+  kWarnTrailingBytes = 1,  // bytes after the end of the drawing were left out
+  kWarnImagesLeftOut = 2,  // bound images a text refers to were left out
 };
 
 // The sentence of each warning, as the results and the dry run word it.

@@ -347,8 +347,8 @@ std::string UnreadableVersionReason(std::int32_t version) {
 
 FormatError UnreadableVersionError(std::int32_t version, std::size_t offset) {
   FormatError error{UnreadableVersionReason(version), offset, 0};
-  error.Problem = version > kNewestKnownVersion ? FormatProblem::kNewerVersion
-                                                : FormatProblem::kUnreadVersion;
+  error.Problem =
+      version > kNewestKnownVersion ? FormatProblem::kNewerVersion : FormatProblem::kUnreadVersion;
   return error;
 }
 

@@ -142,8 +142,7 @@ StagedFile StagedFile::Written(std::filesystem::path temp, std::filesystem::path
   return staged;
 }
 
-StagedFile StagedFile::Failed(std::filesystem::path destination, std::string error,
-                              bool diskFull) {
+StagedFile StagedFile::Failed(std::filesystem::path destination, std::string error, bool diskFull) {
   StagedFile staged;
   staged.destination_ = std::move(destination);
   staged.error_ = std::move(error);
@@ -426,8 +425,7 @@ std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
-    const std::optional<TemporaryOwner> owner =
-        TemporaryFileOwner(PathText(it->path().filename()));
+    const std::optional<TemporaryOwner> owner = TemporaryFileOwner(PathText(it->path().filename()));
     if (!owner || owner->Host != ThisHostToken() || os::ProcessIsRunning(owner->Process)) continue;
     std::error_code typeError;
     // Only a regular file of ours; a folder or a link of that name is not.

@@ -217,8 +217,8 @@ const std::string& ThisHostToken();
 
 // Who wrote one of FileWriter's temporary files, by its name.
 struct TemporaryOwner {
-  std::string Host;           // a HostToken
-  std::int64_t Process = 0;   // from 1 to os::LargestProcessId()
+  std::string Host;          // a HostToken
+  std::int64_t Process = 0;  // from 1 to os::LargestProcessId()
   bool operator==(const TemporaryOwner&) const = default;
 };
 

@@ -2,15 +2,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
-#include <signal.h>
-#include <stdio.h>
 #include <linux/fs.h>
 #include <locale.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <wctype.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <cerrno>
 #include <climits>
@@ -423,7 +423,7 @@ CaseAnswer LookUpInOtherCase(int dir, const std::string& name, const struct stat
   struct stat st {};
   if (::fstatat(dir, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     return st.st_dev == file.st_dev && st.st_ino == file.st_ino ? CaseAnswer::kIgnores
-                                                                 : CaseAnswer::kTellsApart;
+                                                                : CaseAnswer::kTellsApart;
   }
   return errno == ENOENT ? CaseAnswer::kTellsApart : CaseAnswer::kUnknown;
 }
@@ -484,8 +484,11 @@ std::string CaseFolded(std::string_view name) {
   std::size_t i = 0;
   while (i < name.size()) {
     const auto b0 = static_cast<unsigned char>(name[i]);
-    std::size_t len = b0 < 0x80 ? 1 : b0 >= 0xc2 && b0 < 0xe0 ? 2 : b0 >= 0xe0 && b0 < 0xf0 ? 3
-                      : b0 >= 0xf0 && b0 < 0xf5 ? 4 : 0;
+    std::size_t len = b0 < 0x80                 ? 1
+                      : b0 >= 0xc2 && b0 < 0xe0 ? 2
+                      : b0 >= 0xe0 && b0 < 0xf0 ? 3
+                      : b0 >= 0xf0 && b0 < 0xf5 ? 4
+                                                : 0;
     char32_t c = len == 1 ? b0 : len == 2 ? b0 & 0x1f : len == 3 ? b0 & 0x0f : b0 & 0x07;
     for (std::size_t k = 1; k < len; ++k) {
       const auto b = i + k < name.size() ? static_cast<unsigned char>(name[i + k]) : 0;

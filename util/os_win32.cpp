@@ -560,10 +560,9 @@ std::string CaseFolded(std::string_view name) {
 bool CanCreateIn(const std::filesystem::path& folder) {
   // Opening the folder for adding a file asks its access rights, and
   // creates nothing.
-  File handle = FromHandle(::CreateFileW(Native(folder).c_str(), FILE_ADD_FILE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                         nullptr));
+  File handle = FromHandle(::CreateFileW(
+      Native(folder).c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return handle.IsOpen();
 }
 

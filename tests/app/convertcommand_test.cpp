@@ -447,17 +447,17 @@ TEST(FailureReasons, EachKindHasItsSentence) {
       {FileOutcome::kCancelled, FailureKind::kNone, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(failureReason(c.outcome, c.kind).toStdString(), c.reason)
-        << FailureKindName(c.kind);
+    EXPECT_EQ(failureReason(c.outcome, c.kind).toStdString(), c.reason) << FailureKindName(c.kind);
   }
 
   EXPECT_EQ(warningReason(kWarnTrailingBytes).toStdString(),
             "図面の終わりより後ろのデータは保存していません");
   EXPECT_EQ(warningReason(kWarnImagesLeftOut).toStdString(),
             "同梱された画像の一部を保存できませんでした");
-  EXPECT_EQ(warningReason(kWarnTrailingBytes | kWarnImagesLeftOut).toStdString(),
-            "図面の終わりより後ろのデータは保存していません。同梱された画像の一部を保存できませんでし"
-            "た");
+  EXPECT_EQ(
+      warningReason(kWarnTrailingBytes | kWarnImagesLeftOut).toStdString(),
+      "図面の終わりより後ろのデータは保存していません。同梱された画像の一部を保存できませんでし"
+      "た");
 }
 
 // The kinds come from where the failure happened, whatever its text says.

@@ -334,8 +334,9 @@ TEST_F(ColumnWidthTest, WidthsFromTheStateFileOrTheUserAreKeptAndOnlyTheOthersFi
 }
 
 TEST_F(ColumnWidthTest, DoubleClickOnADividerFitsTheColumn) {
-  auto app = StartAndList("[Comp]\r\nF1S0=20\r\nF1S1=300\r\nF1S2=20\r\nF1S3=20\r\nF1S4=20\r\n"
-                          "F1S5=20\r\nF1S6=20\r\n");
+  auto app = StartAndList(
+      "[Comp]\r\nF1S0=20\r\nF1S1=300\r\nF1S2=20\r\nF1S3=20\r\nF1S4=20\r\n"
+      "F1S5=20\r\nF1S6=20\r\n");
   QHeaderView* header = app->Grid()->horizontalHeader();
   for (int column : {0, 1, 4, 5}) {
     const QPoint divider(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli_fixture.h"
-#include "util/os.h"
 #include "util/encoding.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace {
@@ -400,11 +400,11 @@ TEST(Cli, ListPrintsTheSevenColumns) {
 // The window's order of names (tests/app/filelist_test.cpp), not the bytes'.
 TEST(Cli, ListSortsNamesAsTheWindowDoes) {
   test::ScratchDir dir;
-  std::vector<std::string> ordered = {"Ａマンション.jww", "b.jww", "B.jww", "平面図.jww",
-                                      "𠮷.jww"};
+  std::vector<std::string> ordered = {"Ａマンション.jww", "b.jww", "B.jww", "平面図.jww", "𠮷.jww"};
   // Where the folder ignores case, "b.jww" and "B.jww" are one file.
   if (os::FolderIgnoresCase(dir.path())) ordered.erase(ordered.begin() + 2);
-  for (const std::string& name : ordered) test::WriteFileBytes(dir.path() / PathFromText(name), "x");
+  for (const std::string& name : ordered)
+    test::WriteFileBytes(dir.path() / PathFromText(name), "x");
   Outcome r = Cli({"list", PathText(dir.path())});
   EXPECT_EQ(r.Status, 0) << r.Err;
   std::vector<std::string> names;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <new>
 #include <string>
@@ -584,10 +584,9 @@ void CaseScenarios(const fs::path& root) {
   const DryRunReport plan = PlanBatch(request);
   report = RunBatch(request);
   ASSERT_EQ(Outcomes(report), std::vector<FileOutcome>(2, FileOutcome::kConverted));
-  for (const auto& results : {std::vector<fs::path>{plan.Files.at(0).Result.Backup,
-                                                    plan.Files.at(1).Result.Backup},
-                              std::vector<fs::path>{report.Results[0].Backup,
-                                                    report.Results[1].Backup}}) {
+  for (const auto& results :
+       {std::vector<fs::path>{plan.Files.at(0).Result.Backup, plan.Files.at(1).Result.Backup},
+        std::vector<fs::path>{report.Results[0].Backup, report.Results[1].Backup}}) {
     EXPECT_EQ(results, (std::vector<fs::path>{out2 / "a.BAK", second}));
   }
   EXPECT_EQ(test::ReadFileBytes(out2 / "a.BAK"), "previous jww");

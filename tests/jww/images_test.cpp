@@ -238,12 +238,9 @@ TEST_F(WriteBoundImagesTest, AnEntryIsWrittenWithItsOwnBytes) {
 // size is written back as 0 with no bytes. A text that refers to an image
 // left out for its name is counted, so that the loss can be reported.
 TEST_F(WriteBoundImagesTest, ImagesThatCannotBeWrittenBack) {
-  images_.BoundImages = {{"a/b.bmp", 3, false, ""},
-                         {"empty.bmp", 0, false, ""},
-                         {"neg.bmp", -1, false, ""},
-                         {"neg\\x.bmp", -2, false, ""},
-                         {"kept.bmp", 1, false, "K"},
-                         {"c:d.bmp", 2, false, ""}};
+  images_.BoundImages = {{"a/b.bmp", 3, false, ""},   {"empty.bmp", 0, false, ""},
+                         {"neg.bmp", -1, false, ""},  {"neg\\x.bmp", -2, false, ""},
+                         {"kept.bmp", 1, false, "K"}, {"c:d.bmp", 2, false, ""}};
   const JwwDocument doc =
       DocWithTexts({"^@BM%temp%a/b.bmp,", "^@BM%temp%empty.bmp,", "^@BM%temp%neg.bmp,",
                     "^@BM%temp%neg\\x.bmp,", "^@BM%temp%kept.bmp,"});

@@ -24,8 +24,8 @@ TEST(RenderPosix, NeverWritesOverADrawingThroughALink) {
   fs::create_symlink(dir / "a.jww", dir / "soft.svg");
   for (const char* name : {"hard.svg", "soft.svg"}) {
     SCOPED_TRACE(name);
-    const test::ProgramOutcome r =
-        test::RunProgram(SARUMO_CLI_PATH, {"render", PathText(dir / "a.jww"), "-o", PathText(dir / name)});
+    const test::ProgramOutcome r = test::RunProgram(
+        SARUMO_CLI_PATH, {"render", PathText(dir / "a.jww"), "-o", PathText(dir / name)});
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("is the drawing itself"), std::string::npos) << r.Err;
     EXPECT_EQ(test::ReadFileBytes(dir / "a.jww"), drawing);

@@ -132,11 +132,11 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
-                         err != INVALID_HANDLE_VALUE &&
-                         ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                                          environment.empty() ? nullptr : environment.data(),
-                                          nullptr, &startup, &process) != 0;
+              err != INVALID_HANDLE_VALUE &&
+              ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                               CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                               environment.empty() ? nullptr : environment.data(), nullptr,
+                               &startup, &process) != 0;
     for (HANDLE h : {in, out, err}) {
       if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     }

@@ -206,15 +206,15 @@ TEST(TemporaryFileNames, OwnerFromTheName) {
   } cases[] = {
       {".a.jww.sarumo-" + h + "-123-aB3xYz", owner(123)},
       {".図面.JWW.sarumo-" + h + "-7-000000", owner(7)},
-      {".x.sarumo-1.jww.sarumo-" + h + "-9-zzzzzz", owner(9)},  // the last infix counts
-      {".plan.sarumo-2024-backup", std::nullopt},              // a user's own name
-      {".a.jww.sarumo-123-aB3xYz", std::nullopt},              // the older form: no host
-      {".a.jww.sarumo-" + h + "-aB3xYz", std::nullopt},        // no process id
-      {"a.jww.sarumo-" + h + "-123-aB3xYz", std::nullopt},     // not hidden
-      {".sarumo-" + h + "-123-aB3xYz", std::nullopt},          // no name before it
-      {".a.jww.sarumo-" + h + "-123-aB3xY", std::nullopt},     // five characters
-      {".a.jww.sarumo-" + h + "-123-aB3xYz1", std::nullopt},   // seven
-      {".a.jww.sarumo-" + h + "-123-aB3x.z", std::nullopt},    // not a letter or digit
+      {".x.sarumo-1.jww.sarumo-" + h + "-9-zzzzzz", owner(9)},       // the last infix counts
+      {".plan.sarumo-2024-backup", std::nullopt},                    // a user's own name
+      {".a.jww.sarumo-123-aB3xYz", std::nullopt},                    // the older form: no host
+      {".a.jww.sarumo-" + h + "-aB3xYz", std::nullopt},              // no process id
+      {"a.jww.sarumo-" + h + "-123-aB3xYz", std::nullopt},           // not hidden
+      {".sarumo-" + h + "-123-aB3xYz", std::nullopt},                // no name before it
+      {".a.jww.sarumo-" + h + "-123-aB3xY", std::nullopt},           // five characters
+      {".a.jww.sarumo-" + h + "-123-aB3xYz1", std::nullopt},         // seven
+      {".a.jww.sarumo-" + h + "-123-aB3x.z", std::nullopt},          // not a letter or digit
       {".a.jww.sarumo-0123456789ABCDEF-123-aB3xYz", std::nullopt},   // upper case
       {".a.jww.sarumo-0123456789abcde-123-aB3xYz", std::nullopt},    // 15 digits
       {".a.jww.sarumo-0123456789abcdef0-123-aB3xYz", std::nullopt},  // 17
@@ -225,7 +225,7 @@ TEST(TemporaryFileNames, OwnerFromTheName) {
       {".a.jww.sarumo-" + h + "-0-aB3xYz", std::nullopt},
       {".a.jww.sarumo-" + h + "-0123-aB3xYz", std::nullopt},  // never written with a zero first
       {".a.jww.sarumo-" + h + "-4294967296-aB3xYz", std::nullopt},  // no process id anywhere
-      {".a.jww.sarumo-" + h + "-9223372036854775808-aB3xYz", std::nullopt},  // beyond int64
+      {".a.jww.sarumo-" + h + "-9223372036854775808-aB3xYz", std::nullopt},   // beyond int64
       {".a.jww.sarumo-" + h + "-18446744073709551616-aB3xYz", std::nullopt},  // beyond 64 bits
       {".a.jww.sarumo-" + h + "-99999999999999999999999999-aB3xYz", std::nullopt},
       {".a.jww", std::nullopt},
