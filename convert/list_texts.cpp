@@ -375,26 +375,10 @@ namespace {
 // The next character of a name, and how many bytes it takes. A byte that
 // does not start valid UTF-8 stands for itself, above every code point.
 char32_t NextCharacter(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const char32_t asByte = 0x110000 + lead;
+  const char32_t c = DecodeUtf8(text, at, length);
+  if (length > 0) return c;
   length = 1;
-  if (lead < 0x80) return lead;
-  const std::size_t more = lead >= 0xF5   ? 0
-                           : lead >= 0xF0 ? 3
-                           : lead >= 0xE0 ? 2
-                           : lead >= 0xC2 ? 1
-                                          : 0;
-  if (more == 0 || text.size() - at <= more) return asByte;
-  char32_t c = lead & (0x3F >> more);
-  for (std::size_t i = 1; i <= more; ++i) {
-    const auto b = static_cast<unsigned char>(text[at + i]);
-    if ((b & 0xC0) != 0x80) return asByte;
-    c = (c << 6) | (b & 0x3F);
-  }
-  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[more] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return asByte;
-  length = more + 1;
-  return c;
+  return 0x110000 + static_cast<unsigned char>(text[at]);
 }
 
 bool IsDigit(char32_t c) {

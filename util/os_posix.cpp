@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "util/os.h"
+#include "util/text.h"
 
 namespace sarumo::os {
 namespace {
@@ -481,50 +482,19 @@ std::string CaseFolded(std::string_view name) {
   static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   std::string out;
   out.reserve(name.size());
-  std::size_t i = 0;
-  while (i < name.size()) {
-    const auto b0 = static_cast<unsigned char>(name[i]);
-    std::size_t len = b0 < 0x80                 ? 1
-                      : b0 >= 0xc2 && b0 < 0xe0 ? 2
-                      : b0 >= 0xe0 && b0 < 0xf0 ? 3
-                      : b0 >= 0xf0 && b0 < 0xf5 ? 4
-                                                : 0;
-    char32_t c = len == 1 ? b0 : len == 2 ? b0 & 0x1f : len == 3 ? b0 & 0x0f : b0 & 0x07;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto b = i + k < name.size() ? static_cast<unsigned char>(name[i + k]) : 0;
-      if ((b & 0xc0) != 0x80) {
-        len = 0;
-        break;
-      }
-      c = (c << 6) | (b & 0x3f);
-    }
-    if (len == 0 || (len == 3 && (c < 0x800 || (c >= 0xd800 && c < 0xe000))) ||
-        (len == 4 && (c < 0x10000 || c > 0x10ffff))) {
-      out += name[i++];  // not UTF-8: the byte as it is
+  for (std::size_t at = 0, length = 0; at < name.size(); at += length) {
+    char32_t c = DecodeUtf8(name, at, length);
+    if (length == 0) {
+      out += name[at];
+      length = 1;
       continue;
     }
-    if (c < 0x80) {
-      out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    } else {
-      if (utf8 != locale_t{}) c = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), utf8));
-      if (c < 0x80) {
-        out += static_cast<char>(c);
-        i += len;
-        continue;
-      }
-      if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-      } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      }
-      out += static_cast<char>(0x80 | (c & 0x3f));
+    if (c >= 'a' && c <= 'z') {
+      c -= 'a' - 'A';
+    } else if (c >= 0x80 && utf8 != locale_t{}) {
+      c = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), utf8));
     }
-    i += len;
+    AppendUtf8(out, c);
   }
   return out;
 }

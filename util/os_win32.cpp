@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "util/os.h"
+#include "util/text.h"
 
 namespace sarumo::os {
 namespace {
@@ -158,30 +159,9 @@ bool ToCp932(std::wstring wide, std::string& out) {
 // The length of the UTF-8 sequence `in` starts with, when it is a whole and
 // valid one (no overlong forms, no surrogates, nothing above U+10FFFF).
 std::size_t Utf8SequenceLength(std::string_view in) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
-  const unsigned char c = b(0);
-  std::size_t n = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (in.size() < n || b(1) < low || b(1) > high) return 0;
-  for (std::size_t i = 2; i < n; ++i) {
-    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
-  }
-  return n;
+  std::size_t length = 0;
+  DecodeUtf8(in, 0, length);
+  return length;
 }
 
 UINT savedConsoleCodePage = 0;

@@ -1,6 +1,7 @@
 // Tolerant number parsing and the Shift-JIS aware text cleaners.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,5 +28,12 @@ std::string CleanListText(std::string_view text);
 // As CleanListText, also dropping "^m"; a non-empty text that cleans to
 // nothing becomes one blank.
 std::string CleanStoredText(std::string_view text);
+
+// The code point of the well-formed UTF-8 sequence at `text[at]`, with its
+// length in bytes; `length` is 0 when the bytes there are not one (an
+// overlong form, a surrogate, beyond U+10FFFF, or cut short).
+char32_t DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length);
+// Appends the code point `c` (at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace sarumo

@@ -11,6 +11,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_io_fixture.h"
@@ -154,6 +155,21 @@ TEST(Os, MachineIdentity) {
 
 // Any machine this runs on has more than 64 MB, and a number of that size
 // shows the page count and the page size were multiplied, not just read.
+// The one case names are compared in where a folder ignores case: letters
+// of every script, full-width ones too; what has no case stays as it is.
+TEST(Os, CaseFoldedNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.jww", "A.JWW"},
+      {"Drawing-01.Jws", "DRAWING-01.JWS"},
+      {"ａｂ図面.jww", "ＡＢ図面.JWW"},
+      {"café", "CAFÉ"},
+      {"平面図", "平面図"},
+      {"𠮷.jww", "𠮷.JWW"},
+  };
+  for (const auto& [name, folded] : cases) EXPECT_EQ(os::CaseFolded(name), folded) << name;
+  EXPECT_EQ(os::CaseFolded("A.JWW"), os::CaseFolded("a.jww"));
+}
+
 TEST(Os, PhysicalMemoryIsKnown) {
   EXPECT_GT(os::PhysicalMemoryBytes(), std::uint64_t{64} << 20);
 }
