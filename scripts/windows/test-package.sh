@@ -17,6 +17,8 @@ esac
 cli="$1"
 [ -f "$cli" ] || { echo "test-package.sh: missing $cli" >&2; exit 2; }
 
+command -v python3 >/dev/null || "$here/../apt-install.sh" python3
+
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
