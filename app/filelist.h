@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/list_texts.h"
+#include "listing/list_texts.h"
 
 class QTableWidget;
 

@@ -14,7 +14,7 @@
 #include "app/filelist.h"
 #include "app/mainwindow.h"
 #include "app/prompts.h"
-#include "convert/list_texts.h"
+#include "listing/list_texts.h"
 
 namespace sarumo {
 

@@ -34,7 +34,7 @@
 #include "app/prompts.h"
 #include "app/settingsdialog.h"
 #include "app/uifonts.h"
-#include "convert/list_texts.h"
+#include "listing/list_texts.h"
 #include "convert/settings_file.h"
 #include "util/profile.h"
 #include "util/text.h"

@@ -10,7 +10,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/json.h"
-#include "convert/list_texts.h"
+#include "listing/list_texts.h"
 
 namespace sarumo::cli {
 

@@ -9,7 +9,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/settings_options.h"
-#include "convert/list_texts.h"
+#include "listing/list_texts.h"
 #include "convert/settings.h"
 #include "preview/display_model.h"
 #include "preview/svg_writer.h"

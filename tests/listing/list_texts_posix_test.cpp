@@ -1,6 +1,6 @@
 // The listing tests that rest on POSIX facilities: the time zone of the
 // process, symbolic links and permissions.
-#include "convert/list_texts.h"
+#include "listing/list_texts.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

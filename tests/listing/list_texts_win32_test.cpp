@@ -1,6 +1,6 @@
 // The listing's attribute column on Windows: the archive and read-only
 // attributes as the file has them.
-#include "convert/list_texts.h"
+#include "listing/list_texts.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

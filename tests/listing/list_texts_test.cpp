@@ -1,4 +1,4 @@
-#include "convert/list_texts.h"
+#include "listing/list_texts.h"
 
 #include <gtest/gtest.h>
 
