@@ -17,6 +17,7 @@
 #include "jww/document.h"
 #include "jww/images.h"
 #include "jww/jww_file.h"
+#include "jww/point_census.h"
 
 namespace sarumo::cli {
 namespace fs = std::filesystem;
@@ -33,20 +34,6 @@ const char* const kInfoHelp =
     "  -h, --help   show this help\n";
 
 namespace {
-
-struct PointCounts {
-  std::size_t Total = 0, Temporary = 0, Real = 0, Markers = 0;
-
-  void Add(const TEntTen& p) {
-    ++Total;
-    if (p.Temporary != 0) {
-      ++Temporary;
-    } else {
-      ++Real;
-    }
-    if (p.Attr.PenStyle == kMarkerPenStyle) ++Markers;
-  }
-};
 
 struct DrawingView {
   std::string Format;
@@ -74,27 +61,14 @@ std::string CountsText(const PointCounts& c) {
          std::to_string(c.Real) + ", markers " + std::to_string(c.Markers) + ")";
 }
 
-void AddSxf(const EntityList& list, PointCounts& counts) {
-  for (const TEntSunpo& d : list.Dimensions) {
-    for (const TEntTen& p : d.SxfPoint) counts.Add(p);
-  }
-}
-
 // What a drawing holds, counted once for either output.
-struct DrawingSummary {
-  PointCounts ListPoints, DefPoints, ListSxf, DefSxf;
+struct DrawingSummary : PointCensus {
   bool HasSxf = false;  // format version 420 or later
 };
 
 DrawingSummary Summarize(const DrawingView& v) {
   DrawingSummary s;
-  const EntityList& e = *v.Entities;
-  for (const TEntTen& p : e.Points) s.ListPoints.Add(p);
-  AddSxf(e, s.ListSxf);
-  for (const TEntBlockDef& def : *v.BlockDefs) {
-    for (const TEntTen& p : def.Entities.Points) s.DefPoints.Add(p);
-    AddSxf(def.Entities, s.DefSxf);
-  }
+  static_cast<PointCensus&>(s) = CountPoints(*v.Entities, *v.BlockDefs);
   s.HasSxf = v.Version >= 420;
   return s;
 }
