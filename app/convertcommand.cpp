@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QComboBox>
 #include <QLabel>
@@ -193,13 +194,16 @@ void MainWindow::convertSelected() {
   BatchRequest request;
   request.DestinationFolder = fsPath(destination);
   request.Settings = settings_;
-  int top = -1, bottom = -1;
+  // The selected rows, top to bottom: one range as the user selects them, or
+  // the rows of the drawings the window was given to open (openPaths).
+  std::vector<int> rows;
   for (const QTableWidgetSelectionRange& range : fileGrid_->selectedRanges()) {
-    top = top < 0 ? range.topRow() : std::min(top, range.topRow());
-    bottom = std::max(bottom, range.bottomRow());
+    for (int row = range.topRow(); row <= range.bottomRow(); ++row) rows.push_back(row);
   }
-  if (top < 0) top = bottom = fileGrid_->currentRow();
-  for (int row = std::max(top, 0); row <= bottom; ++row) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.empty()) rows.push_back(std::max(fileGrid_->currentRow(), 0));
+  for (int row : rows) {
     const std::string name = rowFileNameBytes(fileGrid_, row);
     if (!name.empty()) AddBatchFile(request, PathFromText(listedFolder_ + name));
   }

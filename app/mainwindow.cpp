@@ -93,6 +93,7 @@ MainWindow::MainWindow(ConversionSettings& settings, Prompts& prompts, const Pro
   createControls();
   createMenus();
   choosePlaces(places);
+  setAcceptDrops(true);  // folders and drawings from a file manager (openPaths)
 }
 
 MainWindow::~MainWindow() {

@@ -9,12 +9,15 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include "convert/batch.h"
 #include "convert/settings.h"
 
 class QAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -31,6 +34,7 @@ class QWidget;
 namespace sarumo {
 
 class EscapeWatch;
+struct OpenPlan;
 class PreviewPane;
 class Prompts;
 class SettingsDialog;
@@ -105,10 +109,19 @@ class MainWindow : public QMainWindow {
   // The status bar's text.
   QString statusText() const;
 
+  // Shows the folders and drawings given on the command line or dropped on
+  // the window (planOpening says how): the folder's node selected in the
+  // tree, which is scanned first when needed, and the drawings selected in
+  // the file list. Paths it cannot show are named in a message box. Does
+  // nothing while a batch or a scan runs.
+  void openPaths(const QStringList& paths);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // Start and end: reset, restore the window state / save it.
@@ -145,6 +158,9 @@ class MainWindow : public QMainWindow {
   void cancelAndWaitForBatch();
   // The preview follows the file list's current row.
   void previewCurrentFile();
+  // openPaths once there is a folder to show; false when it could not be
+  // shown. Adds the drawings the list did not show to the plan's problems.
+  bool showFolderAndSelect(OpenPlan& plan);
 
   ConversionSettings& settings_;
   Prompts& prompts_;
