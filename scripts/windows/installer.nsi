@@ -3,9 +3,13 @@
 ; Built by scripts/windows/package.sh, which stages the files and runs
 ;   makensis -DVERSION=1.02 -DVERSION4=1.2.0.0 -DSTAGE=<staged folder> -DOUTFILE=<setup.exe> installer.nsi
 ; STAGE holds exactly the files listed in SARUMO_FILES below. The
-; uninstaller deletes those files by name, its Start-menu entries and its
-; registry key, and removes the install folder only when that leaves it
-; empty: drawings, sarumo.ini and anything else a user keeps there stay.
+; uninstaller deletes those files by name, its Start-menu entries, its
+; registry key and its Explorer entries (OPEN_VERBS), and removes the install
+; folder only when that leaves it empty: drawings, sarumo.ini and anything
+; else a user keeps there stay.
+;
+; The script is compiled as Unicode (Unicode true), so its Japanese texts,
+; read as UTF-8, reach the registry and the shortcuts' names whole.
 
 !ifndef VERSION | VERSION4 | STAGE | OUTFILE
   !error "Pass -DVERSION=<x.y> -DVERSION4=<a.b.c.d> -DSTAGE=<folder> -DOUTFILE=<file>"
@@ -95,6 +99,43 @@ LangString NeedAdmin ${LANG_JAPANESE} "${PRODUCT} のインストールには管
   Delete "$INSTDIR\${NAME}"
 !macroend
 
+; The Explorer entry 「Sarumoで開く」 on JWW drawings, JWS part files and
+; folders (and the background of an open folder), which starts the window
+; with the item (sarumo.exe PATH). For the user who installs: HKCU, whose
+; classes need no administrator rights. It goes beside what the types have,
+; under SystemFileAssociations and Directory, never under the extensions'
+; ProgIDs, so that the CAD program stays what a double click opens them
+; with. Offered for one item at a time: for several, Explorer would start a
+; program for each.
+!define OPEN_VERB "Sarumo.Open"
+!define OPEN_VERB_TEXT "Sarumoで開く"
+!define CLASSES "Software\Classes"
+; Each class with the argument its command gets. A class's parent comes
+; after it, so that the uninstaller finds the parent empty when it was made
+; for the entry alone.
+!macro OPEN_VERBS DO
+  !insertmacro ${DO} "${CLASSES}\SystemFileAssociations\.jww" "%1"
+  !insertmacro ${DO} "${CLASSES}\SystemFileAssociations\.jws" "%1"
+  !insertmacro ${DO} "${CLASSES}\Directory\Background" "%V"
+  !insertmacro ${DO} "${CLASSES}\Directory" "%1"
+!macroend
+!macro ADD_OPEN_VERB CLASS ARGUMENT
+  WriteRegStr HKCU "${CLASS}\shell\${OPEN_VERB}" "" "${OPEN_VERB_TEXT}"
+  WriteRegStr HKCU "${CLASS}\shell\${OPEN_VERB}" "Icon" "$INSTDIR\sarumo.exe"
+  WriteRegStr HKCU "${CLASS}\shell\${OPEN_VERB}" "MultiSelectModel" "Single"
+  WriteRegStr HKCU "${CLASS}\shell\${OPEN_VERB}\command" "" '"$INSTDIR\sarumo.exe" "${ARGUMENT}"'
+!macroend
+!macro REMOVE_OPEN_VERB CLASS ARGUMENT
+  DeleteRegKey HKCU "${CLASS}\shell\${OPEN_VERB}"
+  ; Only when nothing else is there (no values, no keys): left by the entry.
+  DeleteRegKey /ifempty HKCU "${CLASS}\shell"
+  DeleteRegKey /ifempty HKCU "${CLASS}"
+!macroend
+; Explorer reads the entries anew.
+!macro SHELL_ASSOCIATIONS_CHANGED
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)' ; SHCNE_ASSOCCHANGED
+!macroend
+
 !macro REQUIRE_ADMIN
   UserInfo::GetAccountType
   Pop $0
@@ -133,6 +174,9 @@ Section "Sarumo" SecMain
   WriteRegDWORD HKLM "${UNINST_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKLM "${UNINST_KEY}" "EstimatedSize" "$0"
+
+  !insertmacro OPEN_VERBS ADD_OPEN_VERB
+  !insertmacro SHELL_ASSOCIATIONS_CHANGED
 SectionEnd
 
 Function un.onInit
@@ -155,4 +199,6 @@ Section "Uninstall"
   RMDir "${MENU_FOLDER}"
 
   DeleteRegKey HKLM "${UNINST_KEY}"
+  !insertmacro OPEN_VERBS REMOVE_OPEN_VERB
+  !insertmacro SHELL_ASSOCIATIONS_CHANGED
 SectionEnd

@@ -6,15 +6,20 @@
 #     Japanese guide はじめにお読みください.txt among them);
 #   - the installer, run silently: the installed files (the same bytes as the
 #     zip's), the Start-menu entries (the program, the guide, the
-#     uninstaller), the Add/Remove Programs entry, and the installed
-#     sarumo-cli.exe answering --version;
+#     uninstaller), the Add/Remove Programs entry, the Explorer entry
+#     「Sarumoで開く」 on .jww, .jws, folders and a folder's background in
+#     HKCU (printed, with its command lines), and the installed sarumo-cli.exe
+#     answering --version;
 #   - the uninstaller run in place (/S _?=INSTDIR, so it finishes before Wine
 #     returns) with a user's drawing and sarumo.ini files in the install
 #     folder and in the user's AppData: it removes what was installed and
-#     nothing of the user's;
+#     nothing of the user's. The Explorer entries go, while an association
+#     that a CAD program made for .jww before (its ProgID and verb) and
+#     another program's entry beside Sarumo's stay as they were through
+#     install and uninstall;
 #   - a second install, as a Japanese user, into another folder (/D=),
 #     uninstalled by the registered QuietUninstallString as Windows would run
-#     it: the folder goes as well.
+#     it: the folder goes as well, and the Explorer entries, which named it.
 # Prints PASS/FAIL lines and "N passed, N failed"; exits non-zero on a failure.
 #
 # Usage: scripts/windows/test-installer.sh DIST_DIR [--version X.Y]
@@ -140,6 +145,70 @@ reg_value() {  # NAME -> the value's data, or nothing
 key_gone() { ! wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1; }
 listing() { (cd "$1" && ls -A); }
 
+# A registry key and its subkeys as "KEY|NAME|DATA" lines (reg-lines.py);
+# nothing when the key is missing.
+reg_dump() {
+  local file="$WINEPREFIX/drive_c/sarumo-export.reg"
+  rm -f "$file"
+  wine reg export "$1" 'C:\sarumo-export.reg' /y >/dev/null 2>&1 || return 0
+  python3 "$here/reg-lines.py" "$file"
+}
+
+# The Explorer entry: one verb on each of these classes of the user's.
+verb="Sarumo.Open"
+verb_text="Sarumoで開く"
+classes='HKCU\Software\Classes'
+verb_classes=('SystemFileAssociations\.jww' 'SystemFileAssociations\.jws' 'Directory'
+  'Directory\Background')
+verb_entries() {
+  local c
+  for c in "${verb_classes[@]}"; do reg_dump "$classes\\$c\\shell\\$verb"; done
+}
+expected_verb_entries() {  # INSTALL_FOLDER (a Windows path)
+  local c key argument
+  for c in "${verb_classes[@]}"; do
+    argument='%1'
+    [ "$c" = 'Directory\Background' ] && argument='%V'
+    key="HKEY_CURRENT_USER\\Software\\Classes\\$c\\shell\\$verb"
+    printf '%s|@|%s\n' "$key" "$verb_text"
+    printf '%s|Icon|%s\n' "$key" "$1\\sarumo.exe"
+    printf '%s|MultiSelectModel|Single\n' "$key"
+    printf '%s\\command|@|"%s\\sarumo.exe" "%s"\n' "$key" "$1" "$argument"
+  done
+}
+check_verb_entries() {  # INSTALL_FOLDER (a Windows path)
+  local got
+  got="$(verb_entries)"
+  echo "Explorer entries in the registry:"
+  sed 's/^/  /' <<<"$got"
+  if same_set "$got" "$(expected_verb_entries "$1")"; then
+    pass "Explorer entry $verb_text on .jww, .jws, folders and their background runs $1\\sarumo.exe"
+  else
+    fail "Explorer entries" "expected: $(expected_verb_entries "$1" | tr '\n' ' ')"
+  fi
+}
+
+# What a CAD program set up for .jww before Sarumo came, and another
+# program's entry beside Sarumo's: neither installing nor uninstalling may
+# change them.
+wine reg add "$classes\\.jww" /ve /d JwCad.Drawing /f >/dev/null 2>&1
+wine reg add "$classes\\JwCad.Drawing\\shell\\open\\command" /ve /d '"C:\jwcad\Jw_win.exe" "%1"' /f \
+  >/dev/null 2>&1
+wine reg add 'HKLM\Software\Classes\.jww' /ve /d JwCad.Drawing /f /reg:64 >/dev/null 2>&1
+wine reg add "$classes\\SystemFileAssociations\\.jww\\shell\\OtherTool\\command" /ve \
+  /d '"C:\other\tool.exe" "%1"' /f >/dev/null 2>&1
+others() {
+  reg_dump "$classes\\.jww"
+  reg_dump "$classes\\JwCad.Drawing"
+  reg_dump 'HKLM\Software\Classes\.jww'
+  reg_dump "$classes\\SystemFileAssociations\\.jww\\shell\\OtherTool"
+}
+others_before="$(others)"
+echo "Set up before installing, to be kept:"
+sed 's/^/  /' <<<"$others_before"
+check "the CAD program's .jww association and another program's entry are set up" \
+  [ "$(printf '%s\n' "$others_before" | wc -l)" = 4 ]
+
 test_start=$(now_ms)
 rc=0
 start=$(now_ms)
@@ -175,6 +244,9 @@ done
 size="$(reg_value EstimatedSize)"
 if [ -n "$size" ] && [ $((size)) -ge 1000 ]; then pass "registry EstimatedSize = $((size)) KB"
 else fail "registry EstimatedSize" "is '$size'"; fi
+check_verb_entries "$inst_win"
+check "install left the .jww association and the other entry as they were" \
+  [ "$(others)" = "$others_before" ]
 cli_says="$(wine "$inst/sarumo-cli.exe" --version 2>&1 | tr -d '\r' || true)"
 check "installed sarumo-cli.exe --version says '$cli_says'" [ "$cli_says" = "sarumo-cli $version" ]
 
@@ -211,6 +283,11 @@ for f in "${user_files[@]}"; do
 done
 check "Start-menu folder Sarumo is gone" [ ! -e "$menu" ]
 check "registry entry is gone" key_gone
+check "Explorer entries are gone" [ -z "$(verb_entries)" ]
+check "keys made for the Explorer entries alone are gone" \
+  [ -z "$(reg_dump "$classes\\SystemFileAssociations\\.jws")" ]
+check "uninstall left the .jww association and the other entry as they were" \
+  [ "$(others)" = "$others_before" ]
 
 # ---- Second install elsewhere; the registered QuietUninstallString removes it ----
 rm -f "${user_files[@]:0:2}"
@@ -229,6 +306,7 @@ check "installer /S /D=\"$other_win\" exits 0 and installs there" \
 check "Start menu: $guide_link, as a Japanese user's too" [ -f "$menu/$guide_link" ]
 quiet="$(reg_value QuietUninstallString)"
 check "QuietUninstallString names $other_win" [ "$quiet" = "\"$other_win\\Uninstall.exe\" /S" ]
+check_verb_entries "$other_win"
 printf '@%s\r\n' "$quiet" >"$WINEPREFIX/drive_c/quiet-uninstall.bat"
 start=$(now_ms)
 wine cmd /c 'C:\quiet-uninstall.bat' >/dev/null 2>&1 || true
@@ -237,6 +315,9 @@ echo "QuietUninstallString uninstall: $(seconds_since "$start") s"
 check "the install folder is gone, with nothing left in it" [ ! -e "$other" ]
 check "Start-menu folder Sarumo is gone again" [ ! -e "$menu" ]
 check "registry entry is gone again" key_gone
+check "Explorer entries are gone again" [ -z "$(verb_entries)" ]
+check "the .jww association and the other entry are still as they were" \
+  [ "$(others)" = "$others_before" ]
 check "the user's AppData files are still there" \
   [ -f "$appdata/Sarumo/sarumo.ini" -a -f "$localappdata/Sarumo/sarumo.ini" ]
 echo "install and uninstall checks: $(seconds_since "$test_start") s"
