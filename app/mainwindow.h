@@ -113,7 +113,7 @@ class MainWindow : public QMainWindow {
   // the window (planOpening says how): the folder's node selected in the
   // tree, which is scanned first when needed, and the drawings selected in
   // the file list. Paths it cannot show are named in a message box. Does
-  // nothing while a batch or a scan runs.
+  // nothing before the window is shown, or while a batch or a scan runs.
   void openPaths(const QStringList& paths);
 
  protected:

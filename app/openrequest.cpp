@@ -201,7 +201,7 @@ QTreeWidgetItem* findFolderNode(QTreeWidgetItem* root, const QString& folder) {
 }  // namespace
 
 void MainWindow::openPaths(const QStringList& paths) {
-  if (batch_ != nullptr || scanning_) return;
+  if (!started_ || batch_ != nullptr || scanning_) return;
   OpenPlan plan = planOpening(lookUpPaths(paths), fileTypeCombo_->currentIndex());
   const bool shown = !plan.folder.isEmpty() && showFolderAndSelect(plan);
   if (plan.problems.empty()) return;
