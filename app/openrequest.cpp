@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -257,21 +258,24 @@ bool MainWindow::showFolderAndSelect(OpenPlan& plan) {
   std::set<std::string> wanted;
   for (const QString& name : plan.fileNames) wanted.insert(pathBytes(name));
   std::set<std::string> found;
-  int first = -1;
-  fileGrid_->clearSelection();
+  std::vector<int> rows;
   for (int row = 0; listShown_ && row < fileGrid_->rowCount(); ++row) {
     const std::string name = rowFileNameBytes(fileGrid_, row);
     if (wanted.count(name) == 0) continue;
     found.insert(name);
-    if (first < 0) {
-      first = row;
-      // The current row first (the preview follows it), then the selection.
-      fileGrid_->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
-    }
-    fileGrid_->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, kFileListColumns - 1),
-                                true);
+    rows.push_back(row);
   }
-  if (first >= 0) fileGrid_->scrollToItem(fileGrid_->item(first, 0));
+  // None listed: the list stays as the listing left it.
+  if (!rows.empty()) {
+    // The current row first (the preview follows it), then the selection.
+    fileGrid_->setCurrentCell(rows.front(), 0, QItemSelectionModel::NoUpdate);
+    fileGrid_->clearSelection();
+    for (int row : rows) {
+      fileGrid_->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, kFileListColumns - 1),
+                                  true);
+    }
+    fileGrid_->scrollToItem(fileGrid_->item(rows.front(), 0));
+  }
   for (const QString& name : plan.fileNames) {
     if (found.count(pathBytes(name)) == 0) {
       plan.problems.push_back({OpenProblemKind::kNotListed, plan.folder + name});

@@ -292,6 +292,14 @@ TEST_F(OpenPathsTest, OneFolderIsShownAndEverythingLeftOutIsNamed) {
   EXPECT_EQ(app_->prompts.Take(), (Log{"情報: 一度に開けるのは一つのフォルダの図面です。"
                                        "別のフォルダの次のものは開きませんでした。\n　" +
                                        (other_ / "x.jww").string()}));
+
+  // No given drawing listed: the list as a click on the folder shows it.
+  Open({jobs_ / ".hidden.jww"});
+  EXPECT_EQ(SelectedNames(), Log{"a.jww"});
+  EXPECT_EQ(app_->Grid()->currentRow(), 0);
+  EXPECT_EQ(app_->prompts.Take(),
+            (Log{"情報: 次の図面はファイル一覧に表示されないため選択していません。\n　" +
+                 (jobs_ / ".hidden.jww").string()}));
 }
 
 TEST_F(OpenPathsTest, AFilterThatWouldHideAGivenDrawingShowsAllDrawings) {
