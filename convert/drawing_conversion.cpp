@@ -291,7 +291,9 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
     warnings.push_back(TrailingBytesWarning(trailing));
     warningKinds |= kWarnTrailingBytes;
   }
+  const PointCounts pointsBefore = CountPoints(drawing.Entities(), drawing.BlockDefs()).All();
   ConvertPoints(drawing.Entities(), drawing.BlockDefs(), drawing.Version(), forward, settings);
+  const PointCounts pointsAfter = CountPoints(drawing.Entities(), drawing.BlockDefs()).All();
   WrittenRecords want = drawing.Expected();
   // The document holds the drawing now: its bytes make room for the output.
   ComposeInBuffer compose(held);
@@ -301,15 +303,20 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   drawing.Saved(want, warnings, warningKinds);
   drawing.Clear();
   if (!composed) {
-    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kCannotCompose, out.Error());
+    ConversionResult failed =
+        Failed(ConversionOutcome::kSaveFailed, FailureKind::kCannotCompose, out.Error());
+    failed.PointsBefore = pointsBefore;
+    return failed;
   }
 
   const std::string_view bytes = out.Data();
   ConversionResult result =
       WriteChecked(bytes, Drawing::Check(bytes, want), destination, context);
+  result.PointsBefore = pointsBefore;
   if (result.Outcome == ConversionOutcome::kConverted) {
     result.Warning = JoinWarnings(warnings);
     result.Warnings = warningKinds;
+    result.PointsAfter = pointsAfter;
   }
   return result;
 }
