@@ -168,7 +168,7 @@ std::string ResultsJson(const BatchReport& report) {
   json.Key("files").BeginArray();
   std::size_t backups = 0;
   for (const FileResult& r : report.Results) {
-    if (!r.Backup.empty()) ++backups;
+    if (r.Outcome == FileOutcome::kConverted && !r.Backup.empty()) ++backups;
     const bool warned = r.Warnings != kWarnNone || !r.Warning.empty();
     json.BeginObject();
     PathJson(json, "source", r.Source);

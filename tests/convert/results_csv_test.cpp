@@ -232,7 +232,7 @@ class SaveResultsCsvTest : public ::testing::Test {
 };
 
 TEST_F(SaveResultsCsvTest, WritesAndReplacesTheWholeFile) {
-  const fs::path report = out_ / "変換結果.csv";
+  const fs::path report = out_ / PathFromText("変換結果.csv");
   SavedResults saved = SaveResultsCsv(report, results_);
   EXPECT_TRUE(saved.Written) << saved.Error;
   EXPECT_EQ(test::ReadFileBytes(report), ResultsCsv(results_));
