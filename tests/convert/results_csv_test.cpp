@@ -174,14 +174,28 @@ TEST(ResultsCsv, PointsComeFromTheBatch) {
   test::WriteFileBytes(src / "a.jww", test::FixtureJww(d));
   test::WriteFileBytes(src / "b.jww", test::FixtureJww(d).substr(0, 40));
   test::WriteFileBytes(src / "c.txt", "text");
+  // Before version 420 a dimension has no SXF points to count.
+  FixtureDrawing old;
+  old.Version = 351;
+  old.Points = {Pt(1, 1, 1)};
+  old.Dimensions = {test::Dim(10, {Pt(11, 0, 1), Pt(12, 0, 1), Pt(13, 0, 1), Pt(14, 0, 1)})};
+  test::WriteFileBytes(src / "d.jws", test::FixtureJws(old));
+  old.Version = 420;
+  test::WriteFileBytes(src / "e.jws", test::FixtureJws(old));
 
   BatchRequest request;
   request.DestinationFolder = out;
   ResetSettings(request.Settings);
   request.Settings.MakeMarkers = 1;
-  for (const char* name : {"a.jww", "b.jww", "c.txt"}) AddBatchFile(request, src / name);
+  for (const char* name : {"a.jww", "b.jww", "c.txt", "d.jws", "e.jws"}) {
+    AddBatchFile(request, src / name);
+  }
   const BatchReport report = RunBatch(request);
-  ASSERT_EQ(report.Results.size(), 3u);
+  ASSERT_EQ(report.Results.size(), 5u);
+  EXPECT_EQ(report.Results[3].PointsBefore, (PointCounts{1, 1, 0, 0}));
+  EXPECT_EQ(report.Results[3].PointsAfter, (PointCounts{1, 0, 1, 1}));
+  EXPECT_EQ(report.Results[4].PointsBefore, (PointCounts{5, 5, 0, 0}));
+  EXPECT_EQ(report.Results[4].PointsAfter, (PointCounts{5, 0, 5, 5}));
 
   const FileResult& a = report.Results[0];
   ASSERT_EQ(a.Outcome, FileOutcome::kConverted);
