@@ -9,8 +9,9 @@
 //
 // 結果 is OutcomeLabel, 理由 FailureReason and 警告 WarningReason of the
 // result's warning bits (convert/result_texts.h); 詳細 and 警告の詳細 are the
-// result's Detail and Warning as they are. Point counts that are not known
-// are left empty. Paths are shown as the system shows them.
+// result's Detail and Warning as they are. The points are those of
+// FileResult::PointsBefore and PointsAfter (実点 counts the point markers
+// too, as `sarumo-cli info` does); counts that are not known are left empty. Paths are shown as the system shows them.
 //
 //   SavedResults saved = SaveResultsCsv(path, report.Results);
 //   if (saved.Refusal != ResultsFileRefusal::kNone) { ResultsFileRefusalText(saved.Refusal) }

@@ -607,14 +607,14 @@ TEST(Cli, ReportAndJsonOfABatch) {
   test::WriteFileBytes(PathFromText(Join(s, "d.jww")),
                        test::FixtureJww(Drawing({Pt(1, 1, 1)})).substr(0, 40));
   test::WriteFileBytes(PathFromText(Join(o, "a.jww")), "previous");
-  const std::string report = PathText(dir / PathFromText("結果.csv"));
-  test::WriteFileBytes(dir / PathFromText("結果.csv"), "an older report");
+  const std::string report = PathText(dir / "結果.csv");
+  test::WriteFileBytes(dir / "結果.csv", "an older report");
 
   Outcome r = Cli({"convert", "--report", report, "--dest", o, Join(s, "a.jww"),
                    Join(s, "b, c.jws"), Join(s, "d.jww")});
   EXPECT_EQ(r.Status, 1) << r.Err;
   EXPECT_NE(r.Out.find("2 converted, 1 skipped, 3 files\n"), std::string::npos) << r.Out;
-  const std::string csv = test::ReadFileBytes(dir / PathFromText("結果.csv"));
+  const std::string csv = test::ReadFileBytes(dir / "結果.csv");
   const std::string rows =
       "\xEF\xBB\xBF"
       "元のファイル,保存先,結果,理由,詳細,バックアップ,変換前の仮点,変換前の実点,"
