@@ -23,6 +23,8 @@
 #include "app/foldertree.h"
 #include "app/mainwindow.h"
 #include "app/prompts.h"
+#include "convert/result_texts.h"
+#include "convert/results_csv.h"
 
 namespace sarumo {
 
@@ -43,61 +45,11 @@ QString batchRefusalMessage(BatchRefusal refusal) {
 }
 
 QString failureReason(FileOutcome outcome, FailureKind kind) {
-  switch (outcome) {
-    case FileOutcome::kConverted:
-    case FileOutcome::kNotDrawing:
-    case FileOutcome::kCancelled:
-      return {};
-    case FileOutcome::kWrongSignature:
-      return QStringLiteral("図面ファイルではありません");
-    case FileOutcome::kVerifyFailed:
-      return QStringLiteral("保存した図面を確認できませんでした");
-    case FileOutcome::kLoadFailed:
-    case FileOutcome::kSaveFailed:
-      break;
-  }
-  switch (kind) {
-    case FailureKind::kNotEnoughMemory:
-      return QStringLiteral("メモリが足りません");
-    case FailureKind::kNewerVersion:
-      return QStringLiteral("このプログラムより新しいバージョンの図面です");
-    case FailureKind::kUnreadVersion:
-      return QStringLiteral("対応していないバージョンの図面です");
-    case FailureKind::kCannotRead:
-      return QStringLiteral("ファイルを読み込めません");
-    case FailureKind::kCutShort:
-      return QStringLiteral("ファイルが途中で切れているか、壊れています");
-    case FailureKind::kDamaged:
-      return QStringLiteral("ファイルが壊れています");
-    case FailureKind::kDiskFull:
-      return QStringLiteral("ディスクの空きが足りません");
-    case FailureKind::kNotDurable:
-      return QStringLiteral("ディスクに確実に保存されたか確かめられません");
-    case FailureKind::kBackupNotPossible:
-      return QStringLiteral("前のファイルをバックアップにできません");
-    case FailureKind::kCannotWrite:
-      return QStringLiteral("保存先に書き込めません");
-    case FailureKind::kCheckFailed:
-      return QStringLiteral("保存した図面を確認できませんでした");
-    case FailureKind::kNone:
-    case FailureKind::kCannotCompose:
-    case FailureKind::kOther:
-      break;
-  }
-  return outcome == FileOutcome::kLoadFailed ? QStringLiteral("読み込めませんでした")
-                                             : QStringLiteral("保存できませんでした");
+  return QString::fromStdString(FailureReason(outcome, kind));
 }
 
 QString warningReason(std::uint8_t warnings) {
-  QStringList reasons;
-  if ((warnings & kWarnTrailingBytes) != 0) {
-    reasons << QStringLiteral("図面の終わりより後ろのデータは保存していません");
-  }
-  if ((warnings & kWarnImagesLeftOut) != 0) {
-    reasons << QStringLiteral("同梱された画像の一部を保存できませんでした");
-  }
-  if (reasons.isEmpty()) reasons << QStringLiteral("図面の一部を保存できませんでした");
-  return reasons.join(QStringLiteral("。"));
+  return QString::fromStdString(WarningReason(warnings));
 }
 
 namespace {
@@ -235,6 +187,7 @@ void MainWindow::startBatch(BatchRequest request) {
   run->request = std::move(request);
 
   setCommandsEnabled(false);
+  resultsButton_->hide();
   progress_->setRange(0, static_cast<int>(run->request.Items.size()));
   progress_->setValue(0);
   progress_->show();
@@ -306,7 +259,40 @@ void MainWindow::endBatch(bool windowClosing) {
   showStatus((cancelled ? QStringLiteral("変換作業を中止しました。")
                         : QStringLiteral("変換作業を完了しました。")) +
              batchSummaryText(run->report));
+  // The box lists the failures; then the results are kept for 結果を保存….
   showFailedFiles(run->report);
+  lastResults_ = std::move(run->report.Results);
+  lastResultsFolder_ = withSeparator(pathText(PathText(run->request.DestinationFolder)));
+  lastBatchEnd_ = QDateTime::currentDateTime();
+  resultsAction_->setEnabled(!lastResults_.empty());
+  resultsButton_->setVisible(!lastResults_.empty());
+}
+
+void MainWindow::saveBatchResults() {
+  if (batch_ != nullptr || lastResults_.empty()) return;
+  FileDialogRequest request;
+  request.title = QStringLiteral("結果を保存");
+  request.folder = lastResultsFolder_;
+  request.fileName = QStringLiteral("変換結果_") +
+                     lastBatchEnd_.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                     QStringLiteral(".csv");
+  request.filter = QStringLiteral("CSV ファイル(*.csv)");
+  request.defaultSuffix = QStringLiteral("csv");
+  const std::optional<QString> chosen = prompts_.chooseSaveFile(request);
+  if (!chosen) return;
+  const SavedResults saved = SaveResultsCsv(fsPath(*chosen), lastResults_);
+  if (!saved.Written) {
+    const std::string why = saved.Refusal != ResultsFileRefusal::kNone
+                                ? ResultsFileRefusalReason(saved.Refusal)
+                                : saved.Error;
+    prompts_.beep();
+    prompts_.message(BoxKind::Error, QStringLiteral("結果ファイル「") + shownPath(*chosen) +
+                                         QStringLiteral("」を保存できませんでした。（") +
+                                         QString::fromStdString(why) + QStringLiteral("）"));
+    return;
+  }
+  showStatus(QStringLiteral("結果を「") + shownPath(*chosen) +
+             QStringLiteral("」に保存しました。"));
 }
 
 void MainWindow::setCommandsEnabled(bool enabled) {

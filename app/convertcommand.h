@@ -12,15 +12,9 @@ namespace sarumo {
 // The message for a batch refused before anything was written.
 QString batchRefusalMessage(BatchRefusal refusal);
 
-// Why a drawing was not converted, as a short Japanese sentence for the user,
-// chosen by the outcome and the kind of failure: a file cut short, damaged,
-// of a version not read, unreadable, unwritable, a disk full, not enough
-// memory ... Empty for outcomes that are not failures of a drawing
-// (converted, not a drawing, cancelled).
+// FailureReason and WarningReason (convert/result_texts.h) as the window
+// shows them.
 QString failureReason(FileOutcome outcome, FailureKind kind);
-
-// What a converted drawing lost, as short Japanese sentences, from its
-// FileWarning bits.
 QString warningReason(std::uint8_t warnings);
 
 // The text of the box listing the drawings that failed, and then those that

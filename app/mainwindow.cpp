@@ -219,11 +219,17 @@ void MainWindow::createControls() {
   cancelButton_->setFocusPolicy(Qt::NoFocus);
   cancelButton_->hide();
   statusBar_->addPermanentWidget(cancelButton_);
+  resultsButton_ =
+      named(new QPushButton(QStringLiteral("結果を保存…"), statusBar_), "ResultsButton");
+  resultsButton_->setFocusPolicy(Qt::NoFocus);
+  resultsButton_->hide();
+  statusBar_->addPermanentWidget(resultsButton_);
   // As high as the status text, so that the status bar keeps its height
   // while a batch shows them.
   const int statusHeight = statusPanel_->sizeHint().height();
   progress_->setFixedHeight(statusHeight);
   cancelButton_->setFixedHeight(statusHeight);
+  resultsButton_->setFixedHeight(statusHeight);
   setStatusBar(statusBar_);
 
   searchEdit_->installEventFilter(this);
@@ -235,6 +241,7 @@ void MainWindow::createControls() {
   connect(browseButton_, &QPushButton::clicked, this, [this] { chooseDestinationFolder(); });
   connect(convertButton_, &QPushButton::clicked, this, [this] { convertSelected(); });
   connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelBatch(); });
+  connect(resultsButton_, &QPushButton::clicked, this, [this] { saveBatchResults(); });
   connect(header, &QHeaderView::sectionPressed, this,
           [this](int column) { headerPressed(column); });
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
@@ -272,6 +279,9 @@ void MainWindow::createMenus() {
          [this] { selectFileType(3); });
   action(fileMenu, "MnuFileSave", QStringLiteral("保存先フォルダの指定 (&H)"),
          [this] { chooseDestinationFolder(); });
+  resultsAction_ = action(fileMenu, "MnuFileResults", QStringLiteral("結果を保存… (&R)"),
+                          [this] { saveBatchResults(); });
+  resultsAction_->setEnabled(false);
   fileMenu->addSeparator();
   action(fileMenu, "MnuExit", QStringLiteral("終了 (&X)"), [this] { confirmExit(); });
 

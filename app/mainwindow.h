@@ -5,7 +5,9 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <QDateTime>
 #include <QIcon>
 #include <QMainWindow>
 #include <QString>
@@ -100,6 +102,11 @@ class MainWindow : public QMainWindow {
   void convertSelected();
   void cancelBatch();
   bool batchRunning() const { return batch_ != nullptr; }
+  // 結果を保存…: the results of the last batch as a CSV file, named in a
+  // save dialog that opens in that batch's destination folder. Offered
+  // (the menu command enabled, the button in the status bar shown) once a
+  // batch has ended with results.
+  void saveBatchResults();
   // Files the batch converts at the same time (1 or more).
   void setBatchJobs(int jobs) { batchJobs_ = jobs; }
   // What the batch writes the drawings with; null for the default. For tests
@@ -194,6 +201,10 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<BatchRun> batch_;  // set while a batch runs
   int batchJobs_;
   const FileWriter* batchWriter_ = nullptr;
+  // The last batch's results, for 結果を保存…; empty before the first.
+  std::vector<FileResult> lastResults_;
+  QString lastResultsFolder_;  // that batch's destination folder
+  QDateTime lastBatchEnd_;
 
   QSplitter* splitter_;
   QWidget* treePane_;
@@ -220,6 +231,8 @@ class MainWindow : public QMainWindow {
   QLabel* statusPanel_;
   QProgressBar* progress_;
   QPushButton* cancelButton_;
+  QPushButton* resultsButton_;  // 結果を保存…, shown once a batch has results
+  QAction* resultsAction_;
   QIcon folderIcon_;
 };
 

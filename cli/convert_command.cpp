@@ -5,15 +5,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/json.h"
 #include "cli/settings_options.h"
 #include "convert/batch.h"
 #include "convert/dry_run.h"
+#include "convert/result_texts.h"
+#include "convert/results_csv.h"
 #include "convert/settings.h"
 #include "util/os.h"
 #include "util/text.h"
@@ -48,6 +52,20 @@ const char* const kConvertHelp =
     "  --dry-run                write nothing: say for each file where it would be\n"
     "                           written, what would become a backup and how many\n"
     "                           points would change, with the same exit status\n"
+    "  --report FILE.csv        after the batch (also one that partly failed or was\n"
+    "                           interrupted), write its results to FILE.csv for\n"
+    "                           spreadsheets: UTF-8 with a byte order mark, one row\n"
+    "                           per file with its outcome and the reason in Japanese,\n"
+    "                           the detail, the backup, the points before and after\n"
+    "                           and the warnings; a file already there is replaced.\n"
+    "                           Refused for a drawing's name (*.jw?) and for a file\n"
+    "                           of the batch. Not with --dry-run\n"
+    "  --json                   print the results as one JSON document instead of\n"
+    "                           the lines: {\"files\": [{\"source\", \"destination\",\n"
+    "                           \"outcome\", \"kind\", \"reason\", \"detail\", \"backup\",\n"
+    "                           \"warnings\", \"warning_reason\", \"warning\",\n"
+    "                           \"points_before\", \"points_after\"}...], \"summary\": {...}}.\n"
+    "                           Not with --dry-run\n"
     "  -h, --help               show this help\n"
     "\n"
     "Hidden temporary files that an interrupted run on this computer left in the\n"
@@ -55,7 +73,8 @@ const char* const kConvertHelp =
     "Prints one line per file and a summary; shows progress on stderr when it is a\n"
     "terminal. Exit status: 0 when every drawing was converted, 1 when any was\n"
     "skipped or failed or was written without part of its content (a warning\n"
-    "says what), 2 for a usage error or a refused batch.\n";
+    "says what) or the report could not be written, 2 for a usage error or a\n"
+    "refused batch.\n";
 
 namespace {
 
@@ -117,6 +136,72 @@ std::string ResultLine(const FileResult& r) {
   return line;
 }
 
+void CountsJson(JsonWriter& json, const char* key, const std::optional<PointCounts>& counts) {
+  json.Key(key);
+  if (!counts) {
+    json.Null();
+    return;
+  }
+  json.BeginObject();
+  json.Key("total").Number(counts->Total);
+  json.Key("temporary").Number(counts->Temporary);
+  json.Key("real").Number(counts->Real);
+  json.Key("markers").Number(counts->Markers);
+  json.EndObject();
+}
+
+void PathJson(JsonWriter& json, const char* key, const CompactPath& path) {
+  json.Key(key);
+  if (path.empty()) {
+    json.Null();
+  } else {
+    json.String(ShownPathText(path));
+  }
+}
+
+// The batch's results as one document: each file with its outcome and kind
+// by their stable names, the Japanese reasons the window and the report
+// give, and the counts of the summary line.
+std::string ResultsJson(const BatchReport& report) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("files").BeginArray();
+  std::size_t backups = 0;
+  for (const FileResult& r : report.Results) {
+    if (r.Outcome == FileOutcome::kConverted && !r.Backup.empty()) ++backups;
+    const bool warned = r.Warnings != kWarnNone || !r.Warning.empty();
+    json.BeginObject();
+    PathJson(json, "source", r.Source);
+    PathJson(json, "destination", r.Destination);
+    json.Key("outcome").String(FileOutcomeName(r.Outcome));
+    json.Key("kind").String(FailureKindName(r.Kind));
+    json.Key("reason").String(FailureReason(r.Outcome, r.Kind));
+    json.Key("detail").String(r.Detail);
+    PathJson(json, "backup", r.Backup);
+    json.Key("warnings").BeginArray();
+    for (const char* name : FileWarningNames(r.Warnings)) json.String(name);
+    json.EndArray();
+    json.Key("warning_reason").String(warned ? WarningReason(r.Warnings) : std::string());
+    json.Key("warning").String(r.Warning);
+    CountsJson(json, "points_before", r.PointsBefore);
+    CountsJson(json, "points_after", r.PointsAfter);
+    json.EndObject();
+  }
+  json.EndArray();
+  const std::size_t total = report.Results.size();
+  const std::size_t converted = report.Count(FileOutcome::kConverted);
+  json.Key("summary").BeginObject();
+  json.Key("files").Number(total);
+  json.Key("converted").Number(converted);
+  json.Key("skipped").Number(total - converted);
+  json.Key("cancelled").Number(report.Count(FileOutcome::kCancelled));
+  json.Key("backups").Number(backups);
+  json.Key("leftovers_removed").Number(report.LeftoversRemoved);
+  json.EndObject();
+  json.EndObject();
+  return json.Text();
+}
+
 // Whether a result fails the run: a drawing not converted, or converted
 // without part of its content; another kind of file only when it was named
 // on the command line.
@@ -168,9 +253,9 @@ int PrintPlan(const BatchRequest& request, const std::vector<bool>& named) {
 
 int RunConvert(const std::vector<std::string>& args) {
   ParsedArgs parsed = ScanArgs(
-      args, {"settings", "to", "shape", "scale", "jobs", "dest"},
+      args, {"settings", "to", "shape", "scale", "jobs", "dest", "report"},
       {"markers", "no-markers", "sxf-dimensions", "no-sxf-dimensions", "blocks", "no-blocks",
-       "reverse-markers", "reverse-end-markers", "recursive", "dry-run", "help", "h"});
+       "reverse-markers", "reverse-end-markers", "recursive", "dry-run", "json", "help", "h"});
   if (!parsed.Error.empty()) return UsageError(parsed.Error);
 
   for (const ParsedOption& o : parsed.Options) {
@@ -188,6 +273,8 @@ int RunConvert(const std::vector<std::string>& args) {
   BatchRequest request;
   bool recursive = false;
   bool dryRun = false;
+  bool json = false;
+  std::optional<fs::path> reportPath;
   for (const ParsedOption& o : parsed.Options) {
     const std::string& n = o.Name;
     if (n == "jobs") {
@@ -200,10 +287,17 @@ int RunConvert(const std::vector<std::string>& args) {
       recursive = true;
     } else if (n == "dry-run") {
       dryRun = true;
+    } else if (n == "json") {
+      json = true;
+    } else if (n == "report") {
+      reportPath = PathFromText(*o.Value);
     }
   }
   if (request.DestinationFolder.empty()) return UsageError("no destination folder (--dest DIR)");
   if (parsed.Operands.empty()) return UsageError("no file or folder to convert");
+  // A plan is not a record of what a batch did.
+  if (dryRun && reportPath) return UsageError("--report takes the results of a run, not --dry-run");
+  if (dryRun && json) return UsageError("--json takes the results of a run, not --dry-run");
   request.Settings = settings;
 
   // Whether each item was named on the command line: a file named there that
@@ -232,6 +326,21 @@ int RunConvert(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (dryRun) return PrintPlan(request, named);
+  if (reportPath) {
+    // Known before the batch: the report's name, and the sources and
+    // destinations it must not be written over (the backups are checked
+    // once they are known).
+    std::vector<FileResult> planned(request.Items.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+      planned[i].Source = request.Items[i].Source;
+      planned[i].Destination = BatchDestination(request, request.Items[i]);
+    }
+    const ResultsFileRefusal refusal = CheckResultsPath(*reportPath, planned);
+    if (refusal != ResultsFileRefusal::kNone) {
+      return UsageError("refused --report '" + PrintablePath(PathText(*reportPath)) +
+                        "': " + ResultsFileRefusalText(refusal));
+    }
+  }
 
   const bool showProgress = os::IsTerminal(stderr);
   const std::size_t total = request.Items.size();
@@ -256,6 +365,7 @@ int RunConvert(const std::vector<std::string>& args) {
     };
   }
   callbacks.Finished = [&](std::size_t index, const FileResult& result) {
+    if (json) return;  // the document comes at the end
     waiting.emplace(index, ResultLine(result));
     bool printed = false;
     for (auto it = waiting.find(nextLine); it != waiting.end(); it = waiting.find(nextLine)) {
@@ -280,17 +390,31 @@ int RunConvert(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
     if (FailsRun(report.Results[i], named[i])) ++failures;
   }
-  if (report.LeftoversRemoved > 0) {
-    std::printf(
-        "removed %zu temporary file(s) left by an interrupted run of this program on this "
-        "computer\n",
-        report.LeftoversRemoved);
+  if (json) {
+    std::fputs(ResultsJson(report).c_str(), stdout);
+  } else {
+    if (report.LeftoversRemoved > 0) {
+      std::printf(
+          "removed %zu temporary file(s) left by an interrupted run of this program on this "
+          "computer\n",
+          report.LeftoversRemoved);
+    }
+    const std::size_t converted = report.Count(FileOutcome::kConverted);
+    std::printf("%zu converted, %zu skipped, %zu files\n", converted, total - converted, total);
   }
-  const std::size_t converted = report.Count(FileOutcome::kConverted);
-  std::printf("%zu converted, %zu skipped, %zu files\n", converted, total - converted, total);
   std::fflush(stdout);
+  bool reported = true;
+  if (reportPath) {
+    const SavedResults saved = SaveResultsCsv(*reportPath, report.Results);
+    if (!saved.Written) {
+      reported = false;
+      ErrorLine("cannot write the report '" + PrintablePath(PathText(*reportPath)) + "': " +
+                (saved.Refusal != ResultsFileRefusal::kNone ? ResultsFileRefusalText(saved.Refusal)
+                                                            : PrintablePath(saved.Error)));
+    }
+  }
   if (cancel.load()) ErrorLine("interrupted");
-  return failures == 0 && !cancel.load() ? kExitOk : kExitFailed;
+  return failures == 0 && reported && !cancel.load() ? kExitOk : kExitFailed;
 }
 
 }  // namespace sarumo::cli

@@ -216,6 +216,8 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, const
   result.Detail = std::move(converted.Detail);
   result.Backup = std::move(converted.Backup);
   result.Warning = std::move(converted.Warning);
+  result.PointsBefore = converted.PointsBefore;
+  result.PointsAfter = converted.PointsAfter;
   return result;
 }
 
@@ -226,6 +228,7 @@ void NotDurable(FileResult& result, const std::string& why) {
   result.Warnings = kWarnNone;
   result.Detail = "the file was written but is not known to be safely on disk (" + why + ")";
   result.Warning.clear();
+  result.PointsAfter.reset();
 }
 
 // Flushes what the batch wrote: one flush per file system holding a

@@ -24,6 +24,7 @@
 #include "convert/drawing_conversion.h"
 #include "convert/failure.h"
 #include "convert/settings.h"
+#include "jww/point_census.h"
 #include "util/compact_path.h"
 #include "util/file_io.h"
 
@@ -118,6 +119,10 @@ struct FileResult {
   // A converted drawing that lost part of what it held (bound images that
   // could not be kept) says what here; empty otherwise.
   std::string Warning;
+  // The drawing's points as loaded and as written (see ConversionResult);
+  // nothing where they are not known.
+  std::optional<PointCounts> PointsBefore;
+  std::optional<PointCounts> PointsAfter;
 };
 
 // Sent before each drawing is converted: for files whose extension and

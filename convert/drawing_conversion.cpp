@@ -87,6 +87,17 @@ const FileWriter& WriterOf(const ConversionContext& context) {
   return context.Writer != nullptr ? *context.Writer : FileWriter::Default();
 }
 
+// The points a drawing of `version` holds: the SXF points of dimensions only
+// from version 420, before which its format has none.
+PointCounts PointsOf(const EntityList& entities, const std::vector<TEntBlockDef>& blockDefs,
+                     std::int32_t version) {
+  const PointCensus census = CountPoints(entities, blockDefs);
+  if (version >= 420) return census.All();
+  PointCounts points = census.ListPoints;
+  points += census.DefPoints;
+  return points;
+}
+
 ConversionResult Failed(ConversionOutcome outcome, FailureKind kind, std::string detail) {
   ConversionResult result;
   result.Outcome = outcome;
@@ -291,7 +302,11 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
     warnings.push_back(TrailingBytesWarning(trailing));
     warningKinds |= kWarnTrailingBytes;
   }
+  const PointCounts pointsBefore =
+      PointsOf(drawing.Entities(), drawing.BlockDefs(), drawing.Version());
   ConvertPoints(drawing.Entities(), drawing.BlockDefs(), drawing.Version(), forward, settings);
+  const PointCounts pointsAfter =
+      PointsOf(drawing.Entities(), drawing.BlockDefs(), drawing.Version());
   WrittenRecords want = drawing.Expected();
   // The document holds the drawing now: its bytes make room for the output.
   ComposeInBuffer compose(held);
@@ -301,15 +316,20 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   drawing.Saved(want, warnings, warningKinds);
   drawing.Clear();
   if (!composed) {
-    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kCannotCompose, out.Error());
+    ConversionResult failed =
+        Failed(ConversionOutcome::kSaveFailed, FailureKind::kCannotCompose, out.Error());
+    failed.PointsBefore = pointsBefore;
+    return failed;
   }
 
   const std::string_view bytes = out.Data();
   ConversionResult result =
       WriteChecked(bytes, Drawing::Check(bytes, want), destination, context);
+  result.PointsBefore = pointsBefore;
   if (result.Outcome == ConversionOutcome::kConverted) {
     result.Warning = JoinWarnings(warnings);
     result.Warnings = warningKinds;
+    result.PointsAfter = pointsAfter;
   }
   return result;
 }

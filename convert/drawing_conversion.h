@@ -18,6 +18,7 @@
 
 #include "convert/failure.h"
 #include "convert/settings.h"
+#include "jww/point_census.h"
 #include "jww/records.h"
 #include "util/file_io.h"
 
@@ -118,6 +119,12 @@ struct ConversionResult {
   // images that could not be kept); says what is missing.
   std::string Warning;
   std::uint8_t Warnings = kWarnNone;  // FileWarning bits of what Warning says
+  // The points of the drawing (CountPoints(...).All(), the SXF points of
+  // dimensions only from version 420) as it was loaded, and as it was
+  // written. Nothing for a drawing that did not load; nothing
+  // after for one that was not converted.
+  std::optional<PointCounts> PointsBefore;
+  std::optional<PointCounts> PointsAfter;
 };
 
 // Memory kept from one conversion to the next: the buffer that holds a

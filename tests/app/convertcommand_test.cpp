@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -396,6 +398,74 @@ TEST_F(ConvertCommandTest, DrawingsThatFailAreListedAfterTheBatch) {
   EXPECT_EQ(app_->Status(),
             "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 2件");
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
+}
+
+// 結果を保存… is offered once a batch has results: a save dialog in the
+// destination folder with a dated name, the CSV written through the core,
+// and an error box for a name it refuses.
+TEST_F(ConvertCommandTest, TheResultsOfABatchAreSavedAsCsv) {
+  QAction* menu = app_->Menu("MnuFileResults");
+  QPushButton* button = app_->Control<QPushButton>("ResultsButton");
+  EXPECT_FALSE(menu->isEnabled());
+  EXPECT_TRUE(button->isHidden());
+
+  ListSource();
+  ChooseDestination(out_);
+  app_->SelectRows(0, 3);
+  app_->prompts.Answers = {true};
+  Convert();
+  app_->prompts.Take();
+  EXPECT_TRUE(menu->isEnabled());
+  EXPECT_FALSE(button->isHidden());
+
+  const fs::path saved = out_ / "結果.csv";
+  app_->prompts.Choices.push_back(Q(saved));
+  button->click();
+  EXPECT_EQ(app_->prompts.Take(), (Log{"save: 結果を保存"}));
+  ASSERT_EQ(app_->prompts.FileRequests.size(), 1u);
+  const FileDialogRequest& request = app_->prompts.FileRequests.back();
+  EXPECT_EQ(request.folder.toStdString(), out_.string() + "/");
+  EXPECT_TRUE(std::regex_match(request.fileName.toStdString(),
+                               std::regex("変換結果_[0-9]{8}_[0-9]{6}\\.csv")))
+      << request.fileName.toStdString();
+  EXPECT_EQ(request.defaultSuffix.toStdString(), "csv");
+  auto row = [&](const char* name, const std::string& rest) {
+    return (src_ / name).string() + "," + (out_ / name).string() + "," + rest + "\r\n";
+  };
+  EXPECT_EQ(ReadFileBytes(saved),
+            "\xEF\xBB\xBF"
+            "元のファイル,保存先,結果,理由,詳細,バックアップ,変換前の仮点,変換前の実点,"
+            "変換前の点マーカー,変換後の仮点,変換後の実点,変換後の点マーカー,警告,警告の詳細\r\n" +
+                row("a.jww", "変換済み,,,,2,0,0,0,2,0,,") + row("b.txt", "対象外,,,,,,,,,,,") +
+                row("c.jws", "変換済み,,,,2,0,0,0,2,0,,") +
+                row("x.jww", "読込失敗,図面ファイルではありません,,,,,,,,,,"));
+  EXPECT_EQ(app_->Status(), "結果を「" + saved.string() + "」に保存しました。");
+
+  // A drawing's name is refused, and the drawing left as it was.
+  const std::string converted = ReadFileBytes(out_ / "a.jww");
+  app_->prompts.Choices.push_back(Q(out_ / "a.jww"));
+  menu->trigger();
+  EXPECT_EQ(app_->prompts.Take(),
+            (Log{"save: 結果を保存", "beep",
+                 "エラー: 結果ファイル「" + (out_ / "a.jww").string() +
+                     "」を保存できませんでした。（図面ファイルの名前には保存できません）"}));
+  EXPECT_EQ(ReadFileBytes(out_ / "a.jww"), converted);
+
+  // So is a folder that is not there.
+  app_->prompts.Choices.push_back(Q(dir_ / "none" / "r.csv"));
+  menu->trigger();
+  const Log log = app_->prompts.Take();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2].rfind("エラー: 結果ファイル「" + (dir_ / "none" / "r.csv").string() +
+                             "」を保存できませんでした。（",
+                         0),
+            0u)
+      << log[2];
+
+  // A cancelled dialog writes nothing.
+  app_->prompts.Choices.push_back(std::nullopt);
+  menu->trigger();
+  EXPECT_EQ(app_->prompts.Take(), (Log{"save: 結果を保存"}));
 }
 
 // The parts of the summary that only show when there is something to count.

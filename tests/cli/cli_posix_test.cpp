@@ -85,6 +85,51 @@ TEST(Cli, JsonOutputsParse) {
       "'\\u4e00\\u884c\\u76ee\\r\\n\"\\u4e8c\"\\\\\\u884c\\u76ee' '\\u67f1\"1\"'\n");
 }
 
+// convert --json parses as JSON and --report as CSV (Python's reader, as
+// Excel reads it), with names that hold quotes, commas and line breaks
+// (names that Windows does not allow).
+TEST(Cli, ConvertJsonAndReportParse) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path out = dir.Sub("out");
+  const std::string odd = "say \"hi\",\nthere.jww";
+  test::WriteFileBytes(src / odd, test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  test::WriteFileBytes(src / "b.jww", "JwwDatX.not really");
+  const fs::path report = dir / "report.csv";
+
+  Outcome r = Cli({"convert", "--json", "--report", PathText(report), "--dest", PathText(out),
+                   PathText(src / odd), PathText(src / "b.jww")});
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  if (!fs::exists(kPython)) GTEST_SKIP() << "python3 is not installed: nothing was parsed";
+  test::WriteFileBytes(dir / "convert.json", r.Out);
+  Outcome parsed = RunProgram(
+      kPython, {"-c",
+                "import csv, json, sys\n"
+                "d = json.loads(open(sys.argv[1], 'rb').read().decode('utf-8'))\n"
+                "for f in d['files']:\n"
+                "    print(ascii(f['source'].rsplit('/', 1)[1]), f['outcome'], f['kind'],\n"
+                "          ascii(f['reason']), f['points_before'], f['points_after'])\n"
+                "print(d['summary'])\n"
+                "with open(sys.argv[2], encoding='utf-8-sig', newline='') as c:\n"
+                "    for i, row in enumerate(csv.reader(c)):\n"
+                "        print(len(row), ascii(row[0].rsplit('/', 1)[-1]), ascii(row[2]),\n"
+                "              row[6:12] if i else '')\n",
+                PathText(dir / "convert.json"), PathText(report)});
+  EXPECT_EQ(parsed.Status, 0) << parsed.Err;
+  EXPECT_EQ(parsed.Out,
+            "'say \"hi\",\\nthere.jww' converted none '' "
+            "{'total': 1, 'temporary': 1, 'real': 0, 'markers': 0} "
+            "{'total': 1, 'temporary': 0, 'real': 1, 'markers': 0}\n"
+            "'b.jww' wrong-signature none '\\u56f3\\u9762\\u30d5\\u30a1\\u30a4\\u30eb\\u3067\\u306f"
+            "\\u3042\\u308a\\u307e\\u305b\\u3093' None None\n"
+            "{'files': 2, 'converted': 1, 'skipped': 1, 'cancelled': 0, 'backups': 0, "
+            "'leftovers_removed': 0}\n"
+            "14 '\\u5143\\u306e\\u30d5\\u30a1\\u30a4\\u30eb' '\\u7d50\\u679c' \n"
+            "14 'say \"hi\",\\nthere.jww' '\\u5909\\u63db\\u6e08\\u307f' "
+            "['1', '0', '0', '0', '1', '0']\n"
+            "14 'b.jww' '\\u8aad\\u8fbc\\u5931\\u6557' ['', '', '', '', '', '']\n");
+}
+
 // A convert removes what an interrupted run on this computer left in the
 // destination, and says so; another computer's temporary file and a user's
 // file of a similar name stay.

@@ -87,6 +87,18 @@ TEST(Cli, UsageErrors) {
       {{"convert", "--shape", "2x", "--dest", out, a}, "--shape"},
       {{"convert", "--to", "sideways", "--dest", out, a}, "--to takes 'real' or 'temporary'"},
       {{"convert", "--jobs", "0", "--dest", out, a}, "--jobs takes a number"},
+      // The report is checked before the batch: never a drawing, nor a file
+      // of the batch; and a plan is not reported.
+      {{"convert", "--report", Join(out, "r.JWW"), "--dest", out, a}, "refused --report"},
+      {{"convert", "--report", Join(out, "r.jwk"), "--dest", out, a},
+       "its name is that of a drawing"},
+      {{"convert", "--report", Join(src, "list.csv"), "--dest", out, a, Join(src, "list.csv")},
+       "it is a file the batch read or wrote"},
+      {{"convert", "--report", Join(out, "a.jww"), "--dest", out, a}, "refused --report"},
+      {{"convert", "--report", Join(out, "r.csv"), "--dry-run", "--dest", out, a},
+       "--report takes the results of a run, not --dry-run"},
+      {{"convert", "--json", "--dry-run", "--dest", out, a},
+       "--json takes the results of a run, not --dry-run"},
       {{"convert", "--settings", Join(src, "none.set"), "--dest", out, a},
        "cannot read the settings file"},
       {{"list"}, "list takes exactly one folder"},
@@ -571,6 +583,83 @@ TEST(Cli, DryRunSaysWhatTheRunWouldDo) {
   EXPECT_EQ(refused.Out, "");
   EXPECT_NE(refused.Err.find("refused: the destination folder is the folder of a source file"),
             std::string::npos);
+}
+
+// A path as a JSON string's contents: a Windows separator escaped.
+std::string JsonPath(std::string path) {
+  for (std::size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) {
+    path.insert(at, 1, '\\');
+  }
+  return path;
+}
+
+// --report writes the CSV after a batch that partly failed, with the exit
+// status of the batch; --json prints the results instead of the lines. A
+// report that cannot be written fails the run, after the batch.
+TEST(Cli, ReportAndJsonOfABatch) {
+  test::ScratchDir dir;
+  const std::string s = PathText(dir.Sub("src"));
+  const std::string o = PathText(dir.Sub("out"));
+  test::WriteFileBytes(PathFromText(Join(s, "a.jww")),
+                       test::FixtureJww(Drawing({Pt(1, 1, 1), Pt(2, 2, 1)})));
+  test::WriteFileBytes(PathFromText(Join(s, "b, c.jws")),
+                       test::FixtureJws(Drawing({Pt(1, 1, 0)}, 420)));
+  test::WriteFileBytes(PathFromText(Join(s, "d.jww")),
+                       test::FixtureJww(Drawing({Pt(1, 1, 1)})).substr(0, 40));
+  test::WriteFileBytes(PathFromText(Join(o, "a.jww")), "previous");
+  const std::string report = PathText(dir / "結果.csv");
+  test::WriteFileBytes(dir / "結果.csv", "an older report");
+
+  Outcome r = Cli({"convert", "--report", report, "--dest", o, Join(s, "a.jww"),
+                   Join(s, "b, c.jws"), Join(s, "d.jww")});
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  EXPECT_NE(r.Out.find("2 converted, 1 skipped, 3 files\n"), std::string::npos) << r.Out;
+  const std::string csv = test::ReadFileBytes(dir / "結果.csv");
+  const std::string rows =
+      "\xEF\xBB\xBF"
+      "元のファイル,保存先,結果,理由,詳細,バックアップ,変換前の仮点,変換前の実点,"
+      "変換前の点マーカー,変換後の仮点,変換後の実点,変換後の点マーカー,警告,警告の詳細\r\n" +
+      Join(s, "a.jww") + "," + Join(o, "a.jww") + ",変換済み,,," + Join(o, "a.BAK") +
+      ",2,0,0,0,2,0,,\r\n\"" + Join(s, "b, c.jws") + "\",\"" + Join(o, "b, c.jws") +
+      "\",変換済み,,,,0,1,0,0,1,0,,\r\n" + Join(s, "d.jww") + "," + Join(o, "d.jww") +
+      ",読込失敗,ファイルが途中で切れているか、壊れています,\"unexpected end of data";
+  EXPECT_EQ(csv.substr(0, rows.size()), rows);
+  EXPECT_EQ(csv.substr(csv.size() - 12), "\",,,,,,,,,\r\n") << csv;
+
+  // Again, as JSON: the first results are now backups.
+  r = Cli({"convert", "--json", "--dest", o, Join(s, "a.jww"), Join(s, "d.jww")});
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  EXPECT_EQ(r.Out.rfind("{\"files\":[{\"source\":\"" + JsonPath(Join(s, "a.jww")) +
+                            "\",\"destination\":\"" + JsonPath(Join(o, "a.jww")) +
+                            "\",\"outcome\":\"converted\",\"kind\":\"none\",\"reason\":\"\","
+                            "\"detail\":\"\",\"backup\":\"" +
+                            JsonPath(Join(o, "a.BAK")) +
+                            "\",\"warnings\":[],\"warning_reason\":\"\",\"warning\":\"\","
+                            "\"points_before\":{\"total\":2,\"temporary\":2,\"real\":0,"
+                            "\"markers\":0},\"points_after\":{\"total\":2,\"temporary\":0,"
+                            "\"real\":2,\"markers\":0}},{\"source\":\"" +
+                            JsonPath(Join(s, "d.jww")) + "\",\"destination\":\"" +
+                            JsonPath(Join(o, "d.jww")) +
+                            "\",\"outcome\":\"load-failed\",\"kind\":\"cut-short\","
+                            "\"reason\":\"ファイルが途中で切れているか、壊れています\","
+                            "\"detail\":\"unexpected end of data",
+                        0),
+            0u)
+      << r.Out;
+  EXPECT_NE(r.Out.find("\"backup\":null,\"warnings\":[],\"warning_reason\":\"\",\"warning\":\"\","
+                       "\"points_before\":null,\"points_after\":null}],"
+                       "\"summary\":{\"files\":2,\"converted\":1,\"skipped\":1,\"cancelled\":0,"
+                       "\"backups\":1,\"leftovers_removed\":0}}\n"),
+            std::string::npos)
+      << r.Out;
+
+  // A report that cannot be written: the batch is done, the run fails.
+  const std::string nowhere = Join(Join(PathText(dir.path()), "none"), "r.csv");
+  r = Cli({"convert", "--report", nowhere, "--dest", o, Join(s, "b, c.jws")});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("1 converted, 0 skipped, 1 files\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Err.find("cannot write the report '" + nowhere + "'"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(dir / "none"));
 }
 
 // info --json in UTF-8, whatever the system's code page, with a Japanese

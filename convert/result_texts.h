@@ -1,0 +1,48 @@
+// The words a batch's results are given in: the stable names that
+// machine-readable output uses, and the Japanese the window, the report file
+// and the command line show to people. Each is chosen here, by the outcome,
+// the kind of failure and the warning bits of a result, never by its detail
+// text, so that every caller says the same thing of the same result.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/batch.h"
+#include "convert/failure.h"
+
+namespace sarumo {
+
+// A stable lower-case name for machine-readable output: "converted",
+// "not-drawing", "wrong-signature", "load-failed", "save-failed",
+// "verify-failed", "cancelled".
+const char* FileOutcomeName(FileOutcome outcome);
+
+// A stable name for each warning bit, e.g. "trailing-bytes"; the names of
+// the bits set in `warnings`, in the order of the bits.
+const char* FileWarningName(FileWarning warning);
+std::vector<const char*> FileWarningNames(std::uint8_t warnings);
+
+// What became of a file, as one short Japanese word for a column:
+// "変換済み", "対象外" (not a drawing), "読込失敗" (a wrong signature too),
+// "保存失敗", "確認失敗", "未処理" (cancelled).
+std::string OutcomeLabel(FileOutcome outcome);
+
+// Why a drawing was not converted, as a short Japanese sentence chosen by the
+// outcome and the kind of failure: a file cut short, damaged, of a version
+// not read, unreadable, unwritable, a disk full, not enough memory ... Empty
+// for outcomes that are not failures of a drawing (converted, not a drawing,
+// cancelled).
+std::string FailureReason(FileOutcome outcome, FailureKind kind);
+
+// What a converted drawing lost, as short Japanese sentences joined by "。",
+// from its FileWarning bits; a general sentence when no known bit is set.
+std::string WarningReason(std::uint8_t warnings);
+
+// A path as the user's system shows it: UTF-8, with the system's separator
+// ("\\" on Windows) throughout.
+std::string ShownPathText(const std::filesystem::path& path);
+
+}  // namespace sarumo
