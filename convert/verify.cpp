@@ -365,6 +365,17 @@ std::string DoesNotLoad(const FormatError& error) {
   return "the written drawing does not load: " + error.Message();
 }
 
+// The stream as the check reads it: only in the form the writer gives it.
+StreamOptions AsWritten(StreamOptions options) {
+  options.WrittenFormOnly = true;
+  return options;
+}
+
+// The reader must end exactly at the end of the written bytes.
+std::string BytesAfterTheEnd(const ByteCursor& in) {
+  return std::to_string(in.Remaining()) + " bytes after the end of the written drawing";
+}
+
 std::vector<std::uint64_t> JwwHeader(const JwwDocument& doc, std::int32_t version,
                                      bool asWritten) {
   std::vector<std::uint64_t> words;
@@ -374,11 +385,9 @@ std::vector<std::uint64_t> JwwHeader(const JwwDocument& doc, std::int32_t versio
 
 std::vector<std::uint64_t> JwsHeader(const JwsDocument& doc, bool asWritten) {
   std::vector<std::uint64_t> words;
-  // A document never loaded is written with the proper signature.
-  AddTextWords(words, ArchiveStringView(asWritten && doc.Signature.size() != kJwsSignature.size()
-                                            ? kJwsSignature
-                                            : std::string_view(doc.Signature),
-                                        false));
+  AddTextWords(words, ArchiveStringView(
+                          asWritten ? JwsStoredSignature(doc) : std::string_view(doc.Signature),
+                          false));
   AddRealWord(words, doc.R1);
   AddRealWord(words, doc.R2);
   for (double v : doc.GroupReal) AddRealWord(words, v);
@@ -484,13 +493,16 @@ std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& record
     return DoesNotLoad(UnreadableVersionError(version, 8));
   }
   got.Version = version;
-  if (!DigestStream(in, version, StreamOptions{}, got)) return DoesNotLoad(in.Error());
+  if (!DigestStream(in, version, AsWritten(StreamOptions{}), got)) {
+    return DoesNotLoad(in.Error());
+  }
   if (version >= kImageVersion) {
     BoundImageList images;
-    if (!ReadBoundImages(in, images)) return DoesNotLoad(in.Error());
+    if (!ReadBoundImages(in, images, true)) return DoesNotLoad(in.Error());
     for (const TBindImageType& entry : images.BoundImages) got.Images.push_back(ImageRecord(entry));
   }
   if (records.Version < kImageVersion) got.Images.clear();
+  if (in.Remaining() != 0) return BytesAfterTheEnd(in);
   return Compare(records, got);
 }
 
@@ -499,9 +511,13 @@ std::string CheckWrittenJws(std::string_view bytes, const WrittenRecords& record
   FormatError error;
   ByteCursor in(bytes);
   if (!ReadJwsHeader(in, doc, &error)) return DoesNotLoad(error);
+  if (!HasJwsHeaderFill(bytes)) return "the unused bytes of the header are not as written";
   WrittenRecords got;
   got.Version = doc.Version;
-  if (!DigestStream(in, doc.Version, JwsStreamOptions(), got)) return DoesNotLoad(in.Error());
+  if (!DigestStream(in, doc.Version, AsWritten(JwsStreamOptions()), got)) {
+    return DoesNotLoad(in.Error());
+  }
+  if (in.Remaining() != 0) return BytesAfterTheEnd(in);
   if (!records.Header.empty()) got.Header = JwsHeader(doc, false);
   return Compare(records, got);
 }

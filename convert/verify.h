@@ -78,7 +78,10 @@ void AddWrittenImages(WrittenRecords& records, const BoundImageList& images);
 
 // Empty when `bytes`, read as a JWW (or JWS) file with a fresh document,
 // load and hold `records`; otherwise what differs first, for messages. An
-// empty Header is not compared (lists built without a document).
+// empty Header is not compared (lists built without a document). Every
+// byte counts: the reader must end exactly at the end of `bytes`, and what
+// the load passes over is held to the form the writer gives it (each class
+// tag with its schema word and name, a JWS header's unused bytes).
 std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& records);
 std::string CheckWrittenJws(std::string_view bytes, const WrittenRecords& records);
 

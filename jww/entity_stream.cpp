@@ -38,8 +38,11 @@ std::size_t MinBlockDefSize(std::int32_t version) {
 
 struct ClassTag {
   bool IsNew = false;
-  std::string_view Name;    // a new class
-  std::uint32_t Index = 0;  // a back-reference; 0 refers to no class
+  std::uint16_t Schema = 0;  // a new class
+  std::string_view Name;     // a new class
+  bool Long = false;         // a back-reference in the long form
+  std::uint32_t Stored = 0;  // the long form's index as stored, flag included
+  std::uint32_t Index = 0;   // a back-reference; 0 refers to no class
 };
 
 ClassTag ReadClassTag(ByteCursor& in, const StreamOptions& options) {
@@ -47,7 +50,7 @@ ClassTag ReadClassTag(ByteCursor& in, const StreamOptions& options) {
   const std::uint16_t tag = in.U16("class tag");
   if (tag == kNewClassTag) {
     t.IsNew = true;
-    in.U16("class schema");  // not checked
+    t.Schema = in.U16("class schema");  // checked only for the written form
     const std::uint16_t length = in.U16("class name length");
     if (in.Ok() && length > options.ClassNameLimit) {
       in.Fail("class name longer than the name buffer");
@@ -55,11 +58,26 @@ ClassTag ReadClassTag(ByteCursor& in, const StreamOptions& options) {
     }
     t.Name = in.Bytes(length, "class name");
   } else if (tag == kLongReferenceTag) {
-    t.Index = in.U32("class index") & ~kLongReferenceFlag;
+    t.Long = true;
+    t.Stored = in.U32("class index");
+    t.Index = t.Stored & ~kLongReferenceFlag;
   } else if (tag >= kShortReferenceBase) {
     t.Index = tag - kShortReferenceBase;
   }
   return t;
+}
+
+// Whether a tag is the one WriteClassTag writes for an object of `kind`
+// (kBlockDef for a block definition) with `tags` as they stand.
+bool IsWrittenTag(const ClassTag& tag, std::int32_t version, std::int32_t kind,
+                  const ClassTagState& tags) {
+  const std::uint32_t slot = tags.ClassRegistry[static_cast<std::size_t>(kind)];
+  if (slot == 0) {
+    return tag.IsNew && tag.Schema == static_cast<std::uint16_t>(version) &&
+           tag.Name == kClassNames[static_cast<std::size_t>(kind)];
+  }
+  if (tag.IsNew || tag.Index != slot) return false;
+  return slot < kLongReferenceTag ? !tag.Long : tag.Long && tag.Stored == (slot | kLongReferenceFlag);
 }
 
 std::int32_t KindOfClassName(std::string_view name) {
@@ -211,7 +229,6 @@ bool ReadObject(ByteCursor& in, std::int32_t version, Target& target, ClassTagSt
       in.Fail("object of an unknown class");
       return false;
     }
-    tags.ClassRegistry[kind] = tags.ObjectIndex++;
   } else {
     kind = KindOfClassIndex(tags, tag.Index);
     if (kind == 0) {
@@ -219,6 +236,11 @@ bool ReadObject(ByteCursor& in, std::int32_t version, Target& target, ClassTagSt
       return false;
     }
   }
+  if (options.WrittenFormOnly && !IsWrittenTag(tag, version, kind, tags)) {
+    in.Fail("class tag not in the form it is written");
+    return false;
+  }
+  if (tag.IsNew) tags.ClassRegistry[kind] = tags.ObjectIndex++;
   target.Read(in, version, kind);
   if (!in.Ok()) return false;
   ++tags.ObjectIndex;
@@ -282,13 +304,22 @@ bool ReadBlockDefSection(ByteCursor& in, std::int32_t version, ClassTagState& ta
     // Every object of this section is a block definition, whatever its tag
     // names; a new class still takes its number.
     const ClassTag tag = ReadClassTag(in, options);
-    if (tag.IsNew) ++tags.ObjectIndex;
+    if (!in.Ok()) return false;
+    if (options.WrittenFormOnly && !IsWrittenTag(tag, version, kBlockDef, tags)) {
+      in.Fail("block definition tag not in the form it is written");
+      return false;
+    }
+    if (tag.IsNew) tags.ClassRegistry[kBlockDef] = tags.ObjectIndex++;
 
     def.Attr = ReadEntityAttr(in, version);
     def.N1 = in.I32("block definition");
     def.N2 = in.I32("block definition");
     def.N3 = in.U32("block definition");
     if (def.N3 & kBlockDefExtendedN3) {
+      if (options.WrittenFormOnly) {
+        in.Fail("block definition in the extended form, which is never written");
+        return false;
+      }
       in.Skip(kBlockDefN3Extension, "block definition");
       def.N3 = static_cast<std::uint32_t>(number);
     }
