@@ -77,10 +77,7 @@ bool isUsersFolder(const QString& folder) {
 
 MainWindow::MainWindow(ConversionSettings& settings, Prompts& prompts, const ProgramPlaces& places,
                        QWidget* parent)
-    : QMainWindow(parent),
-      settings_(settings),
-      prompts_(prompts),
-      batchJobs_(DefaultBatchJobs()) {
+    : QMainWindow(parent), settings_(settings), prompts_(prompts), batchJobs_(DefaultBatchJobs()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" Ver.1.02"));
   setFont(proportionalGothicFont(12));

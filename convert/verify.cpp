@@ -385,9 +385,9 @@ std::vector<std::uint64_t> JwwHeader(const JwwDocument& doc, std::int32_t versio
 
 std::vector<std::uint64_t> JwsHeader(const JwsDocument& doc, bool asWritten) {
   std::vector<std::uint64_t> words;
-  AddTextWords(words, ArchiveStringView(
-                          asWritten ? JwsStoredSignature(doc) : std::string_view(doc.Signature),
-                          false));
+  AddTextWords(words,
+               ArchiveStringView(
+                   asWritten ? JwsStoredSignature(doc) : std::string_view(doc.Signature), false));
   AddRealWord(words, doc.R1);
   AddRealWord(words, doc.R2);
   for (double v : doc.GroupReal) AddRealWord(words, v);

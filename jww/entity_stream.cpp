@@ -77,7 +77,8 @@ bool IsWrittenTag(const ClassTag& tag, std::int32_t version, std::int32_t kind,
            tag.Name == kClassNames[static_cast<std::size_t>(kind)];
   }
   if (tag.IsNew || tag.Index != slot) return false;
-  return slot < kLongReferenceTag ? !tag.Long : tag.Long && tag.Stored == (slot | kLongReferenceFlag);
+  return slot < kLongReferenceTag ? !tag.Long
+                                  : tag.Long && tag.Stored == (slot | kLongReferenceFlag);
 }
 
 std::int32_t KindOfClassName(std::string_view name) {
