@@ -5,13 +5,13 @@
 
 #include "jws/jws_file.h"
 #include "jww/attr.h"
-#include "jww/attr_tables.h"
 #include "jww/dimension.h"
 #include "jww/document.h"
 #include "jww/entity_records.h"
 #include "jww/entity_stream.h"
 #include "jww/header.h"
 #include "jww/jww_file.h"
+#include "jww/stored_form.h"
 
 namespace sarumo {
 namespace {
@@ -176,54 +176,23 @@ void AddFields(Digest& d, const TEntSunpo& r) {
 }
 
 // What a reader finds of a record after the writer stored it in a file of
-// `version`: the writer's normalisations, and 0 in every field the file has
-// no room for.
+// `version`: every field as jww/stored_form.h gives it, the functions the
+// writer stores by.
 struct WrittenForm {
   std::int32_t Version;
   ExpectedTextRules Texts;
 
-  TEntAttr Attr(std::int32_t kind, const TEntAttr& a) const {
-    return NormalisedEntityAttr(Version, kind, a);
-  }
-  TEntSen operator()(TEntSen r) const {
-    r.Attr = Attr(kLine, r.Attr);
-    return r;
-  }
-  TEntEnko operator()(TEntEnko r) const {
-    r.Attr = Attr(kArc, r.Attr);
-    return r;
-  }
-  TEntTen operator()(TEntTen r) const {
-    r.Attr = Attr(kPoint, r.Attr);
-    if (r.Attr.PenStyle != kMarkerPenStyle) {
-      r.MarkerCode = 0;
-      r.MarkerAngle = 0.0;
-      r.MarkerScale = 0.0;
-    }
-    return r;
-  }
-  TEntSolid operator()(TEntSolid r) const {
-    r.Attr = Attr(kSolid, r.Attr);
-    if (r.Attr.PenColor != attr_tables::kCustomPenColor) r.SolidColor = 0;
-    return r;
-  }
-  TEntBlock operator()(TEntBlock r) const {
-    r.Attr = Attr(kBlock, r.Attr);
-    return r;
-  }
-
-  // Digests a record as a reader finds it. Texts are digested from the
-  // record's own strings where the writer stores them as they are.
+  // Digests a record as a reader finds it.
   template <typename Record>
   void Add(Digest& d, const Record& r) const {
-    AddFields(d, (*this)(r));
+    AddFields(d, StoredRecord(Version, r));
   }
   void Add(Digest& d, const TEntMoji& r) const { AddText(d, r, Texts.StripTempFromText); }
   void Add(Digest& d, const TEntSunpo& r) const {
-    AddFields(d, Attr(kDimension, r.Attr));
+    AddFields(d, NormalisedEntityAttr(Version, kDimension, r.Attr));
     Add(d, r.DimLine);
     AddText(d, r.DimText, false);  // a dimension's text keeps "%temp%"
-    if (Version < kSxfDimensionVersion) {
+    if (!StoresSxfFields(Version)) {
       d.Add(std::int16_t{0});
       AddFields(d, TEntSen{});
       AddFields(d, TEntSen{});
@@ -235,14 +204,11 @@ struct WrittenForm {
     Add(d, r.SxfLine2);
     for (const TEntTen& p : r.SxfPoint) Add(d, p);
   }
-  void AddText(Digest& d, const TEntMoji& r, bool strip) const {
-    AddNumbers(d, Attr(kText, r.Attr), r);
-    std::string cleaned;
-    d.Add(CleanStoredText(r.String1, cleaned));
-    ArchiveStringView s2 = CleanStoredText(r.String2, cleaned);
-    std::string stripped;
-    if (strip) s2 = StripTempFolder(s2, stripped);
-    d.Add(s2);
+  void AddText(Digest& d, const TEntMoji& r, bool stripTemp) const {
+    AddNumbers(d, NormalisedEntityAttr(Version, kText, r.Attr), r);
+    const StoredTextStrings strings(r, stripTemp);
+    d.Add(strings.String1);
+    d.Add(strings.String2);
   }
 };
 
@@ -278,7 +244,7 @@ std::uint64_t DigestBlockDef(const TEntBlockDef& def, const WrittenForm* form) {
   d.Add(def.N2);
   d.Add(def.N3);
   std::string cleaned;
-  d.Add(form != nullptr ? CleanStoredText(def.Name, cleaned) : ArchiveStringView(def.Name));
+  d.Add(form != nullptr ? StoredBlockDefName(def.Name, cleaned) : ArchiveStringView(def.Name));
   return d.Value();
 }
 

@@ -8,6 +8,7 @@
 #include "jww/attr.h"
 #include "jww/dimension.h"
 #include "jww/entity_records.h"
+#include "jww/stored_form.h"
 
 namespace sarumo {
 namespace {
@@ -456,7 +457,7 @@ void WriteBlockDefs(ByteWriter& out, std::int32_t version, const std::vector<TEn
     out.I32(def.N2);
     out.U32(def.N3);
     std::string cleaned;
-    WriteArchiveString(out, CleanStoredText(def.Name, cleaned));
+    WriteArchiveString(out, StoredBlockDefName(def.Name, cleaned));
     WriteArchiveCount(out, WrittenEntityCount(def.Entities));
     ++tags.ObjectIndex;  // the definition object itself, before its entities
     for (const TEntRef& ref : def.Entities.EntityOrder) {
