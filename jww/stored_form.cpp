@@ -7,13 +7,17 @@
 
 namespace sarumo {
 
-bool StoresMarkerFields(const TEntAttr& stored) { return stored.PenStyle == kMarkerPenStyle; }
+bool StoresMarkerFields(const TEntAttr& stored) {
+  return stored.PenStyle == kMarkerPenStyle;
+}
 
 bool StoresSolidColour(const TEntAttr& stored) {
   return stored.PenColor == attr_tables::kCustomPenColor;
 }
 
-bool StoresSxfFields(std::int32_t version) { return version >= kSxfDimensionVersion; }
+bool StoresSxfFields(std::int32_t version) {
+  return version >= kSxfDimensionVersion;
+}
 
 TEntSen StoredRecord(std::int32_t version, const TEntSen& line) {
   TEntSen r = line;
