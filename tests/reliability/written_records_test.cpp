@@ -332,8 +332,9 @@ std::string StreamBytes(const HeldAndStored& d, std::int32_t version) {
   objects(d.Entities);
   b.count(static_cast<std::int32_t>(d.BlockDefs.size()));
   for (const TEntBlockDef& def : d.BlockDefs) {
-    e.tag("CDataList").blockDef(def.Attr, def.N1, def.N2, def.N3, def.Name,
-                                static_cast<std::int32_t>(def.Entities.EntityOrder.size()));
+    e.tag("CDataList")
+        .blockDef(def.Attr, def.N1, def.N2, def.N3, def.Name,
+                  static_cast<std::int32_t>(def.Entities.EntityOrder.size()));
     objects(def.Entities);
   }
   return b.str();
@@ -354,7 +355,7 @@ std::string FileBytes(const HeldAndStored& d, std::int32_t version, bool jws) {
 }
 
 TEST(WrittenRecords, WriterAndCheckMakeTheSameChanges) {
-  using Change = void (*)(HeldAndStored& held, HeldAndStored& stored);
+  using Change = void (*)(HeldAndStored & held, HeldAndStored & stored);
   struct Case {
     const char* Name;
     std::int32_t Version;
