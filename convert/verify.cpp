@@ -1,6 +1,7 @@
 #include "convert/verify.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "jws/jws_file.h"
@@ -266,12 +267,17 @@ WrittenRecords DigestRecords(const EntityList& entities, const std::vector<TEntB
 // in the form DigestList gives a list held in memory.
 class ListDigest {
  public:
+  // Digests a record as it is (`form` null) or as the writer stores it.
   template <typename Record>
-  void Add(std::int32_t kind, const Record& record) {
+  void Add(std::int32_t kind, const Record& record, const WrittenForm* form = nullptr) {
     const auto k = static_cast<std::size_t>(kind);
     ++list_.Counts[k];
     order_.Add(static_cast<std::uint64_t>(k));
-    AddFields(kinds_[k], record);
+    if (form != nullptr) {
+      form->Add(kinds_[k], record);
+    } else {
+      AddFields(kinds_[k], record);
+    }
   }
   WrittenList Finish() {
     list_.Order = order_.Value();
@@ -416,7 +422,102 @@ WrittenRecords::Image ImageRecord(const TBindImageType& entry) {
   return {entry.Name, entry.Size, d.Value()};
 }
 
+// One kind of a list's records digested again, as DigestList digests them.
+std::uint64_t DigestKind(const EntityList& list, std::int32_t kind, const WrittenForm& form) {
+  Digest d;
+  WithRecordsOf(list, kind, [&](const auto& records) {
+    for (const TEntRef& ref : list.EntityOrder) {
+      if (ref.Kind != kind || !NamesRecord(list, ref)) continue;
+      form.Add(d, records[static_cast<std::size_t>(ref.Index)]);
+    }
+  });
+  return d.Value();
+}
+
+void DigestChanged(WrittenList& want, const EntityList& list, std::uint8_t kinds,
+                   const WrittenForm& form) {
+  for (std::int32_t kind = kLine; kind <= kBlock; ++kind) {
+    if ((kinds >> kind) & 1) want.Kinds[static_cast<std::size_t>(kind)] = DigestKind(list, kind, form);
+  }
+}
+
+WrittenForm FormOf(const WrittenRecords& gathered, bool jws) {
+  return WrittenForm{gathered.Version, ExpectedTextRules{jws}};
+}
+
 }  // namespace
+
+struct ExpectationAtLoad::Digests {
+  bool Jws = false;
+  WrittenForm Form{0, {}};
+  WrittenRecords Out;
+  ListDigest List;
+  bool InDefinition = false;
+
+  void EndList() {
+    if (InDefinition) {
+      Out.BlockDefs.push_back(List.Finish());
+    } else {
+      Out.Entities = List.Finish();
+    }
+  }
+};
+
+ExpectationAtLoad::ExpectationAtLoad(bool jws) : d_(std::make_unique<Digests>()) { d_->Jws = jws; }
+ExpectationAtLoad::~ExpectationAtLoad() = default;
+
+void ExpectationAtLoad::BeginEntityList(std::int32_t version) {
+  const bool jws = d_->Jws;
+  *d_ = Digests{};
+  d_->Jws = jws;
+  d_->Out.Version = jws ? JwsWriteVersion(version) : version;
+  d_->Form = FormOf(d_->Out, jws);
+}
+
+void ExpectationAtLoad::Record(const TEntSen& r) { d_->List.Add(kLine, r, &d_->Form); }
+void ExpectationAtLoad::Record(const TEntEnko& r) { d_->List.Add(kArc, r, &d_->Form); }
+void ExpectationAtLoad::Record(const TEntTen& r) { d_->List.Add(kPoint, r, &d_->Form); }
+void ExpectationAtLoad::Record(const TEntMoji& r) { d_->List.Add(kText, r, &d_->Form); }
+void ExpectationAtLoad::Record(const TEntSunpo& r) { d_->List.Add(kDimension, r, &d_->Form); }
+void ExpectationAtLoad::Record(const TEntSolid& r) { d_->List.Add(kSolid, r, &d_->Form); }
+void ExpectationAtLoad::Record(const TEntBlock& r) { d_->List.Add(kBlock, r, &d_->Form); }
+
+void ExpectationAtLoad::BlockDef(const TEntBlockDef& def) {
+  d_->EndList();
+  d_->Out.BlockDefFields.push_back(DigestBlockDef(def, &d_->Form));
+  d_->InDefinition = true;
+}
+
+WrittenRecords ExpectationAtLoad::Take() {
+  d_->EndList();
+  WrittenRecords out = std::move(d_->Out);
+  const bool jws = d_->Jws;
+  *d_ = Digests{};
+  d_->Jws = jws;
+  return out;
+}
+
+WrittenRecords ExpectedJww(const JwwDocument& doc, WrittenRecords gathered,
+                           const ChangedRecords& changed) {
+  const WrittenForm form = FormOf(gathered, false);
+  DigestChanged(gathered.Entities, doc.Entities, changed.EntityKinds, form);
+  for (std::size_t i = 0; i < doc.BlockDefs.size() && i < gathered.BlockDefs.size(); ++i) {
+    DigestChanged(gathered.BlockDefs[i], doc.BlockDefs[i].Entities, changed.BlockDefKinds, form);
+  }
+  gathered.Header = JwwHeader(doc, gathered.Version, true);
+  return gathered;
+}
+
+WrittenRecords ExpectedJws(const JwsDocument& doc, WrittenRecords gathered,
+                           const ChangedRecords& changed) {
+  const WrittenForm form = FormOf(gathered, true);
+  DigestChanged(gathered.Entities, doc.Entities, changed.EntityKinds, form);
+  for (std::size_t i = 0; i < doc.BlockDefs.size() && i < gathered.BlockDefs.size(); ++i) {
+    DigestChanged(gathered.BlockDefs[i], doc.BlockDefs[i].Entities, changed.BlockDefKinds, form);
+  }
+  gathered.Header = JwsHeader(doc, true);
+  return gathered;
+}
 
 WrittenRecords ExpectedRecords(const EntityList& entities,
                                const std::vector<TEntBlockDef>& blockDefs, std::int32_t version,

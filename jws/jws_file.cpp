@@ -98,13 +98,14 @@ bool ReadJwsHeader(ByteCursor& in, JwsDocument& doc, FormatError* error) {
 }
 
 bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error,
-                      std::size_t* trailingBytes) {
+                      std::size_t* trailingBytes, RecordVisitor* observer) {
   if (trailingBytes != nullptr) *trailingBytes = 0;
   ClearJwsDocument(doc);
   ByteCursor in(bytes);
   if (!ReadJwsHeader(in, doc, error)) return false;
 
-  const StreamOptions options = JwsStreamOptions();
+  StreamOptions options = JwsStreamOptions();
+  options.Observer = observer;
   ClassTagState tags;
   if (ReadEntityList(in, doc.Version, doc.Entities, tags, options)) {
     ReadBlockDefs(in, doc.Version, doc.BlockDefs, tags, options);

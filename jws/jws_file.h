@@ -50,8 +50,10 @@ bool ReadJwsListInfoFromBytes(std::string_view bytes, JwsDocument& doc);
 // when none, and after a failed load).
 bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* error = nullptr,
              std::size_t* trailingBytes = nullptr);
+// `observer`, when given, is told of each record as it is read (see
+// StreamOptions::Observer).
 bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error = nullptr,
-                      std::size_t* trailingBytes = nullptr);
+                      std::size_t* trailingBytes = nullptr, RecordVisitor* observer = nullptr);
 // The fixed header alone, into `doc` (its lists untouched): what
 // LoadJwsFromBytes reads before the entity list, with the same failures.
 bool ReadJwsHeader(ByteCursor& in, JwsDocument& doc, FormatError* error = nullptr);

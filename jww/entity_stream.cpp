@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "jww/archive.h"
 #include "jww/attr.h"
@@ -136,7 +137,7 @@ void WriteFrom(ByteWriter& out, std::int32_t v, const TEntBlock& r, const TextWr
 // read over and over.
 class ListTarget {
  public:
-  explicit ListTarget(EntityList& list) : list_(list) {}
+  ListTarget(EntityList& list, RecordVisitor* observer) : list_(list), observer_(observer) {}
   // Appends the record when it was read whole.
   void Read(ByteCursor& in, std::int32_t version, std::int32_t kind) {
     WithRecordsOf(list_, kind, [&](auto& records) {
@@ -147,11 +148,13 @@ class ListTarget {
         return;
       }
       list_.EntityOrder.push_back(TEntRef{kind, static_cast<std::int32_t>(records.size() - 1)});
+      if (observer_ != nullptr) observer_->Record(std::as_const(records.back()));
     });
   }
 
  private:
   EntityList& list_;
+  RecordVisitor* observer_;
 };
 
 // One record of each kind, read over and over.
@@ -288,7 +291,7 @@ bool ReadObjects(ByteCursor& in, std::int32_t version, EntityList& list, ClassTa
       records.reserve(kinds[static_cast<std::size_t>(kind)]);
     });
   }
-  ListTarget target(list);
+  ListTarget target(list, options.Observer);
   for (std::int32_t i = 0; i < count; ++i) {
     if (!ReadObject(in, version, target, tags, options)) return false;
   }
@@ -378,6 +381,7 @@ bool ReadEntityList(ByteCursor& in, std::int32_t version, EntityList& list, Clas
                     const StreamOptions& options) {
   list.Clear();
   tags = ClassTagState{};
+  if (options.Observer != nullptr) options.Observer->BeginEntityList(version);
   return ReadObjects(in, version, list, tags, options, "entity count");
 }
 
@@ -393,7 +397,8 @@ namespace {
 // A definition's entities, read into its list.
 class DefListTarget : public ListTarget {
  public:
-  explicit DefListTarget(EntityList& list) : ListTarget(list), list_(list) {}
+  DefListTarget(EntityList& list, RecordVisitor* observer)
+      : ListTarget(list, observer), list_(list) {}
   void Reserve(std::int32_t entities) {
     list_.EntityOrder.reserve(static_cast<std::size_t>(entities));
   }
@@ -419,7 +424,8 @@ bool ReadBlockDefs(ByteCursor& in, std::int32_t version, std::vector<TEntBlockDe
                              [&](const TEntBlockDef& def) -> DefListTarget& {
                                if (defs.empty()) defs.reserve(static_cast<std::size_t>(count));
                                defs.push_back(def);
-                               target.emplace(defs.back().Entities);
+                               if (options.Observer != nullptr) options.Observer->BlockDef(def);
+                               target.emplace(defs.back().Entities, options.Observer);
                                return *target;
                              });
 }

@@ -21,6 +21,8 @@ struct ClassTagState {
   std::uint32_t ObjectIndex = 1;
 };
 
+class RecordVisitor;
+
 // Differences between the JWW and the JWS use of the stream.
 struct StreamOptions {
   std::size_t ClassNameLimit = 2048;  // a longer class name fails the load (JWS: 200)
@@ -34,6 +36,9 @@ struct StreamOptions {
   // definitions by CDataList; a block definition never has the extended N3.
   // Any other form fails the read.
   bool WrittenFormOnly = false;
+  // Told of each record and block definition as ReadEntityList and
+  // ReadBlockDefs read it into the list, in file order; null: nobody.
+  RecordVisitor* Observer = nullptr;
 };
 
 // Each Read* returns in.Ok(); a failure leaves what was read so far in `list`.
@@ -67,6 +72,8 @@ class RecordVisitor {
   virtual void Record(const TEntBlock& block) = 0;
   // A block definition's own fields (its Entities empty); its records follow.
   virtual void BlockDef(const TEntBlockDef& def) = 0;
+  // Before the first record of an entity list: the version of the stream.
+  virtual void BeginEntityList(std::int32_t /*version*/) {}
 };
 
 // ReadEntityList and ReadBlockDefs for a visitor: the same checks and the

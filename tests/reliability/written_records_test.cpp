@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "convert/drawing_conversion.h"
+#include "convert/settings.h"
 #include "convert/verify.h"
 #include "drawing_fixture.h"
 #include "jws/jws_file.h"
 #include "jww/entity_stream.h"
 #include "jww/jww_file.h"
+#include "samples.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace {
@@ -548,6 +552,69 @@ TEST(WrittenRecords, WriterAndCheckMakeTheSameHeaderChanges) {
     EXPECT_EQ(SaveJwwToBytes(c.Version, doc, images), stored);  // the writer makes the change
     EXPECT_EQ(CheckWrittenJww(stored, want), "");               // the check expects it
     EXPECT_EQ(CheckWrittenJww(held, want), "the header differs");
+  }
+}
+
+// The records expected of a drawing are gathered as it loads; after its
+// points are converted only the kinds the conversion changes are digested
+// again. That gives what digesting the converted document whole gives, for
+// fixtures (with markers, SXF points and block definitions) and real
+// drawings and parts.
+TEST(WrittenRecords, GatheredAtLoadAsTheDocumentWhole) {
+  ConversionSettings settings;
+  ResetSettings(settings);
+  settings.MakeMarkers = 1;
+  settings.IncludeSxfDimensions = 1;
+  settings.IncludeBlocks = 1;
+  const ChangedRecords changed{1u << kPoint | 1u << kDimension, 1u << kPoint | 1u << kDimension};
+
+  auto jww = [&](const std::string& file) {
+    JwwDocument doc;
+    BoundImageList images;
+    ExpectationAtLoad gathered(false);
+    ASSERT_TRUE(LoadJwwFromBytes(file, doc, images, nullptr, nullptr, &gathered));
+    const std::int32_t version = doc.Header.Version;
+    const WrittenRecords asLoaded = ExpectedJww(doc, version);
+    ConvertDrawingPoints(doc.Entities, doc.BlockDefs, version, settings);
+    const WrittenRecords taken = gathered.Take();
+    EXPECT_EQ(ExpectedJww(doc, taken, changed), ExpectedJww(doc, version));
+    EXPECT_EQ(ExpectedJww(doc, taken, ChangedRecords{}), asLoaded);
+  };
+  auto jws = [&](const std::string& file) {
+    JwsDocument doc;
+    ExpectationAtLoad gathered(true);
+    ASSERT_TRUE(LoadJwsFromBytes(file, doc, nullptr, nullptr, &gathered));
+    const WrittenRecords asLoaded = ExpectedJws(doc);
+    ConvertDrawingPoints(doc.Entities, doc.BlockDefs, doc.Version, settings);
+    const WrittenRecords taken = gathered.Take();
+    EXPECT_EQ(ExpectedJws(doc, taken, changed), ExpectedJws(doc));
+    EXPECT_EQ(ExpectedJws(doc, taken, ChangedRecords{}), asLoaded);
+  };
+
+  for (const std::int32_t version : {230, 300, 351, 420, 600, 700}) {
+    SCOPED_TRACE(version);
+    FixtureDrawing d = Sample(version);
+    d.Texts.push_back(test::Text(1, 1, "a\x01^mb"));
+    d.Texts.push_back(test::Text(1, 1, "^@BM%temp%x.bmp,1"));
+    d.BlockDefs[0].Dimensions = {Dim(0, {Pt(1, 0, 1), Pt(2, 0, 1), Pt(3, 0, 1), Pt(4, 0, 0)})};
+    jww(test::FixtureJww(d));
+    jws(test::FixtureJws(d));
+    // The conversion changes this drawing, so that digesting again counts.
+    JwwDocument doc;
+    BoundImageList images;
+    ASSERT_TRUE(LoadJwwFromBytes(test::FixtureJww(d), doc, images));
+    const WrittenRecords before = ExpectedJww(doc, version);
+    ConvertDrawingPoints(doc.Entities, doc.BlockDefs, version, settings);
+    EXPECT_NE(ExpectedJww(doc, version), before);
+  }
+  for (const fs::path& path : test::SampleJwwFiles()) {
+    SCOPED_TRACE(PathText(path));
+    jww(test::ReadFileBytes(path));
+  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(test::SamplesDir() / "jws", ec)) {
+    SCOPED_TRACE(PathText(e.path()));
+    jws(test::ReadFileBytes(e.path()));
   }
 }
 
