@@ -437,7 +437,8 @@ std::uint64_t DigestKind(const EntityList& list, std::int32_t kind, const Writte
 void DigestChanged(WrittenList& want, const EntityList& list, std::uint8_t kinds,
                    const WrittenForm& form) {
   for (std::int32_t kind = kLine; kind <= kBlock; ++kind) {
-    if ((kinds >> kind) & 1) want.Kinds[static_cast<std::size_t>(kind)] = DigestKind(list, kind, form);
+    if ((kinds >> kind) & 1)
+      want.Kinds[static_cast<std::size_t>(kind)] = DigestKind(list, kind, form);
   }
 }
 
@@ -463,7 +464,9 @@ struct ExpectationAtLoad::Digests {
   }
 };
 
-ExpectationAtLoad::ExpectationAtLoad(bool jws) : d_(std::make_unique<Digests>()) { d_->Jws = jws; }
+ExpectationAtLoad::ExpectationAtLoad(bool jws) : d_(std::make_unique<Digests>()) {
+  d_->Jws = jws;
+}
 ExpectationAtLoad::~ExpectationAtLoad() = default;
 
 void ExpectationAtLoad::BeginEntityList(std::int32_t version) {
@@ -474,13 +477,27 @@ void ExpectationAtLoad::BeginEntityList(std::int32_t version) {
   d_->Form = FormOf(d_->Out, jws);
 }
 
-void ExpectationAtLoad::Record(const TEntSen& r) { d_->List.Add(kLine, r, &d_->Form); }
-void ExpectationAtLoad::Record(const TEntEnko& r) { d_->List.Add(kArc, r, &d_->Form); }
-void ExpectationAtLoad::Record(const TEntTen& r) { d_->List.Add(kPoint, r, &d_->Form); }
-void ExpectationAtLoad::Record(const TEntMoji& r) { d_->List.Add(kText, r, &d_->Form); }
-void ExpectationAtLoad::Record(const TEntSunpo& r) { d_->List.Add(kDimension, r, &d_->Form); }
-void ExpectationAtLoad::Record(const TEntSolid& r) { d_->List.Add(kSolid, r, &d_->Form); }
-void ExpectationAtLoad::Record(const TEntBlock& r) { d_->List.Add(kBlock, r, &d_->Form); }
+void ExpectationAtLoad::Record(const TEntSen& r) {
+  d_->List.Add(kLine, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntEnko& r) {
+  d_->List.Add(kArc, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntTen& r) {
+  d_->List.Add(kPoint, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntMoji& r) {
+  d_->List.Add(kText, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntSunpo& r) {
+  d_->List.Add(kDimension, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntSolid& r) {
+  d_->List.Add(kSolid, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntBlock& r) {
+  d_->List.Add(kBlock, r, &d_->Form);
+}
 
 void ExpectationAtLoad::BlockDef(const TEntBlockDef& def) {
   d_->EndList();
