@@ -348,9 +348,9 @@ std::string FileBytes(const HeldAndStored& d, std::int32_t version, bool jws) {
   if (jws) {
     test::Bytes b;
     b.raw("JwsData").fill(193, '.').i32(version).f64(1.0).f64(2.0);  // R1, R2
-    for (int g = 0; g < 16; ++g) b.f64(0.0);                          // GroupReal
-    for (int n = 1; n <= 6; ++n) b.i32(0);                            // N1..N6
-    for (int r = 3; r <= 12; ++r) b.f64(0.0);                         // R3..R12
+    for (int g = 0; g < 16; ++g) b.f64(0.0);                         // GroupReal
+    for (int n = 1; n <= 6; ++n) b.i32(0);                           // N1..N6
+    for (int r = 3; r <= 12; ++r) b.f64(0.0);                        // R3..R12
     return b.raw(StreamBytes(d, version)).str();
   }
   test::JwwBuilder builder(version);
