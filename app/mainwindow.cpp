@@ -50,8 +50,6 @@ constexpr int kTreePaneWidth = 160;
 constexpr int kDefaultColumnWidth = 64;
 constexpr std::size_t kNumberBuffer = 22;
 constexpr std::size_t kPathBuffer = 512;
-// Each file a batch converts at the same time is held whole in memory.
-constexpr int kMaxBatchJobs = 4;
 
 template <typename T>
 T* named(T* widget, const char* name) {
@@ -79,10 +77,7 @@ bool isUsersFolder(const QString& folder) {
 
 MainWindow::MainWindow(ConversionSettings& settings, Prompts& prompts, const ProgramPlaces& places,
                        QWidget* parent)
-    : QMainWindow(parent),
-      settings_(settings),
-      prompts_(prompts),
-      batchJobs_(std::clamp(QThread::idealThreadCount(), 1, kMaxBatchJobs)) {
+    : QMainWindow(parent), settings_(settings), prompts_(prompts), batchJobs_(DefaultBatchJobs()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" Ver.1.02"));
   setFont(proportionalGothicFont(12));

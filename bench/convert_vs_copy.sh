@@ -64,16 +64,18 @@ time_warm() {
   echo "$(now) - $s" | bc -l
 }
 
-declare -a plain durable conv1 conv2 ls list
+declare -a plain durable conv1 conv2 convd ls list
 for round in $(seq 1 "$runs"); do
   plain+=("$(time_of "$copy" "$work/corpus" "$work/out")")
   durable+=("$(time_of "$copy" --sync "$work/corpus" "$work/out")")
   conv1+=("$(time_of "$cli" convert --jobs 1 --dest "$work/out" "$work/corpus")")
   conv2+=("$(time_of "$cli" convert --jobs 2 --dest "$work/out" "$work/corpus")")
+  convd+=("$(time_of "$cli" convert --dest "$work/out" "$work/corpus")")
   ls+=("$(time_warm ls -l "$work/many")")
   list+=("$(time_warm "$cli" list "$work/many")")
-  printf 'round %d: plain %.3f  durable %.3f  convert -j1 %.3f  -j2 %.3f  ls -l %.3f  list %.3f\n' \
-    "$round" "${plain[-1]}" "${durable[-1]}" "${conv1[-1]}" "${conv2[-1]}" "${ls[-1]}" "${list[-1]}"
+  printf 'round %d: plain %.3f  durable %.3f  convert -j1 %.3f  -j2 %.3f  default %.3f  ls -l %.3f  list %.3f\n' \
+    "$round" "${plain[-1]}" "${durable[-1]}" "${conv1[-1]}" "${conv2[-1]}" "${convd[-1]}" "${ls[-1]}" \
+    "${list[-1]}"
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -89,10 +91,12 @@ printf '%-40s %8.3f s\n' "copy (read whole, write whole)" "$(median "${plain[@]}
 printf '%-40s %8.3f s\n' "durable copy (the same, then one sync)" "$(median "${durable[@]}")"
 printf '%-40s %8.3f s\n' "sarumo-cli convert --jobs 1" "$(median "${conv1[@]}")"
 printf '%-40s %8.3f s\n' "sarumo-cli convert --jobs 2" "$(median "${conv2[@]}")"
+printf '%-40s %8.3f s\n' "sarumo-cli convert (default jobs)" "$(median "${convd[@]}")"
 printf '%-40s %8.3f s\n' "ls -l (10,000 drawings)" "$(median "${ls[@]}")"
 printf '%-40s %8.3f s\n' "sarumo-cli list (10,000 drawings)" "$(median "${list[@]}")"
 echo "median of the per-round ratios:"
 mapfile -t r < <(ratios conv1 durable); printf '%-40s %8.2f\n' "convert --jobs 1 / durable copy" "$(median "${r[@]}")"
 mapfile -t r < <(ratios conv2 durable); printf '%-40s %8.2f\n' "convert --jobs 2 / durable copy" "$(median "${r[@]}")"
+mapfile -t r < <(ratios convd durable); printf '%-40s %8.2f\n' "convert (default) / durable copy" "$(median "${r[@]}")"
 mapfile -t r < <(ratios conv1 plain); printf '%-40s %8.2f\n' "convert --jobs 1 / plain copy" "$(median "${r[@]}")"
 mapfile -t r < <(ratios list ls); printf '%-40s %8.2f\n' "list / ls -l" "$(median "${r[@]}")"

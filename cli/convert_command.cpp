@@ -47,7 +47,9 @@ const char* const kConvertHelp =
     "\n"
     "  --dest DIR               destination folder; must exist and differ from every\n"
     "                           source folder\n"
-    "  --jobs N                 convert N files at the same time (default 1)\n"
+    "  --jobs N                 convert N files at the same time (default: one per\n"
+    "                           core, at most 4; large drawings fewer at a time, to\n"
+    "                           stay within a quarter of the memory)\n"
     "  --recursive              take the files of sub-folders of folder PATHs too\n"
     "  --dry-run                write nothing: say for each file where it would be\n"
     "                           written, what would become a backup and how many\n"
@@ -271,6 +273,7 @@ int RunConvert(const std::vector<std::string>& args) {
   }
 
   BatchRequest request;
+  request.Jobs = DefaultBatchJobs();
   bool recursive = false;
   bool dryRun = false;
   bool json = false;

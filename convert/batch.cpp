@@ -296,6 +296,11 @@ void FlushWritten(std::vector<FileResult>& results, const DiskSync& sync) {
 
 }  // namespace
 
+int DefaultBatchJobs() {
+  const unsigned cores = std::thread::hardware_concurrency();  // 0 when unknown
+  return static_cast<int>(std::clamp(cores, 1u, static_cast<unsigned>(kMostDefaultJobs)));
+}
+
 void AddBatchFile(BatchRequest& request, const fs::path& source, const fs::path& subfolder) {
   request.Items.push_back(BatchItem{source, subfolder});
 }

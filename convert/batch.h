@@ -58,6 +58,13 @@ struct BatchRequest {
   std::uint64_t MemoryBudget = 0;
 };
 
+// The files a batch converts at the same time unless told otherwise: one for
+// each core of the machine, at most kMostDefaultJobs, and 1 when the number
+// of cores is unknown. The memory budget still holds them back for large
+// drawings.
+inline constexpr int kMostDefaultJobs = 4;
+int DefaultBatchJobs();
+
 // About how many bytes of memory a conversion takes per byte of its file.
 inline constexpr std::uint64_t kMemoryPerFileByte = 3;
 

@@ -69,14 +69,21 @@ void ConvertList(EntityList& list, bool forward, bool asMarker, bool withSxf,
   }
 }
 
-void ConvertPoints(EntityList& entities, std::vector<TEntBlockDef>& blockDefs, std::int32_t version,
-                   bool forward, const ConversionSettings& settings) {
+// Returns the kinds of records it may have changed, and where.
+ChangedRecords ConvertPoints(EntityList& entities, std::vector<TEntBlockDef>& blockDefs,
+                             std::int32_t version, bool forward,
+                             const ConversionSettings& settings) {
   const bool asMarker = forward && settings.MakeMarkers != 0 && version >= 300;
   const bool withSxf = settings.IncludeSxfDimensions != 0 && version >= 420;
+  const auto kinds = static_cast<std::uint8_t>(1u << kPoint | (withSxf ? 1u << kDimension : 0u));
+  ChangedRecords changed;
   ConvertList(entities, forward, asMarker, withSxf, settings);
-  if (settings.IncludeBlocks == 0) return;
+  changed.EntityKinds = kinds;
+  if (settings.IncludeBlocks == 0) return changed;
   for (TEntBlockDef& def : blockDefs)
     ConvertList(def.Entities, forward, asMarker, withSxf, settings);
+  changed.BlockDefKinds = kinds;
+  return changed;
 }
 
 void Report(const ConversionContext& context, const fs::path& source, const fs::path& destination) {
@@ -188,13 +195,17 @@ struct JwwDrawing {
   JwwDocument Doc;
   BoundImageList Images;
 
-  bool Load(std::string_view bytes, FormatError* error, std::size_t* trailing) {
-    return LoadJwwFromBytes(bytes, Doc, Images, error, trailing);
+  static constexpr bool kJws = false;
+  bool Load(std::string_view bytes, FormatError* error, std::size_t* trailing,
+            RecordVisitor* observer) {
+    return LoadJwwFromBytes(bytes, Doc, Images, error, trailing, observer);
   }
   std::int32_t Version() const { return Doc.Header.Version; }
   EntityList& Entities() { return Doc.Entities; }
   std::vector<TEntBlockDef>& BlockDefs() { return Doc.BlockDefs; }
-  WrittenRecords Expected() const { return ExpectedJww(Doc, Version()); }
+  WrittenRecords Expected(WrittenRecords gathered, const ChangedRecords& changed) const {
+    return ExpectedJww(Doc, std::move(gathered), changed);
+  }
   bool Compose(ByteWriter& out) { return ComposeJww(out, Version(), Doc, Images); }
   // Called after Save: what the save kept, and what it had to leave out.
   void Saved(WrittenRecords& want, std::vector<std::string>& warnings, std::uint8_t& kinds) const {
@@ -218,13 +229,17 @@ struct JwwDrawing {
 struct JwsDrawing {
   JwsDocument Doc;
 
-  bool Load(std::string_view bytes, FormatError* error, std::size_t* trailing) {
-    return LoadJwsFromBytes(bytes, Doc, error, trailing);
+  static constexpr bool kJws = true;
+  bool Load(std::string_view bytes, FormatError* error, std::size_t* trailing,
+            RecordVisitor* observer) {
+    return LoadJwsFromBytes(bytes, Doc, error, trailing, observer);
   }
   std::int32_t Version() const { return Doc.Version; }
   EntityList& Entities() { return Doc.Entities; }
   std::vector<TEntBlockDef>& BlockDefs() { return Doc.BlockDefs; }
-  WrittenRecords Expected() const { return ExpectedJws(Doc); }
+  WrittenRecords Expected(WrittenRecords gathered, const ChangedRecords& changed) const {
+    return ExpectedJws(Doc, std::move(gathered), changed);
+  }
   bool Compose(ByteWriter& out) { return ComposeJws(out, Doc.Version, Doc); }
   void Saved(WrittenRecords&, std::vector<std::string>&, std::uint8_t&) const {}
   static std::string Check(std::string_view bytes, const WrittenRecords& want) {
@@ -290,7 +305,10 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   FormatError error;
   std::size_t trailing = 0;
   const std::size_t sourceSize = held.Buffer.size();
-  const bool loaded = drawing.Load(held.Buffer, &error, &trailing);
+  // What the written drawing must hold is digested as the drawing loads,
+  // record by record, never from what the writer makes of it.
+  ExpectationAtLoad gathered(Drawing::kJws);
+  const bool loaded = drawing.Load(held.Buffer, &error, &trailing, &gathered);
   if (!loaded) {
     drawing.Clear();
     return Failed(ConversionOutcome::kLoadFailed, FailureKindOf(error), error.Message());
@@ -304,10 +322,11 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   }
   const PointCounts pointsBefore =
       PointsOf(drawing.Entities(), drawing.BlockDefs(), drawing.Version());
-  ConvertPoints(drawing.Entities(), drawing.BlockDefs(), drawing.Version(), forward, settings);
+  const ChangedRecords changed =
+      ConvertPoints(drawing.Entities(), drawing.BlockDefs(), drawing.Version(), forward, settings);
   const PointCounts pointsAfter =
       PointsOf(drawing.Entities(), drawing.BlockDefs(), drawing.Version());
-  WrittenRecords want = drawing.Expected();
+  WrittenRecords want = drawing.Expected(gathered.Take(), changed);
   // The document holds the drawing now: its bytes make room for the output.
   ComposeInBuffer compose(held);
   ByteWriter& out = compose.Out();

@@ -1,17 +1,18 @@
 #include "convert/verify.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "jws/jws_file.h"
 #include "jww/attr.h"
-#include "jww/attr_tables.h"
 #include "jww/dimension.h"
 #include "jww/document.h"
 #include "jww/entity_records.h"
 #include "jww/entity_stream.h"
 #include "jww/header.h"
 #include "jww/jww_file.h"
+#include "jww/stored_form.h"
 
 namespace sarumo {
 namespace {
@@ -176,54 +177,23 @@ void AddFields(Digest& d, const TEntSunpo& r) {
 }
 
 // What a reader finds of a record after the writer stored it in a file of
-// `version`: the writer's normalisations, and 0 in every field the file has
-// no room for.
+// `version`: every field as jww/stored_form.h gives it, the functions the
+// writer stores by.
 struct WrittenForm {
   std::int32_t Version;
   ExpectedTextRules Texts;
 
-  TEntAttr Attr(std::int32_t kind, const TEntAttr& a) const {
-    return NormalisedEntityAttr(Version, kind, a);
-  }
-  TEntSen operator()(TEntSen r) const {
-    r.Attr = Attr(kLine, r.Attr);
-    return r;
-  }
-  TEntEnko operator()(TEntEnko r) const {
-    r.Attr = Attr(kArc, r.Attr);
-    return r;
-  }
-  TEntTen operator()(TEntTen r) const {
-    r.Attr = Attr(kPoint, r.Attr);
-    if (r.Attr.PenStyle != kMarkerPenStyle) {
-      r.MarkerCode = 0;
-      r.MarkerAngle = 0.0;
-      r.MarkerScale = 0.0;
-    }
-    return r;
-  }
-  TEntSolid operator()(TEntSolid r) const {
-    r.Attr = Attr(kSolid, r.Attr);
-    if (r.Attr.PenColor != attr_tables::kCustomPenColor) r.SolidColor = 0;
-    return r;
-  }
-  TEntBlock operator()(TEntBlock r) const {
-    r.Attr = Attr(kBlock, r.Attr);
-    return r;
-  }
-
-  // Digests a record as a reader finds it. Texts are digested from the
-  // record's own strings where the writer stores them as they are.
+  // Digests a record as a reader finds it.
   template <typename Record>
   void Add(Digest& d, const Record& r) const {
-    AddFields(d, (*this)(r));
+    AddFields(d, StoredRecord(Version, r));
   }
   void Add(Digest& d, const TEntMoji& r) const { AddText(d, r, Texts.StripTempFromText); }
   void Add(Digest& d, const TEntSunpo& r) const {
-    AddFields(d, Attr(kDimension, r.Attr));
+    AddFields(d, NormalisedEntityAttr(Version, kDimension, r.Attr));
     Add(d, r.DimLine);
     AddText(d, r.DimText, false);  // a dimension's text keeps "%temp%"
-    if (Version < kSxfDimensionVersion) {
+    if (!StoresSxfFields(Version)) {
       d.Add(std::int16_t{0});
       AddFields(d, TEntSen{});
       AddFields(d, TEntSen{});
@@ -235,14 +205,11 @@ struct WrittenForm {
     Add(d, r.SxfLine2);
     for (const TEntTen& p : r.SxfPoint) Add(d, p);
   }
-  void AddText(Digest& d, const TEntMoji& r, bool strip) const {
-    AddNumbers(d, Attr(kText, r.Attr), r);
-    std::string cleaned;
-    d.Add(CleanStoredText(r.String1, cleaned));
-    ArchiveStringView s2 = CleanStoredText(r.String2, cleaned);
-    std::string stripped;
-    if (strip) s2 = StripTempFolder(s2, stripped);
-    d.Add(s2);
+  void AddText(Digest& d, const TEntMoji& r, bool stripTemp) const {
+    AddNumbers(d, NormalisedEntityAttr(Version, kText, r.Attr), r);
+    const StoredTextStrings strings(r, stripTemp);
+    d.Add(strings.String1);
+    d.Add(strings.String2);
   }
 };
 
@@ -278,7 +245,7 @@ std::uint64_t DigestBlockDef(const TEntBlockDef& def, const WrittenForm* form) {
   d.Add(def.N2);
   d.Add(def.N3);
   std::string cleaned;
-  d.Add(form != nullptr ? CleanStoredText(def.Name, cleaned) : ArchiveStringView(def.Name));
+  d.Add(form != nullptr ? StoredBlockDefName(def.Name, cleaned) : ArchiveStringView(def.Name));
   return d.Value();
 }
 
@@ -300,12 +267,17 @@ WrittenRecords DigestRecords(const EntityList& entities, const std::vector<TEntB
 // in the form DigestList gives a list held in memory.
 class ListDigest {
  public:
+  // Digests a record as it is (`form` null) or as the writer stores it.
   template <typename Record>
-  void Add(std::int32_t kind, const Record& record) {
+  void Add(std::int32_t kind, const Record& record, const WrittenForm* form = nullptr) {
     const auto k = static_cast<std::size_t>(kind);
     ++list_.Counts[k];
     order_.Add(static_cast<std::uint64_t>(k));
-    AddFields(kinds_[k], record);
+    if (form != nullptr) {
+      form->Add(kinds_[k], record);
+    } else {
+      AddFields(kinds_[k], record);
+    }
   }
   WrittenList Finish() {
     list_.Order = order_.Value();
@@ -365,6 +337,17 @@ std::string DoesNotLoad(const FormatError& error) {
   return "the written drawing does not load: " + error.Message();
 }
 
+// The stream as the check reads it: only in the form the writer gives it.
+StreamOptions AsWritten(StreamOptions options) {
+  options.WrittenFormOnly = true;
+  return options;
+}
+
+// The reader must end exactly at the end of the written bytes.
+std::string BytesAfterTheEnd(const ByteCursor& in) {
+  return std::to_string(in.Remaining()) + " bytes after the end of the written drawing";
+}
+
 std::vector<std::uint64_t> JwwHeader(const JwwDocument& doc, std::int32_t version,
                                      bool asWritten) {
   std::vector<std::uint64_t> words;
@@ -374,11 +357,9 @@ std::vector<std::uint64_t> JwwHeader(const JwwDocument& doc, std::int32_t versio
 
 std::vector<std::uint64_t> JwsHeader(const JwsDocument& doc, bool asWritten) {
   std::vector<std::uint64_t> words;
-  // A document never loaded is written with the proper signature.
-  AddTextWords(words, ArchiveStringView(asWritten && doc.Signature.size() != kJwsSignature.size()
-                                            ? kJwsSignature
-                                            : std::string_view(doc.Signature),
-                                        false));
+  AddTextWords(words,
+               ArchiveStringView(
+                   asWritten ? JwsStoredSignature(doc) : std::string_view(doc.Signature), false));
   AddRealWord(words, doc.R1);
   AddRealWord(words, doc.R2);
   for (double v : doc.GroupReal) AddRealWord(words, v);
@@ -441,7 +422,119 @@ WrittenRecords::Image ImageRecord(const TBindImageType& entry) {
   return {entry.Name, entry.Size, d.Value()};
 }
 
+// One kind of a list's records digested again, as DigestList digests them.
+std::uint64_t DigestKind(const EntityList& list, std::int32_t kind, const WrittenForm& form) {
+  Digest d;
+  WithRecordsOf(list, kind, [&](const auto& records) {
+    for (const TEntRef& ref : list.EntityOrder) {
+      if (ref.Kind != kind || !NamesRecord(list, ref)) continue;
+      form.Add(d, records[static_cast<std::size_t>(ref.Index)]);
+    }
+  });
+  return d.Value();
+}
+
+void DigestChanged(WrittenList& want, const EntityList& list, std::uint8_t kinds,
+                   const WrittenForm& form) {
+  for (std::int32_t kind = kLine; kind <= kBlock; ++kind) {
+    if ((kinds >> kind) & 1)
+      want.Kinds[static_cast<std::size_t>(kind)] = DigestKind(list, kind, form);
+  }
+}
+
+WrittenForm FormOf(const WrittenRecords& gathered, bool jws) {
+  return WrittenForm{gathered.Version, ExpectedTextRules{jws}};
+}
+
 }  // namespace
+
+struct ExpectationAtLoad::Digests {
+  bool Jws = false;
+  WrittenForm Form{0, {}};
+  WrittenRecords Out;
+  ListDigest List;
+  bool InDefinition = false;
+
+  void EndList() {
+    if (InDefinition) {
+      Out.BlockDefs.push_back(List.Finish());
+    } else {
+      Out.Entities = List.Finish();
+    }
+  }
+};
+
+ExpectationAtLoad::ExpectationAtLoad(bool jws) : d_(std::make_unique<Digests>()) {
+  d_->Jws = jws;
+}
+ExpectationAtLoad::~ExpectationAtLoad() = default;
+
+void ExpectationAtLoad::BeginEntityList(std::int32_t version) {
+  const bool jws = d_->Jws;
+  *d_ = Digests{};
+  d_->Jws = jws;
+  d_->Out.Version = jws ? JwsWriteVersion(version) : version;
+  d_->Form = FormOf(d_->Out, jws);
+}
+
+void ExpectationAtLoad::Record(const TEntSen& r) {
+  d_->List.Add(kLine, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntEnko& r) {
+  d_->List.Add(kArc, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntTen& r) {
+  d_->List.Add(kPoint, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntMoji& r) {
+  d_->List.Add(kText, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntSunpo& r) {
+  d_->List.Add(kDimension, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntSolid& r) {
+  d_->List.Add(kSolid, r, &d_->Form);
+}
+void ExpectationAtLoad::Record(const TEntBlock& r) {
+  d_->List.Add(kBlock, r, &d_->Form);
+}
+
+void ExpectationAtLoad::BlockDef(const TEntBlockDef& def) {
+  d_->EndList();
+  d_->Out.BlockDefFields.push_back(DigestBlockDef(def, &d_->Form));
+  d_->InDefinition = true;
+}
+
+WrittenRecords ExpectationAtLoad::Take() {
+  d_->EndList();
+  WrittenRecords out = std::move(d_->Out);
+  const bool jws = d_->Jws;
+  *d_ = Digests{};
+  d_->Jws = jws;
+  return out;
+}
+
+WrittenRecords ExpectedJww(const JwwDocument& doc, WrittenRecords gathered,
+                           const ChangedRecords& changed) {
+  const WrittenForm form = FormOf(gathered, false);
+  DigestChanged(gathered.Entities, doc.Entities, changed.EntityKinds, form);
+  for (std::size_t i = 0; i < doc.BlockDefs.size() && i < gathered.BlockDefs.size(); ++i) {
+    DigestChanged(gathered.BlockDefs[i], doc.BlockDefs[i].Entities, changed.BlockDefKinds, form);
+  }
+  gathered.Header = JwwHeader(doc, gathered.Version, true);
+  return gathered;
+}
+
+WrittenRecords ExpectedJws(const JwsDocument& doc, WrittenRecords gathered,
+                           const ChangedRecords& changed) {
+  const WrittenForm form = FormOf(gathered, true);
+  DigestChanged(gathered.Entities, doc.Entities, changed.EntityKinds, form);
+  for (std::size_t i = 0; i < doc.BlockDefs.size() && i < gathered.BlockDefs.size(); ++i) {
+    DigestChanged(gathered.BlockDefs[i], doc.BlockDefs[i].Entities, changed.BlockDefKinds, form);
+  }
+  gathered.Header = JwsHeader(doc, true);
+  return gathered;
+}
 
 WrittenRecords ExpectedRecords(const EntityList& entities,
                                const std::vector<TEntBlockDef>& blockDefs, std::int32_t version,
@@ -484,13 +577,16 @@ std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& record
     return DoesNotLoad(UnreadableVersionError(version, 8));
   }
   got.Version = version;
-  if (!DigestStream(in, version, StreamOptions{}, got)) return DoesNotLoad(in.Error());
+  if (!DigestStream(in, version, AsWritten(StreamOptions{}), got)) {
+    return DoesNotLoad(in.Error());
+  }
   if (version >= kImageVersion) {
     BoundImageList images;
-    if (!ReadBoundImages(in, images)) return DoesNotLoad(in.Error());
+    if (!ReadBoundImages(in, images, true)) return DoesNotLoad(in.Error());
     for (const TBindImageType& entry : images.BoundImages) got.Images.push_back(ImageRecord(entry));
   }
   if (records.Version < kImageVersion) got.Images.clear();
+  if (in.Remaining() != 0) return BytesAfterTheEnd(in);
   return Compare(records, got);
 }
 
@@ -499,9 +595,13 @@ std::string CheckWrittenJws(std::string_view bytes, const WrittenRecords& record
   FormatError error;
   ByteCursor in(bytes);
   if (!ReadJwsHeader(in, doc, &error)) return DoesNotLoad(error);
+  if (!HasJwsHeaderFill(bytes)) return "the unused bytes of the header are not as written";
   WrittenRecords got;
   got.Version = doc.Version;
-  if (!DigestStream(in, doc.Version, JwsStreamOptions(), got)) return DoesNotLoad(in.Error());
+  if (!DigestStream(in, doc.Version, AsWritten(JwsStreamOptions()), got)) {
+    return DoesNotLoad(in.Error());
+  }
+  if (in.Remaining() != 0) return BytesAfterTheEnd(in);
   if (!records.Header.empty()) got.Header = JwsHeader(doc, false);
   return Compare(records, got);
 }

@@ -2,20 +2,28 @@
 // fresh document, it must hold every field of every record that was meant to
 // be written, after the writer's documented normalisations.
 //
-//   WrittenRecords want = ExpectedJww(doc, version);
+//   ExpectationAtLoad gathered(false);                    // digests while loading
+//   LoadJwwFromBytes(file, doc, images, &error, nullptr, &gathered);
+//   ... change the points of doc ...
+//   WrittenRecords want = ExpectedJww(doc, gathered.Take(), changedKinds);
 //   std::string bytes = SaveJwwToBytes(version, doc, images);
 //   AddWrittenImages(want, images);                      // JWW 7.00 and later
 //   std::string problem = CheckWrittenJww(bytes, want);  // empty: it holds them
+//
+// The expectation is never made by running the writer: records are digested
+// as jww/stored_form.h says the writer stores them.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "jww/archive.h"
+#include "jww/entity_stream.h"
 #include "jww/images.h"
 #include "jww/records.h"
 
@@ -32,6 +40,7 @@ struct WrittenList {
   std::array<std::size_t, 8> Counts{};   // records of each kind (by EntityKind)
   std::uint64_t Order = 0;               // the kinds in file order
   std::array<std::uint64_t, 8> Kinds{};  // every record of each kind, in file order
+  friend bool operator==(const WrittenList&, const WrittenList&) = default;
 };
 
 // The records a written drawing must hold. Kept apart from the document so
@@ -54,6 +63,7 @@ struct WrittenRecords {
     friend bool operator==(const Image&, const Image&) = default;
   };
   std::vector<Image> Images;
+  friend bool operator==(const WrittenRecords&, const WrittenRecords&) = default;
 };
 
 // How the writer stores the strings of a list's texts.
@@ -72,13 +82,64 @@ WrittenRecords ExpectedRecords(const EntityList& entities,
 WrittenRecords ExpectedJww(const JwwDocument& doc, std::int32_t version);
 WrittenRecords ExpectedJws(const JwsDocument& doc);
 
+// The records expected of a drawing, gathered while it loads: given to
+// LoadJwwFromBytes or LoadJwsFromBytes as the observer, it digests each
+// record as the writer will store it while the loader has it in hand, so
+// that the document need not be gone through again. The header, and the
+// records a conversion changed, are added after the load by the ExpectedJww
+// and ExpectedJws below.
+class ExpectationAtLoad : public RecordVisitor {
+ public:
+  // `jws`: the drawing is a JWS part (its version rule and text rules).
+  explicit ExpectationAtLoad(bool jws);
+  ~ExpectationAtLoad() override;
+  ExpectationAtLoad(const ExpectationAtLoad&) = delete;
+  ExpectationAtLoad& operator=(const ExpectationAtLoad&) = delete;
+
+  void BeginEntityList(std::int32_t version) override;
+  void Record(const TEntSen& line) override;
+  void Record(const TEntEnko& arc) override;
+  void Record(const TEntTen& point) override;
+  void Record(const TEntMoji& text) override;
+  void Record(const TEntSunpo& dimension) override;
+  void Record(const TEntSolid& solid) override;
+  void Record(const TEntBlock& block) override;
+  void BlockDef(const TEntBlockDef& def) override;
+
+  // What was gathered (once the load succeeded); starts afresh.
+  WrittenRecords Take();
+
+ private:
+  struct Digests;
+  std::unique_ptr<Digests> d_;
+};
+
+// The kinds of records (a bit for each EntityKind) a change after the load
+// may have touched: in the entity list, and in every block definition.
+struct ChangedRecords {
+  std::uint8_t EntityKinds = 0;
+  std::uint8_t BlockDefKinds = 0;
+};
+
+// ExpectedJww and ExpectedJws from what ExpectationAtLoad gathered of `doc`:
+// the records of the `changed` kinds digested again from `doc`, and the
+// header added. Equal to ExpectedJww(doc, version) (ExpectedJws(doc)) when
+// nothing else changed.
+WrittenRecords ExpectedJww(const JwwDocument& doc, WrittenRecords gathered,
+                           const ChangedRecords& changed);
+WrittenRecords ExpectedJws(const JwsDocument& doc, WrittenRecords gathered,
+                           const ChangedRecords& changed);
+
 // After the drawing was composed: the images its writer kept (those still
 // marked referenced), with their bytes.
 void AddWrittenImages(WrittenRecords& records, const BoundImageList& images);
 
 // Empty when `bytes`, read as a JWW (or JWS) file with a fresh document,
 // load and hold `records`; otherwise what differs first, for messages. An
-// empty Header is not compared (lists built without a document).
+// empty Header is not compared (lists built without a document). Every
+// byte counts: the reader must end exactly at the end of `bytes`, and what
+// the load passes over is held to the form the writer gives it (each class
+// tag with its schema word and name, a JWS header's unused bytes).
 std::string CheckWrittenJww(std::string_view bytes, const WrittenRecords& records);
 std::string CheckWrittenJws(std::string_view bytes, const WrittenRecords& records);
 

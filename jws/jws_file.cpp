@@ -16,6 +16,18 @@ constexpr std::size_t kClassNameLimit = 200;
 
 }  // namespace
 
+bool HasJwsHeaderFill(std::string_view bytes) {
+  if (bytes.size() < kVersionOffset) return false;
+  const std::string_view unused = bytes.substr(kJwsSignature.size(), kUnusedHeaderBytes);
+  return unused.find_first_not_of(kUnusedHeaderFill) == std::string_view::npos;
+}
+
+std::string_view JwsStoredSignature(const JwsDocument& doc) {
+  // A loaded document always holds 7 signature bytes.
+  return doc.Signature.size() == kJwsSignature.size() ? std::string_view(doc.Signature)
+                                                      : kJwsSignature;
+}
+
 StreamOptions JwsStreamOptions() {
   StreamOptions o;
   o.ClassNameLimit = kClassNameLimit;
@@ -86,13 +98,14 @@ bool ReadJwsHeader(ByteCursor& in, JwsDocument& doc, FormatError* error) {
 }
 
 bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error,
-                      std::size_t* trailingBytes) {
+                      std::size_t* trailingBytes, RecordVisitor* observer) {
   if (trailingBytes != nullptr) *trailingBytes = 0;
   ClearJwsDocument(doc);
   ByteCursor in(bytes);
   if (!ReadJwsHeader(in, doc, error)) return false;
 
-  const StreamOptions options = JwsStreamOptions();
+  StreamOptions options = JwsStreamOptions();
+  options.Observer = observer;
   ClassTagState tags;
   if (ReadEntityList(in, doc.Version, doc.Entities, tags, options)) {
     ReadBlockDefs(in, doc.Version, doc.BlockDefs, tags, options);
@@ -126,10 +139,7 @@ std::int32_t JwsWriteVersion(std::int32_t version) {
 
 bool ComposeJws(ByteWriter& out, std::int32_t version, const JwsDocument& doc) {
   const std::int32_t v = JwsWriteVersion(version);
-  // A loaded document always holds 7 signature bytes; one never loaded is
-  // given the proper signature.
-  out.Bytes(doc.Signature.size() == kJwsSignature.size() ? std::string_view(doc.Signature)
-                                                         : kJwsSignature);
+  out.Bytes(JwsStoredSignature(doc));
   out.Fill(kUnusedHeaderBytes, kUnusedHeaderFill);
   FixedFields fields = out.Fixed(4 + 8 + 8 + 16 * 8 + 6 * 4 + 10 * 8);
   fields.I32(v);

@@ -50,11 +50,19 @@ bool ReadJwsListInfoFromBytes(std::string_view bytes, JwsDocument& doc);
 // when none, and after a failed load).
 bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* error = nullptr,
              std::size_t* trailingBytes = nullptr);
+// `observer`, when given, is told of each record as it is read (see
+// StreamOptions::Observer).
 bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error = nullptr,
-                      std::size_t* trailingBytes = nullptr);
+                      std::size_t* trailingBytes = nullptr, RecordVisitor* observer = nullptr);
 // The fixed header alone, into `doc` (its lists untouched): what
 // LoadJwsFromBytes reads before the entity list, with the same failures.
 bool ReadJwsHeader(ByteCursor& in, JwsDocument& doc, FormatError* error = nullptr);
+// Whether the header's unused bytes (those after the signature, up to the
+// version) are as the writer fills them; the load does not look at them.
+bool HasJwsHeaderFill(std::string_view bytes);
+// The signature the writer stores for `doc`: the one read, or the proper
+// one for a document never loaded.
+std::string_view JwsStoredSignature(const JwsDocument& doc);
 // How JWS files use the object stream shared with JWW.
 StreamOptions JwsStreamOptions();
 // 230 or less becomes 230, then 300 becomes 351.

@@ -1,6 +1,7 @@
 #include "jww/attr.h"
 
 #include "jww/attr_tables.h"
+#include "jww/stored_form.h"
 
 namespace sarumo {
 namespace {
@@ -48,9 +49,9 @@ bool KeepsPenColor(std::int32_t kind, std::uint16_t c) {
   return true;
 }
 
-// A point record into room made for it.
+// A point record as stored (StoredRecord) into room made for it.
 void WritePoint(FixedFields& out, std::int32_t version, const TEntTen& point, bool marker) {
-  WriteEntityAttr(out, version, kPoint, point.Attr);
+  WriteStoredAttr(out, version, point.Attr);
   out.F64(point.X);
   out.F64(point.Y);
   out.I32(point.Temporary);
@@ -87,7 +88,10 @@ void WriteEntityAttr(ByteWriter& out, std::int32_t version, std::int32_t kind,
 
 void WriteEntityAttr(FixedFields& out, std::int32_t version, std::int32_t kind,
                      const TEntAttr& attr) {
-  const TEntAttr a = NormalisedEntityAttr(version, kind, attr);
+  WriteStoredAttr(out, version, NormalisedEntityAttr(version, kind, attr));
+}
+
+void WriteStoredAttr(FixedFields& out, std::int32_t version, const TEntAttr& a) {
   out.U32(a.AttrLong);
   out.U8(a.PenStyle);
   out.U16(a.PenColor);
@@ -106,7 +110,7 @@ TEntTen ReadPointRecord(ByteCursor& in, std::int32_t version) {
     r.Temporary = fields.I32("point");
     return r;
   });
-  if (p.Attr.PenStyle == kMarkerPenStyle) {
+  if (StoresMarkerFields(p.Attr)) {
     ReadFixed(in, 20, [&](auto& fields) {
       p.MarkerCode = fields.I32("point marker");
       p.MarkerAngle = fields.F64("point marker");
@@ -118,9 +122,10 @@ TEntTen ReadPointRecord(ByteCursor& in, std::int32_t version) {
 }
 
 void WritePointRecord(ByteWriter& out, std::int32_t version, const TEntTen& point) {
-  const bool marker = point.Attr.PenStyle == kMarkerPenStyle;
+  const TEntTen stored = StoredRecord(version, point);
+  const bool marker = StoresMarkerFields(stored.Attr);
   FixedFields fields = out.Fixed(EntityAttrSize(version) + (marker ? 40 : 20));
-  WritePoint(fields, version, point, marker);
+  WritePoint(fields, version, stored, marker);
 }
 
 }  // namespace sarumo

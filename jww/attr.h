@@ -40,6 +40,8 @@ void WriteEntityAttr(ByteWriter& out, std::int32_t version, std::int32_t kind,
 // The same into room made for a whole record (EntityAttrSize(version) bytes of it).
 void WriteEntityAttr(FixedFields& out, std::int32_t version, std::int32_t kind,
                      const TEntAttr& attr);
+// An attribute block already normalised (a StoredRecord's), as it is.
+void WriteStoredAttr(FixedFields& out, std::int32_t version, const TEntAttr& stored);
 
 TEntTen ReadPointRecord(ByteCursor& in, std::int32_t version);
 void WritePointRecord(ByteWriter& out, std::int32_t version, const TEntTen& point);

@@ -2,6 +2,7 @@
 
 #include "jww/attr.h"
 #include "jww/entity_records.h"
+#include "jww/stored_form.h"
 
 namespace sarumo {
 
@@ -15,7 +16,7 @@ void ReadDimensionRecordInto(ByteCursor& in, std::int32_t version, TEntSunpo& d)
   d.Attr = ReadEntityAttr(in, version);
   d.DimLine = ReadLineRecord(in, version);
   ReadTextRecordInto(in, version, d.DimText);
-  if (version >= kSxfDimensionVersion) {
+  if (StoresSxfFields(version)) {
     d.SxfMode = in.I16("dimension");
     d.SxfLine1 = ReadLineRecord(in, version);
     d.SxfLine2 = ReadLineRecord(in, version);
@@ -32,7 +33,7 @@ void WriteDimensionRecord(ByteWriter& out, std::int32_t version, const TEntSunpo
   WriteEntityAttr(out, version, kDimension, dimension.Attr);
   WriteLineRecord(out, version, dimension.DimLine);
   WriteTextRecord(out, version, dimension.DimText);
-  if (version >= kSxfDimensionVersion) {
+  if (StoresSxfFields(version)) {
     out.I16(dimension.SxfMode);
     WriteLineRecord(out, version, dimension.SxfLine1);
     WriteLineRecord(out, version, dimension.SxfLine2);

@@ -5,7 +5,7 @@
 
 #include "jww/archive.h"
 #include "jww/attr.h"
-#include "jww/attr_tables.h"
+#include "jww/stored_form.h"
 
 namespace sarumo {
 namespace {
@@ -34,12 +34,13 @@ TEntSen ReadLineRecord(ByteCursor& in, std::int32_t version) {
 }
 
 void WriteLineRecord(ByteWriter& out, std::int32_t version, const TEntSen& line) {
+  const TEntSen stored = StoredRecord(version, line);
   FixedFields fields = out.Fixed(EntityAttrSize(version) + 4 * 8);
-  WriteEntityAttr(fields, version, kLine, line.Attr);
-  fields.F64(line.StartX);
-  fields.F64(line.StartY);
-  fields.F64(line.EndX);
-  fields.F64(line.EndY);
+  WriteStoredAttr(fields, version, stored.Attr);
+  fields.F64(stored.StartX);
+  fields.F64(stored.StartY);
+  fields.F64(stored.EndX);
+  fields.F64(stored.EndY);
 }
 
 TEntEnko ReadArcRecord(ByteCursor& in, std::int32_t version) {
@@ -53,10 +54,11 @@ TEntEnko ReadArcRecord(ByteCursor& in, std::int32_t version) {
 }
 
 void WriteArcRecord(ByteWriter& out, std::int32_t version, const TEntEnko& arc) {
+  const TEntEnko stored = StoredRecord(version, arc);
   FixedFields fields = out.Fixed(EntityAttrSize(version) + 7 * 8 + 4);
-  WriteEntityAttr(fields, version, kArc, arc.Attr);
-  for (double r : arc.R) fields.F64(r);
-  fields.I32(arc.N1);
+  WriteStoredAttr(fields, version, stored.Attr);
+  for (double r : stored.R) fields.F64(r);
+  fields.I32(stored.N1);
 }
 
 TEntMoji ReadTextRecord(ByteCursor& in, std::int32_t version) {
@@ -84,12 +86,9 @@ void WriteTextRecord(ByteWriter& out, std::int32_t version, const TEntMoji& text
   for (std::size_t i = 0; i < 4; ++i) fields.F64(text.R[i]);
   fields.I32(text.N1);
   for (std::size_t i = 4; i < 8; ++i) fields.F64(text.R[i]);
-  std::string cleaned;
-  WriteArchiveString(out, CleanStoredText(text.String1, cleaned));
-  ArchiveStringView s2 = CleanStoredText(text.String2, cleaned);
-  std::string stripped;
-  if (rules.StripTempFromText) s2 = StripTempFolder(s2, stripped);
-  WriteArchiveString(out, s2);
+  const StoredTextStrings strings(text, rules.StripTempFromText);
+  WriteArchiveString(out, strings.String1);
+  WriteArchiveString(out, strings.String2);
 }
 
 TEntSolid ReadSolidRecord(ByteCursor& in, std::int32_t version) {
@@ -99,17 +98,17 @@ TEntSolid ReadSolidRecord(ByteCursor& in, std::int32_t version) {
     for (double& v : r.R) v = fields.F64("solid");
     return r;
   });
-  if (s.Attr.PenColor == attr_tables::kCustomPenColor) s.SolidColor = in.I32("solid colour");
+  if (StoresSolidColour(s.Attr)) s.SolidColor = in.I32("solid colour");
   return s;
 }
 
 void WriteSolidRecord(ByteWriter& out, std::int32_t version, const TEntSolid& solid) {
-  // Normalisation keeps 10 on a solid, so the reader finds the colour again.
-  const bool colour = solid.Attr.PenColor == attr_tables::kCustomPenColor;
+  const TEntSolid stored = StoredRecord(version, solid);
+  const bool colour = StoresSolidColour(stored.Attr);
   FixedFields fields = out.Fixed(EntityAttrSize(version) + 8 * 8 + (colour ? 4 : 0));
-  WriteEntityAttr(fields, version, kSolid, solid.Attr);
-  for (double r : solid.R) fields.F64(r);
-  if (colour) fields.I32(solid.SolidColor);
+  WriteStoredAttr(fields, version, stored.Attr);
+  for (double r : stored.R) fields.F64(r);
+  if (colour) fields.I32(stored.SolidColor);
 }
 
 TEntBlock ReadBlockRecord(ByteCursor& in, std::int32_t version) {
@@ -123,10 +122,11 @@ TEntBlock ReadBlockRecord(ByteCursor& in, std::int32_t version) {
 }
 
 void WriteBlockRecord(ByteWriter& out, std::int32_t version, const TEntBlock& block) {
+  const TEntBlock stored = StoredRecord(version, block);
   FixedFields fields = out.Fixed(EntityAttrSize(version) + 5 * 8 + 4);
-  WriteEntityAttr(fields, version, kBlock, block.Attr);
-  for (double r : block.R) fields.F64(r);
-  fields.I32(block.N1);
+  WriteStoredAttr(fields, version, stored.Attr);
+  for (double r : stored.R) fields.F64(r);
+  fields.I32(stored.N1);
 }
 
 ArchiveStringView StripTempFolder(ArchiveStringView text, std::string& scratch) {

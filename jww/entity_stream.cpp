@@ -3,11 +3,13 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "jww/archive.h"
 #include "jww/attr.h"
 #include "jww/dimension.h"
 #include "jww/entity_records.h"
+#include "jww/stored_form.h"
 
 namespace sarumo {
 namespace {
@@ -38,8 +40,11 @@ std::size_t MinBlockDefSize(std::int32_t version) {
 
 struct ClassTag {
   bool IsNew = false;
-  std::string_view Name;    // a new class
-  std::uint32_t Index = 0;  // a back-reference; 0 refers to no class
+  std::uint16_t Schema = 0;  // a new class
+  std::string_view Name;     // a new class
+  bool Long = false;         // a back-reference in the long form
+  std::uint32_t Stored = 0;  // the long form's index as stored, flag included
+  std::uint32_t Index = 0;   // a back-reference; 0 refers to no class
 };
 
 ClassTag ReadClassTag(ByteCursor& in, const StreamOptions& options) {
@@ -47,7 +52,7 @@ ClassTag ReadClassTag(ByteCursor& in, const StreamOptions& options) {
   const std::uint16_t tag = in.U16("class tag");
   if (tag == kNewClassTag) {
     t.IsNew = true;
-    in.U16("class schema");  // not checked
+    t.Schema = in.U16("class schema");  // checked only for the written form
     const std::uint16_t length = in.U16("class name length");
     if (in.Ok() && length > options.ClassNameLimit) {
       in.Fail("class name longer than the name buffer");
@@ -55,11 +60,27 @@ ClassTag ReadClassTag(ByteCursor& in, const StreamOptions& options) {
     }
     t.Name = in.Bytes(length, "class name");
   } else if (tag == kLongReferenceTag) {
-    t.Index = in.U32("class index") & ~kLongReferenceFlag;
+    t.Long = true;
+    t.Stored = in.U32("class index");
+    t.Index = t.Stored & ~kLongReferenceFlag;
   } else if (tag >= kShortReferenceBase) {
     t.Index = tag - kShortReferenceBase;
   }
   return t;
+}
+
+// Whether a tag is the one WriteClassTag writes for an object of `kind`
+// (kBlockDef for a block definition) with `tags` as they stand.
+bool IsWrittenTag(const ClassTag& tag, std::int32_t version, std::int32_t kind,
+                  const ClassTagState& tags) {
+  const std::uint32_t slot = tags.ClassRegistry[static_cast<std::size_t>(kind)];
+  if (slot == 0) {
+    return tag.IsNew && tag.Schema == static_cast<std::uint16_t>(version) &&
+           tag.Name == kClassNames[static_cast<std::size_t>(kind)];
+  }
+  if (tag.IsNew || tag.Index != slot) return false;
+  return slot < kLongReferenceTag ? !tag.Long
+                                  : tag.Long && tag.Stored == (slot | kLongReferenceFlag);
 }
 
 std::int32_t KindOfClassName(std::string_view name) {
@@ -116,7 +137,7 @@ void WriteFrom(ByteWriter& out, std::int32_t v, const TEntBlock& r, const TextWr
 // read over and over.
 class ListTarget {
  public:
-  explicit ListTarget(EntityList& list) : list_(list) {}
+  ListTarget(EntityList& list, RecordVisitor* observer) : list_(list), observer_(observer) {}
   // Appends the record when it was read whole.
   void Read(ByteCursor& in, std::int32_t version, std::int32_t kind) {
     WithRecordsOf(list_, kind, [&](auto& records) {
@@ -127,11 +148,13 @@ class ListTarget {
         return;
       }
       list_.EntityOrder.push_back(TEntRef{kind, static_cast<std::int32_t>(records.size() - 1)});
+      if (observer_ != nullptr) observer_->Record(std::as_const(records.back()));
     });
   }
 
  private:
   EntityList& list_;
+  RecordVisitor* observer_;
 };
 
 // One record of each kind, read over and over.
@@ -211,7 +234,6 @@ bool ReadObject(ByteCursor& in, std::int32_t version, Target& target, ClassTagSt
       in.Fail("object of an unknown class");
       return false;
     }
-    tags.ClassRegistry[kind] = tags.ObjectIndex++;
   } else {
     kind = KindOfClassIndex(tags, tag.Index);
     if (kind == 0) {
@@ -219,6 +241,11 @@ bool ReadObject(ByteCursor& in, std::int32_t version, Target& target, ClassTagSt
       return false;
     }
   }
+  if (options.WrittenFormOnly && !IsWrittenTag(tag, version, kind, tags)) {
+    in.Fail("class tag not in the form it is written");
+    return false;
+  }
+  if (tag.IsNew) tags.ClassRegistry[kind] = tags.ObjectIndex++;
   target.Read(in, version, kind);
   if (!in.Ok()) return false;
   ++tags.ObjectIndex;
@@ -264,7 +291,7 @@ bool ReadObjects(ByteCursor& in, std::int32_t version, EntityList& list, ClassTa
       records.reserve(kinds[static_cast<std::size_t>(kind)]);
     });
   }
-  ListTarget target(list);
+  ListTarget target(list, options.Observer);
   for (std::int32_t i = 0; i < count; ++i) {
     if (!ReadObject(in, version, target, tags, options)) return false;
   }
@@ -282,13 +309,22 @@ bool ReadBlockDefSection(ByteCursor& in, std::int32_t version, ClassTagState& ta
     // Every object of this section is a block definition, whatever its tag
     // names; a new class still takes its number.
     const ClassTag tag = ReadClassTag(in, options);
-    if (tag.IsNew) ++tags.ObjectIndex;
+    if (!in.Ok()) return false;
+    if (options.WrittenFormOnly && !IsWrittenTag(tag, version, kBlockDef, tags)) {
+      in.Fail("block definition tag not in the form it is written");
+      return false;
+    }
+    if (tag.IsNew) tags.ClassRegistry[kBlockDef] = tags.ObjectIndex++;
 
     def.Attr = ReadEntityAttr(in, version);
     def.N1 = in.I32("block definition");
     def.N2 = in.I32("block definition");
     def.N3 = in.U32("block definition");
     if (def.N3 & kBlockDefExtendedN3) {
+      if (options.WrittenFormOnly) {
+        in.Fail("block definition in the extended form, which is never written");
+        return false;
+      }
       in.Skip(kBlockDefN3Extension, "block definition");
       def.N3 = static_cast<std::uint32_t>(number);
     }
@@ -345,6 +381,7 @@ bool ReadEntityList(ByteCursor& in, std::int32_t version, EntityList& list, Clas
                     const StreamOptions& options) {
   list.Clear();
   tags = ClassTagState{};
+  if (options.Observer != nullptr) options.Observer->BeginEntityList(version);
   return ReadObjects(in, version, list, tags, options, "entity count");
 }
 
@@ -360,7 +397,8 @@ namespace {
 // A definition's entities, read into its list.
 class DefListTarget : public ListTarget {
  public:
-  explicit DefListTarget(EntityList& list) : ListTarget(list), list_(list) {}
+  DefListTarget(EntityList& list, RecordVisitor* observer)
+      : ListTarget(list, observer), list_(list) {}
   void Reserve(std::int32_t entities) {
     list_.EntityOrder.reserve(static_cast<std::size_t>(entities));
   }
@@ -386,7 +424,8 @@ bool ReadBlockDefs(ByteCursor& in, std::int32_t version, std::vector<TEntBlockDe
                              [&](const TEntBlockDef& def) -> DefListTarget& {
                                if (defs.empty()) defs.reserve(static_cast<std::size_t>(count));
                                defs.push_back(def);
-                               target.emplace(defs.back().Entities);
+                               if (options.Observer != nullptr) options.Observer->BlockDef(def);
+                               target.emplace(defs.back().Entities, options.Observer);
                                return *target;
                              });
 }
@@ -424,7 +463,7 @@ void WriteBlockDefs(ByteWriter& out, std::int32_t version, const std::vector<TEn
     out.I32(def.N2);
     out.U32(def.N3);
     std::string cleaned;
-    WriteArchiveString(out, CleanStoredText(def.Name, cleaned));
+    WriteArchiveString(out, StoredBlockDefName(def.Name, cleaned));
     WriteArchiveCount(out, WrittenEntityCount(def.Entities));
     ++tags.ObjectIndex;  // the definition object itself, before its entities
     for (const TEntRef& ref : def.Entities.EntityOrder) {

@@ -15,11 +15,13 @@ namespace sarumo {
 // Class numbering for one read or one write of a file; it runs from the
 // entity list on through the block definitions.
 struct ClassTagState {
-  // Remembered class index per EntityKind (1..7, and 8 for CDataList when
-  // writing); 0 means not seen yet. Slot 0 is unused.
+  // Remembered class index per EntityKind (1..7, and 8 for CDataList); 0
+  // means not seen yet. Slot 0 is unused.
   std::array<std::uint32_t, 9> ClassRegistry{};
   std::uint32_t ObjectIndex = 1;
 };
+
+class RecordVisitor;
 
 // Differences between the JWW and the JWS use of the stream.
 struct StreamOptions {
@@ -27,6 +29,16 @@ struct StreamOptions {
   // JWS: a text's String2 that begins "^@BM%temp%" is written without "%temp%"
   // (entity list and block definitions; never a dimension's text).
   bool StripTempFromText = false;
+  // Accept the stream only in the form this program writes it, as the check
+  // of a written drawing reads it: a class is introduced with the file's
+  // version as its schema and its own name by the first object of that
+  // class and referred back to in the shortest form after that, the block
+  // definitions by CDataList; a block definition never has the extended N3.
+  // Any other form fails the read.
+  bool WrittenFormOnly = false;
+  // Told of each record and block definition as ReadEntityList and
+  // ReadBlockDefs read it into the list, in file order; null: nobody.
+  RecordVisitor* Observer = nullptr;
 };
 
 // Each Read* returns in.Ok(); a failure leaves what was read so far in `list`.
@@ -60,6 +72,8 @@ class RecordVisitor {
   virtual void Record(const TEntBlock& block) = 0;
   // A block definition's own fields (its Entities empty); its records follow.
   virtual void BlockDef(const TEntBlockDef& def) = 0;
+  // Before the first record of an entity list: the version of the stream.
+  virtual void BeginEntityList(std::int32_t /*version*/) {}
 };
 
 // ReadEntityList and ReadBlockDefs for a visitor: the same checks and the

@@ -200,6 +200,28 @@ void WalkHeader(Io& io, Doc& d, std::int32_t v, bool withVersionBlock, bool thro
   reals(51, 56);
 }
 
+// The header's values as WriteJwwHeader stores them: each change it makes,
+// for the writer and for the words of a header as written.
+std::string StoredSignature(const std::string& signature) {
+  std::string stored = signature.substr(0, kSignatureBytes);
+  stored.resize(kSignatureBytes, '\0');
+  return stored;
+}
+constexpr std::int32_t kClearedValue = 0;  // N3-N16 and N22
+std::int32_t StoredN23(std::int32_t n23, std::int32_t version) {
+  return version <= 420 && n23 < -101 ? -101 : n23;
+}
+std::int32_t StoredSplitValue(std::int32_t tens, std::int32_t units, std::int32_t version) {
+  std::int64_t split = units;
+  if (version >= 600) split = tens > 0 ? std::int64_t{tens} * 10 + units : std::int64_t{units} + 10;
+  return static_cast<std::int32_t>(split);  // wraps only for values no file can give
+}
+// The split value as a reader takes it apart.
+void SplitParts(std::int32_t split, std::int32_t& tens, std::int32_t& units) {
+  tens = split / 10;  // both truncate toward zero: -15 gives -1 and -5
+  units = split % 10;
+}
+
 class HeaderReader {
  public:
   explicit HeaderReader(ByteCursor& in) : in_(in) {}
@@ -210,9 +232,7 @@ class HeaderReader {
   void Cleared(std::int32_t& v) { Int(v); }
   void N23(std::int32_t& v, std::int32_t) { Int(v); }
   void Split(std::int32_t& tens, std::int32_t& units, std::int32_t) {
-    const std::int32_t split = in_.I32(what_);
-    tens = split / 10;  // both truncate toward zero: -15 gives -1 and -5
-    units = split % 10;
+    SplitParts(in_.I32(what_), tens, units);
   }
 
  private:
@@ -247,15 +267,10 @@ class HeaderWriter {
     std::string cleaned;
     WriteArchiveString(out_, CleanStoredText(s, cleaned));
   }
-  void Cleared(std::int32_t) { out_.I32(0); }
-  void N23(std::int32_t n23, std::int32_t version) {
-    out_.I32(version <= 420 && n23 < -101 ? -101 : n23);
-  }
+  void Cleared(std::int32_t) { out_.I32(kClearedValue); }
+  void N23(std::int32_t n23, std::int32_t version) { out_.I32(StoredN23(n23, version)); }
   void Split(std::int32_t tens, std::int32_t units, std::int32_t version) {
-    std::int64_t split = units;
-    if (version >= 600)
-      split = tens > 0 ? std::int64_t{tens} * 10 + units : std::int64_t{units} + 10;
-    out_.I32(static_cast<std::int32_t>(split));  // wraps only for values no file can give
+    out_.I32(StoredSplitValue(tens, units, version));
   }
 
  private:
@@ -276,18 +291,12 @@ class HeaderWordList {
     std::string cleaned;
     Text(asWritten_ ? CleanStoredText(s, cleaned) : ArchiveStringView(s));
   }
-  void Cleared(std::int32_t v) { Int(asWritten_ ? 0 : v); }
+  void Cleared(std::int32_t v) { Int(asWritten_ ? kClearedValue : v); }
   void N23(std::int32_t n23, std::int32_t version) {
-    Int(asWritten_ && version <= 420 && n23 < -101 ? -101 : n23);
+    Int(asWritten_ ? StoredN23(n23, version) : n23);
   }
   void Split(std::int32_t tens, std::int32_t units, std::int32_t version) {
-    if (asWritten_) {
-      ByteWriter out;
-      HeaderWriter(out).Split(tens, units, version);
-      const std::string bytes = out.Take();
-      ByteCursor in(bytes);
-      HeaderReader(in).Split(tens, units, version);
-    }
+    if (asWritten_) SplitParts(StoredSplitValue(tens, units, version), tens, units);
     Int(tens);
     Int(units);
   }
@@ -371,9 +380,7 @@ bool ReadJwwHeaderListPart(ByteCursor& in, JwwDocument& doc) {
 }
 
 void WriteJwwHeader(ByteWriter& out, const JwwDocument& doc, std::int32_t version) {
-  std::string signature = doc.Header.Signature.substr(0, kSignatureBytes);
-  signature.resize(kSignatureBytes, '\0');
-  out.Bytes(signature);
+  out.Bytes(StoredSignature(doc.Header.Signature));
   out.I32(version);
   WriteArchiveString(out, doc.Header.Memo);
   HeaderWriter writer(out);
@@ -398,11 +405,8 @@ bool ReadJwwHeaderWords(ByteCursor& in, std::int32_t& version,
 
 void JwwHeaderWords(const JwwDocument& doc, std::int32_t version, bool asWritten,
                     std::vector<std::uint64_t>& words) {
-  std::string signature = doc.Header.Signature;
-  if (asWritten) {
-    signature = signature.substr(0, kSignatureBytes);
-    signature.resize(kSignatureBytes, '\0');
-  }
+  const std::string signature =
+      asWritten ? StoredSignature(doc.Header.Signature) : doc.Header.Signature;
   words.reserve(words.size() + kHeaderWords);
   HeaderWordList list(words, asWritten);
   list.Text(ArchiveStringView(signature, false));

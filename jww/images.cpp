@@ -111,9 +111,13 @@ void ClearBoundImages(BoundImageList& images) {
   images.BoundImages.clear();
 }
 
-bool ReadBoundImages(ByteCursor& in, BoundImageList& images) {
+bool ReadBoundImages(ByteCursor& in, BoundImageList& images, bool writtenFormOnly) {
   ClearBoundImages(images);
   const std::int32_t count = in.I32("image count");
+  if (writtenFormOnly && count < 0) {
+    in.Fail("negative image count, which is never written");
+    return false;
+  }
   if (count <= 0) return in.Ok();
   // Each entry takes at least its name's length byte and its size.
   if (!in.CanHold(static_cast<std::uint64_t>(count), 5, "image count")) return false;

@@ -41,8 +41,10 @@ bool IsPlainFileName(const ArchiveString& name);
 bool CanWriteBack(const TBindImageType& entry);
 
 void ClearBoundImages(BoundImageList& images);
-// Returns in.Ok().
-bool ReadBoundImages(ByteCursor& in, BoundImageList& images);
+// Returns in.Ok(). A negative count reads as no image, except with
+// `writtenFormOnly` (the check of a written drawing), where it fails: the
+// writer never gives one.
+bool ReadBoundImages(ByteCursor& in, BoundImageList& images, bool writtenFormOnly = false);
 // Writes the images some text of `doc` refers to, each with its own bytes,
 // and leaves `Referenced` set on exactly those.
 void WriteBoundImages(ByteWriter& out, const JwwDocument& doc, BoundImageList& images);

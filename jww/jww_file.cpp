@@ -74,7 +74,7 @@ bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc, std::s
 }
 
 bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& images,
-                      FormatError* error, std::size_t* trailingBytes) {
+                      FormatError* error, std::size_t* trailingBytes, RecordVisitor* observer) {
   if (trailingBytes != nullptr) *trailingBytes = 0;
   ClearJwwDocument(doc);
   ByteCursor in(bytes);
@@ -88,8 +88,10 @@ bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& 
   }
   const std::int32_t version = doc.Header.Version;
   ClassTagState tags;
-  if (!ReadEntityList(in, version, doc.Entities, tags) ||
-      !ReadBlockDefs(in, version, doc.BlockDefs, tags)) {
+  StreamOptions options;
+  options.Observer = observer;
+  if (!ReadEntityList(in, version, doc.Entities, tags, options) ||
+      !ReadBlockDefs(in, version, doc.BlockDefs, tags, options)) {
     SetError(error, in.Error());
     return false;
   }

@@ -15,6 +15,8 @@
 
 namespace sarumo {
 
+class RecordVisitor;
+
 // The first eight bytes of every JWW drawing.
 inline constexpr std::string_view kJwwSignature = "JwwData.";
 
@@ -46,8 +48,11 @@ bool IsJwwSignature(std::string_view bytes);
 // many there were (0 when none, and after a failed load).
 bool LoadJww(const std::filesystem::path& path, JwwDocument& doc, BoundImageList& images,
              FormatError* error = nullptr, std::size_t* trailingBytes = nullptr);
+// `observer`, when given, is told of each record as it is read (see
+// StreamOptions::Observer).
 bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& images,
-                      FormatError* error = nullptr, std::size_t* trailingBytes = nullptr);
+                      FormatError* error = nullptr, std::size_t* trailingBytes = nullptr,
+                      RecordVisitor* observer = nullptr);
 
 // Writes `doc` as a file of `version`, through a temporary file renamed over
 // `path` at the end: on failure nothing is left at `path` from this save.

@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "convert/drawing_conversion.h"
+#include "convert/settings.h"
 #include "convert/verify.h"
 #include "drawing_fixture.h"
 #include "jws/jws_file.h"
+#include "jww/entity_stream.h"
 #include "jww/jww_file.h"
+#include "samples.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace {
@@ -277,6 +282,341 @@ TEST(WrittenRecords, BoundImages) {
     images.BoundImages = c.Images;
     AddWrittenImages(want, images);
     EXPECT_EQ(CheckWrittenJww(file, want), c.Want);
+  }
+}
+
+// Each change the writer makes to a record, made by the writer and expected
+// by the check alike. Each case gives a drawing's records as held and as
+// the file must hold them (stated here, and built by the fixture builders):
+// the writer must give those bytes, and the records expected of the drawing
+// as held must be what a reader finds in them. A change that only one side
+// made fails one of the two; and a file holding a record unchanged (where
+// the file shows the difference) is refused by the check.
+struct HeldAndStored {
+  EntityList Entities;
+  std::vector<TEntBlockDef> BlockDefs;
+  friend bool operator==(const HeldAndStored&, const HeldAndStored&) = default;
+};
+
+template <typename Record>
+void AddRecord(EntityList& list, std::vector<Record>& records, std::int32_t kind, Record r) {
+  records.push_back(std::move(r));
+  list.EntityOrder.push_back(TEntRef{kind, static_cast<std::int32_t>(records.size() - 1)});
+}
+
+// The stream of `d` built field by field; every entry of its lists names a record.
+std::string StreamBytes(const HeldAndStored& d, std::int32_t version) {
+  test::Bytes b;
+  test::EntityBytes e(b, version);
+  auto objects = [&](const EntityList& list) {
+    for (const TEntRef& ref : list.EntityOrder) {
+      const auto i = static_cast<std::size_t>(ref.Index);
+      switch (ref.Kind) {
+        case kLine:
+          e.tag("CDataSen").line(list.Lines[i]);
+          break;
+        case kPoint:
+          e.tag("CDataTen").point(list.Points[i]);
+          break;
+        case kText:
+          e.tag("CDataMoji").text(list.Texts[i]);
+          break;
+        case kDimension:
+          e.tag("CDataSunpou").dimension(list.Dimensions[i]);
+          break;
+        case kSolid:
+          e.tag("CDataSolid").solid(list.Solids[i]);
+          break;
+        default:
+          ADD_FAILURE() << "no builder for kind " << ref.Kind;
+      }
+    }
+  };
+  b.count(static_cast<std::int32_t>(d.Entities.EntityOrder.size()));
+  objects(d.Entities);
+  b.count(static_cast<std::int32_t>(d.BlockDefs.size()));
+  for (const TEntBlockDef& def : d.BlockDefs) {
+    e.tag("CDataList")
+        .blockDef(def.Attr, def.N1, def.N2, def.N3, def.Name,
+                  static_cast<std::int32_t>(def.Entities.EntityOrder.size()));
+    objects(def.Entities);
+  }
+  return b.str();
+}
+
+std::string FileBytes(const HeldAndStored& d, std::int32_t version, bool jws) {
+  if (jws) {
+    test::Bytes b;
+    b.raw("JwsData").fill(193, '.').i32(version).f64(1.0).f64(2.0);  // R1, R2
+    for (int g = 0; g < 16; ++g) b.f64(0.0);                         // GroupReal
+    for (int n = 1; n <= 6; ++n) b.i32(0);                           // N1..N6
+    for (int r = 3; r <= 12; ++r) b.f64(0.0);                        // R3..R12
+    return b.raw(StreamBytes(d, version)).str();
+  }
+  test::JwwBuilder builder(version);
+  builder.Split(version >= 600 ? 15 : 5);
+  builder.Body(StreamBytes(d, version));
+  if (version >= 700) builder.Body(test::Bytes().i32(0).str());  // no images
+  return builder.Build();
+}
+
+TEST(WrittenRecords, WriterAndCheckMakeTheSameChanges) {
+  using Change = void (*)(HeldAndStored & held, HeldAndStored & stored);
+  struct Case {
+    const char* Name;
+    std::int32_t Version;
+    bool Jws;
+    Change Make;
+  };
+  const Case cases[] = {
+      {"PenStyleAPointDoesNotKeep", 600, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntTen p = Pt(1, 2, 1);
+         p.Attr.PenStyle = 7;
+         AddRecord(h.Entities, h.Entities.Points, kPoint, p);
+         p.Attr.PenStyle = 1;
+         AddRecord(s.Entities, s.Entities.Points, kPoint, p);
+       }},
+      {"ExtendedColourBelow420", 351, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntSen l = test::Line(0, 0, 1, 1);
+         l.Attr.PenColor = 101;
+         AddRecord(h.Entities, h.Entities.Lines, kLine, l);
+         l.Attr.PenColor = 2;  // what 101 was before 4.20
+         AddRecord(s.Entities, s.Entities.Lines, kLine, l);
+       }},
+      {"PenWidthBelow351", 300, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntSen l = test::Line(0, 0, 1, 1);
+         l.Attr.PenWidth = 5;
+         AddRecord(h.Entities, h.Entities.Lines, kLine, l);
+         l.Attr.PenWidth = 0;
+         AddRecord(s.Entities, s.Entities.Lines, kLine, l);
+       }},
+      {"LayerOutOfRange", 600, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntSen l = test::Line(0, 0, 1, 1);
+         l.Attr.LayerA = 16;
+         AddRecord(h.Entities, h.Entities.Lines, kLine, l);
+         l.Attr.LayerA = 0;
+         AddRecord(s.Entities, s.Entities.Lines, kLine, l);
+       }},
+      {"MarkerFieldsWithoutAMarker", 600, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntTen p = test::Marker(1, 2, 0, 3, 45.0, 2.0);
+         p.Attr.PenStyle = 1;
+         AddRecord(h.Entities, h.Entities.Points, kPoint, p);
+         AddRecord(s.Entities, s.Entities.Points, kPoint, Pt(1, 2, 0));
+       }},
+      {"SolidColourWithoutTheCustomColour", 600, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntSolid solid;
+         solid.Attr = test::MakeAttr(1, 3);
+         solid.R[0] = 1.0;
+         solid.SolidColor = 0x00FF00;
+         AddRecord(h.Entities, h.Entities.Solids, kSolid, solid);
+         solid.SolidColor = 0;
+         AddRecord(s.Entities, s.Entities.Solids, kSolid, solid);
+       }},
+      {"SxfFieldsBelow420", 351, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntSunpo d = Dim(10, {Pt(11, 0, 1), Pt(12, 0, 0), Pt(13, 0, 1), Pt(14, 0, 1)});
+         AddRecord(h.Entities, h.Entities.Dimensions, kDimension, d);
+         d.SxfMode = 0;
+         d.SxfLine1 = TEntSen{};
+         d.SxfLine2 = TEntSen{};
+         d.SxfPoint = {};
+         AddRecord(s.Entities, s.Entities.Dimensions, kDimension, d);
+       }},
+      {"TextCleaned", 600, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntMoji t = test::Text(0, 0, "x\ty");
+         t.String1 = "a\x01^mb";
+         AddRecord(h.Entities, h.Entities.Texts, kText, t);
+         t.String1 = "ab";
+         t.String2 = "xy";
+         AddRecord(s.Entities, s.Entities.Texts, kText, t);
+       }},
+      {"WideTextCleaned", 700, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntMoji t = test::Text(0, 0, ArchiveString(std::string("a\0\x01\0b\0", 6), true));
+         AddRecord(h.Entities, h.Entities.Texts, kText, t);
+         t.String2 = ArchiveString(std::string("a\0b\0", 4), true);
+         AddRecord(s.Entities, s.Entities.Texts, kText, t);
+       }},
+      {"TempFolderLeftOutOfAPart", 600, true,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntMoji t = test::Text(0, 0, "^@BM%temp%x.bmp,1");
+         AddRecord(h.Entities, h.Entities.Texts, kText, t);
+         t.String2 = "^@BMx.bmp,1";
+         AddRecord(s.Entities, s.Entities.Texts, kText, t);
+       }},
+      {"TempFolderLeftOutOfAPartsBlockDefinition", 600, true,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntMoji t = test::Text(0, 0, "^@BM%temp%x.bmp,1");
+         TEntBlockDef def;
+         def.Name = "B";
+         h.BlockDefs = {def};
+         AddRecord(h.BlockDefs[0].Entities, h.BlockDefs[0].Entities.Texts, kText, t);
+         t.String2 = "^@BMx.bmp,1";
+         s.BlockDefs = {def};
+         AddRecord(s.BlockDefs[0].Entities, s.BlockDefs[0].Entities.Texts, kText, t);
+       }},
+      {"BlockDefinitionNameAndAttributes", 600, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         TEntBlockDef def;
+         def.Attr.LayerB = 99;
+         def.N1 = 1;
+         def.N3 = 7;
+         def.Name = "B\x02";
+         h.BlockDefs = {def};
+         def.Attr.LayerB = 0;
+         def.Name = "B";
+         s.BlockDefs = {def};
+       }},
+      {"EntryThatNamesNoRecord", 600, false,
+       [](HeldAndStored& h, HeldAndStored& s) {
+         AddRecord(h.Entities, h.Entities.Points, kPoint, Pt(1, 2, 1));
+         h.Entities.EntityOrder.push_back(TEntRef{kPoint, 5});
+         AddRecord(s.Entities, s.Entities.Points, kPoint, Pt(1, 2, 1));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HeldAndStored held;
+    HeldAndStored stored;
+    c.Make(held, stored);
+    ASSERT_FALSE(held == stored);  // the case calls for a change
+
+    // The writer makes the change.
+    const StreamOptions options = c.Jws ? JwsStreamOptions() : StreamOptions{};
+    ByteWriter out;
+    ClassTagState tags;
+    WriteEntityList(out, c.Version, held.Entities, tags, options);
+    WriteBlockDefs(out, c.Version, held.BlockDefs, tags, options);
+    const std::string storedStream = StreamBytes(stored, c.Version);
+    EXPECT_EQ(out.Take(), storedStream);
+
+    // The check expects it.
+    const WrittenRecords want =
+        ExpectedRecords(held.Entities, held.BlockDefs, c.Version, ExpectedTextRules{c.Jws});
+    auto check = c.Jws ? CheckWrittenJws : CheckWrittenJww;
+    EXPECT_EQ(check(FileBytes(stored, c.Version, c.Jws), want), "");
+
+    // A file holding the records unchanged is refused, where the file can show it.
+    HeldAndStored unchanged = held;
+    std::erase_if(unchanged.Entities.EntityOrder,
+                  [&](const TEntRef& ref) { return !NamesRecord(unchanged.Entities, ref); });
+    if (StreamBytes(unchanged, c.Version) != storedStream) {
+      EXPECT_NE(check(FileBytes(unchanged, c.Version, c.Jws), want), "");
+    }
+  }
+}
+
+// The header's changes, made by the writer and expected by the check alike:
+// each case gives a header's values as held (read from a file) and as the
+// written file must hold them.
+TEST(WrittenRecords, WriterAndCheckMakeTheSameHeaderChanges) {
+  using Values = void (*)(test::JwwBuilder&);
+  struct Case {
+    const char* Name;
+    std::int32_t Version;
+    Values Held;
+    Values Stored;
+  };
+  const Case cases[] = {
+      {"N3ToN16Cleared", 600, [](test::JwwBuilder& b) { b.N(5, 77); }, [](test::JwwBuilder&) {}},
+      {"N22Cleared", 600, [](test::JwwBuilder& b) { b.N(22, 3); }, [](test::JwwBuilder&) {}},
+      {"N23LimitedUpTo420", 420, [](test::JwwBuilder& b) { b.N(23, -200); },
+       [](test::JwwBuilder& b) { b.N(23, -101); }},
+      {"SplitValueRebuilt", 600, [](test::JwwBuilder& b) { b.Split(4); },
+       [](test::JwwBuilder& b) { b.Split(14); }},
+      {"LayerNameCleaned", 600, [](test::JwwBuilder& b) { b.Values.Layers[3].Name = "L\x01"; },
+       [](test::JwwBuilder& b) { b.Values.Layers[3].Name = "L"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto file = [&c](Values values) {
+      test::JwwBuilder b(c.Version);
+      b.Split(c.Version >= 600 ? 15 : 5);
+      b.EmptyBody();
+      values(b);
+      return b.Build();
+    };
+    const std::string held = file(c.Held);
+    const std::string stored = file(c.Stored);
+    ASSERT_NE(held, stored);
+    JwwDocument doc;
+    BoundImageList images;
+    ASSERT_TRUE(LoadJwwFromBytes(held, doc, images));
+    const WrittenRecords want = ExpectedJww(doc, c.Version);
+
+    EXPECT_EQ(SaveJwwToBytes(c.Version, doc, images), stored);  // the writer makes the change
+    EXPECT_EQ(CheckWrittenJww(stored, want), "");               // the check expects it
+    EXPECT_EQ(CheckWrittenJww(held, want), "the header differs");
+  }
+}
+
+// The records expected of a drawing are gathered as it loads; after its
+// points are converted only the kinds the conversion changes are digested
+// again. That gives what digesting the converted document whole gives, for
+// fixtures (with markers, SXF points and block definitions) and real
+// drawings and parts.
+TEST(WrittenRecords, GatheredAtLoadAsTheDocumentWhole) {
+  ConversionSettings settings;
+  ResetSettings(settings);
+  settings.MakeMarkers = 1;
+  settings.IncludeSxfDimensions = 1;
+  settings.IncludeBlocks = 1;
+  const ChangedRecords changed{1u << kPoint | 1u << kDimension, 1u << kPoint | 1u << kDimension};
+
+  auto jww = [&](const std::string& file) {
+    JwwDocument doc;
+    BoundImageList images;
+    ExpectationAtLoad gathered(false);
+    ASSERT_TRUE(LoadJwwFromBytes(file, doc, images, nullptr, nullptr, &gathered));
+    const std::int32_t version = doc.Header.Version;
+    const WrittenRecords asLoaded = ExpectedJww(doc, version);
+    ConvertDrawingPoints(doc.Entities, doc.BlockDefs, version, settings);
+    const WrittenRecords taken = gathered.Take();
+    EXPECT_EQ(ExpectedJww(doc, taken, changed), ExpectedJww(doc, version));
+    EXPECT_EQ(ExpectedJww(doc, taken, ChangedRecords{}), asLoaded);
+  };
+  auto jws = [&](const std::string& file) {
+    JwsDocument doc;
+    ExpectationAtLoad gathered(true);
+    ASSERT_TRUE(LoadJwsFromBytes(file, doc, nullptr, nullptr, &gathered));
+    const WrittenRecords asLoaded = ExpectedJws(doc);
+    ConvertDrawingPoints(doc.Entities, doc.BlockDefs, doc.Version, settings);
+    const WrittenRecords taken = gathered.Take();
+    EXPECT_EQ(ExpectedJws(doc, taken, changed), ExpectedJws(doc));
+    EXPECT_EQ(ExpectedJws(doc, taken, ChangedRecords{}), asLoaded);
+  };
+
+  for (const std::int32_t version : {230, 300, 351, 420, 600, 700}) {
+    SCOPED_TRACE(version);
+    FixtureDrawing d = Sample(version);
+    d.Texts.push_back(test::Text(1, 1, "a\x01^mb"));
+    d.Texts.push_back(test::Text(1, 1, "^@BM%temp%x.bmp,1"));
+    d.BlockDefs[0].Dimensions = {Dim(0, {Pt(1, 0, 1), Pt(2, 0, 1), Pt(3, 0, 1), Pt(4, 0, 0)})};
+    jww(test::FixtureJww(d));
+    jws(test::FixtureJws(d));
+    // The conversion changes this drawing, so that digesting again counts.
+    JwwDocument doc;
+    BoundImageList images;
+    ASSERT_TRUE(LoadJwwFromBytes(test::FixtureJww(d), doc, images));
+    const WrittenRecords before = ExpectedJww(doc, version);
+    ConvertDrawingPoints(doc.Entities, doc.BlockDefs, version, settings);
+    EXPECT_NE(ExpectedJww(doc, version), before);
+  }
+  for (const fs::path& path : test::SampleJwwFiles()) {
+    SCOPED_TRACE(PathText(path));
+    jww(test::ReadFileBytes(path));
+  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(test::SamplesDir() / "jws", ec)) {
+    SCOPED_TRACE(PathText(e.path()));
+    jws(test::ReadFileBytes(e.path()));
   }
 }
 
