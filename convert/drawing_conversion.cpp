@@ -72,11 +72,11 @@ void ConvertList(EntityList& list, bool forward, bool asMarker, bool withSxf,
 void ConvertPoints(EntityList& entities, std::vector<TEntBlockDef>& blockDefs, std::int32_t version,
                    bool forward, const ConversionSettings& settings) {
   const bool asMarker = forward && settings.MakeMarkers != 0 && version >= 300;
-  const bool withSxf = settings.IncludeSxfDimensions != 0 && version >= 420;
-  ConvertList(entities, forward, asMarker, withSxf, settings);
-  if (settings.IncludeBlocks == 0) return;
+  const ConversionScope scope = ScopeOf(settings, version);
+  ConvertList(entities, forward, asMarker, scope.Sxf, settings);
+  if (!scope.Blocks) return;
   for (TEntBlockDef& def : blockDefs)
-    ConvertList(def.Entities, forward, asMarker, withSxf, settings);
+    ConvertList(def.Entities, forward, asMarker, scope.Sxf, settings);
 }
 
 void Report(const ConversionContext& context, const fs::path& source, const fs::path& destination) {

@@ -43,6 +43,8 @@ bool CanWriteBack(const TBindImageType& entry);
 void ClearBoundImages(BoundImageList& images);
 // Returns in.Ok().
 bool ReadBoundImages(ByteCursor& in, BoundImageList& images);
+// The same reads and checks, keeping nothing. Returns in.Ok().
+bool SkipBoundImages(ByteCursor& in);
 // Writes the images some text of `doc` refers to, each with its own bytes,
 // and leaves `Referenced` set on exactly those.
 void WriteBoundImages(ByteWriter& out, const JwwDocument& doc, BoundImageList& images);

@@ -273,7 +273,7 @@ class Builder {
   std::unordered_map<std::int32_t, std::size_t> byNumber_;
 };
 
-void CountList(const EntityList& list, bool withSxf, PointCounts& counts) {
+void CountList(const EntityList& list, bool withSxf, PointSortCounts& counts) {
   auto add = [&](const TEntTen& p) {
     switch (SortOf(p)) {
       case PointSort::kTemporary:
@@ -323,16 +323,16 @@ int MarkerShapeOfCode(std::int32_t code) {
   return -1;
 }
 
-PointCounts CountPoints(const EntityList& entities, const std::vector<TEntBlockDef>& blockDefs,
-                        std::int32_t version) {
-  PointCounts counts;
+PointSortCounts CountPoints(const EntityList& entities, const std::vector<TEntBlockDef>& blockDefs,
+                            std::int32_t version) {
+  PointSortCounts counts;
   const bool withSxf = version >= 420;
   CountList(entities, withSxf, counts);
   for (const TEntBlockDef& def : blockDefs) CountList(def.Entities, withSxf, counts);
   return counts;
 }
 
-std::string PointCountsText(const PointCounts& c) {
+std::string PointCountsText(const PointSortCounts& c) {
   return "仮点 " + std::to_string(c.Temporary) + " / 実点 " + std::to_string(c.Real) +
          " / 点マーカー " + std::to_string(c.Markers);
 }

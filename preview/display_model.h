@@ -52,18 +52,18 @@ PointSort SortOf(const TEntTen& point);
 // The points of a drawing by sort: those of the entity list, of every block
 // definition (each once, not per insertion) and, from version 420 on, the
 // four SXF points of every dimension - the records a conversion may change.
-struct PointCounts {
+struct PointSortCounts {
   std::size_t Temporary = 0;
   std::size_t Real = 0;
   std::size_t Markers = 0;
-  friend bool operator==(const PointCounts&, const PointCounts&) = default;
+  friend bool operator==(const PointSortCounts&, const PointSortCounts&) = default;
 };
 
-PointCounts CountPoints(const EntityList& entities, const std::vector<TEntBlockDef>& blockDefs,
-                        std::int32_t version);
+PointSortCounts CountPoints(const EntityList& entities, const std::vector<TEntBlockDef>& blockDefs,
+                            std::int32_t version);
 
 // "仮点 n / 実点 n / 点マーカー n"
-std::string PointCountsText(const PointCounts& counts);
+std::string PointCountsText(const PointSortCounts& counts);
 
 // Pen colours are kept as stored (Attr.PenColor); the palette maps them.
 
@@ -129,7 +129,7 @@ struct DisplayModel {
   std::vector<DisplaySolid> Solids;
   std::vector<DisplayPoint> Points;
   Bounds Extent;        // of everything drawn; empty for an empty drawing
-  PointCounts Counts;   // of the records (see CountPoints)
+  PointSortCounts Counts;  // of the records (see CountPoints)
   // Set when the picture is incomplete: block insertions were left
   // unexpanded because they were nested deeper than kMaxBlockDepth, there
   // were more than kMaxDisplayItems items, expanding them took more than
