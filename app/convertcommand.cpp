@@ -231,6 +231,7 @@ void MainWindow::startBatch(BatchRequest request) {
   run->request = std::move(request);
 
   setCommandsEnabled(false);
+  pausePointCount(true);  // the batch goes first
   progress_->setRange(0, static_cast<int>(run->request.Items.size()));
   progress_->setValue(0);
   progress_->show();
@@ -297,6 +298,7 @@ void MainWindow::endBatch(bool windowClosing) {
   progress_->hide();
   cancelButton_->hide();
   setCommandsEnabled(true);
+  pausePointCount(false);
   if (windowClosing) return;
   const bool cancelled = run->cancel.load() && run->report.Count(FileOutcome::kCancelled) > 0;
   showStatus((cancelled ? QStringLiteral("変換作業を中止しました。")

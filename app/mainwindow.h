@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QIcon>
 #include <QMainWindow>
@@ -31,6 +32,7 @@ class QWidget;
 namespace sarumo {
 
 class EscapeWatch;
+class PointCountRun;
 class PreviewPane;
 class Prompts;
 class SettingsDialog;
@@ -90,6 +92,18 @@ class MainWindow : public QMainWindow {
   void sortByColumn(int column);
   void openCurrentFile();  // a double click on the list
 
+  // Point columns: after each listing the points of its drawings are
+  // counted on threads of their own, and the cells filled in as the counts
+  // come; a new listing stops the count of the one before, and a batch
+  // holds it back while it runs. True until every count is shown.
+  bool pointCountRunning() const;
+  // Off, listings leave the point columns empty (to measure a listing alone).
+  void setPointCounting(bool on) { pointCounting_ = on; }
+  // The drawings that the current settings would change (those the count
+  // found; the rest of the count is waited for) move to the top of the list
+  // and are selected there, for the Convert command.
+  void selectDrawingsToConvert();
+
   // Convert command. The batch runs on a worker thread: convertSelected
   // returns once it has started, and the window takes no commands but 中止
   // until it ends.
@@ -145,6 +159,10 @@ class MainWindow : public QMainWindow {
   void cancelAndWaitForBatch();
   // The preview follows the file list's current row.
   void previewCurrentFile();
+  void startPointCount();  // for the rows just listed
+  void stopPointCount();
+  void pausePointCount(bool paused);
+  void takePointCounts();  // shows the counts that have come
 
   ConversionSettings& settings_;
   Prompts& prompts_;
@@ -178,6 +196,11 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<BatchRun> batch_;  // set while a batch runs
   int batchJobs_;
   const FileWriter* batchWriter_ = nullptr;
+  // The count of the listed rows' points, and counts of earlier listings
+  // that were stopped and have not yet ended.
+  std::unique_ptr<PointCountRun> pointCount_;
+  std::vector<std::unique_ptr<PointCountRun>> stoppedCounts_;
+  bool pointCounting_ = true;
 
   QSplitter* splitter_;
   QWidget* treePane_;
