@@ -112,6 +112,22 @@ TEST_F(PointColumnsTest, CountsFillInAfterTheListingAndFollowTheirRowsThroughASo
   EXPECT_EQ(Counts(), (std::map<std::string, std::string>{{"c.jws", "10,0,0"}}));
 }
 
+// A new search folder empties the list while its count may still run: the
+// counts that come after are not shown anywhere.
+TEST_F(PointColumnsTest, ANewSearchFolderEndsTheCountOfTheList) {
+  for (int i = 0; i < 200; ++i) {
+    WriteFileBytes(root_ / ("many" + std::to_string(i) + ".jww"), ReadFileBytes(root_ / "c.jws"));
+  }
+  List();
+  app_->ScanFolder(dir_.Sub("other"));
+  EXPECT_FALSE(app_->window->pointCountRunning());
+  QTest::qWait(100);
+  EXPECT_EQ(app_->ColumnTexts(kTemporaryColumn), Names{""});
+  List();
+  WaitForCounts();
+  EXPECT_EQ(Counts(), (std::map<std::string, std::string>{{"", ",,"}}));
+}
+
 TEST_F(PointColumnsTest, PointColumnsSortByNumberWithEmptyCellsFirst) {
   List();
   WaitForCounts();
