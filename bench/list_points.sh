@@ -49,11 +49,20 @@ time_warm() {
   "$@" >/dev/null || { echo "failed: $*" >&2; kill $$; }
   echo "$(now) - $s" | bc -l
 }
+# cpu_of COMMAND...: the processor seconds (user and system) of one run.
+cpu_of() {
+  local me=$BASHPID t0 t1
+  t0=$(awk '{ print $14 + $15 + $16 + $17 }' "/proc/$me/stat")
+  "$@" >/dev/null
+  t1=$(awk '{ print $14 + $15 + $16 + $17 }' "/proc/$me/stat")
+  echo "($t1 - $t0) / $(getconf CLK_TCK)" | bc -l
+}
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -a points plain wlist wbare wcount
+declare -a points plain wlist wbare wcount cpu
 for round in $(seq 1 "$runs"); do
   points+=("$(time_warm "$cli" list --points "$work/many")")
+  cpu+=("$(cpu_of "$cli" list --points "$work/many")")
   plain+=("$(time_warm "$cli" list "$work/many")")
   if [ -x "$window" ]; then
     out=$(QT_QPA_PLATFORM=offscreen "$window" "$work/many" 1 2>/dev/null)
@@ -70,13 +79,21 @@ done
 echo
 p=$(median "${points[@]}")
 printf '%-52s %8.3f s  %6.0f MB/s\n' "sarumo-cli list --points (10,000 drawings)" "$p" "$(echo "$bytes / $p / 1000000" | bc -l)"
+# On a machine busy with other work the wall time says little; the
+# processor time of the command, spread over the processors, says what it
+# takes when it has them to itself.
+c=$(median "${cpu[@]}")
+printf '%-52s %8.3f s  %6.0f MB/s on %d processors of its own\n' "  its processor time (user and system)" "$c" \
+  "$(echo "$bytes / ($c / $(nproc)) / 1000000" | bc -l)" "$(nproc)"
 printf '%-52s %8.3f s\n' "sarumo-cli list (10,000 drawings)" "$(median "${plain[@]}")"
 if [ -x "$window" ]; then
   c=$(median "${wcount[@]}")
   printf '%-52s %8.3f s\n' "window listing, seven columns, count after it" "$(median "${wlist[@]}")"
   printf '%-52s %8.3f s\n' "window listing, seven columns, no count" "$(median "${wbare[@]}")"
   printf '%-52s %8.3f s  %6.0f MB/s\n' "window count until every cell is filled" "$c" "$(echo "$bytes / $c / 1000000" | bc -l)"
+  l=$(median "${wlist[@]}")
   printf '%-52s %8.2f\n' "window count / list --points" "$(echo "$c / $p" | bc -l)"
+  printf '%-52s %8.2f\n' "window listing and count / list --points" "$(echo "($l + $c) / $p" | bc -l)"
 fi
 echo "the whole load (bench_jww_load_save over the same folder):"
 "$load" "$work/many" | grep -E 'corpus|parse only'
