@@ -188,6 +188,7 @@ void MainWindow::startBatch(BatchRequest request) {
 
   setCommandsEnabled(false);
   resultsButton_->hide();
+  pausePointCount(true);  // the batch goes first
   progress_->setRange(0, static_cast<int>(run->request.Items.size()));
   progress_->setValue(0);
   progress_->show();
@@ -254,6 +255,7 @@ void MainWindow::endBatch(bool windowClosing) {
   progress_->hide();
   cancelButton_->hide();
   setCommandsEnabled(true);
+  pausePointCount(false);
   if (windowClosing) return;
   const bool cancelled = run->cancel.load() && run->report.Count(FileOutcome::kCancelled) > 0;
   showStatus((cancelled ? QStringLiteral("変換作業を中止しました。")

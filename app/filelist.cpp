@@ -22,6 +22,7 @@ namespace sarumo {
 namespace {
 
 constexpr int kNameRole = Qt::UserRole;
+constexpr int kCountRole = Qt::UserRole + 1;  // the number of a point cell
 
 void setCell(QTableWidget* grid, int row, int column, const QString& text) {
   QTableWidgetItem* item = grid->item(row, column);
@@ -39,6 +40,19 @@ std::string upperAscii(const QString& text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return bytes;
+}
+
+// The sort key of a cell: its upper-cased text; for a point column its
+// number, written so that keys compare as the numbers do and a cell without
+// one comes before 0.
+std::string sortKey(const QTableWidgetItem* cell, int column) {
+  if (cell == nullptr) return {};
+  if (column < kFirstPointColumn) return upperAscii(cell->text());
+  const QVariant count = cell->data(kCountRole);
+  if (!count.isValid()) return {};
+  std::string key = std::to_string(count.toULongLong());
+  key.insert(0, 21 - key.size(), '0');  // 20 digits hold any 64-bit count
+  return key;
 }
 
 class UnpaddedSizeDelegate : public QStyledItemDelegate {
@@ -121,8 +135,7 @@ void sortFileGrid(QTableWidget* grid, int column, bool descending) {
   for (int r = 0; r < rows; ++r) {
     auto& row = items[static_cast<std::size_t>(r)];
     for (int c = 0; c < columns; ++c) row.push_back(grid->takeItem(r, c));
-    const QTableWidgetItem* cell = row[static_cast<std::size_t>(column)];
-    keys[static_cast<std::size_t>(r)] = cell != nullptr ? upperAscii(cell->text()) : std::string();
+    keys[static_cast<std::size_t>(r)] = sortKey(row[static_cast<std::size_t>(column)], column);
   }
   for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
     std::string key = keys[i];
@@ -146,6 +159,31 @@ void sortFileGrid(QTableWidget* grid, int column, bool descending) {
   }
 }
 
+void setPointCells(QTableWidget* grid, int row, const DrawingPoints& points) {
+  const PointCounts shown = points.Shown();
+  const std::size_t counts[kPointColumnCount] = {shown.Temporary, shown.Real, shown.Markers};
+  for (int i = 0; i < kPointColumnCount; ++i) {
+    const int column = kFirstPointColumn + i;
+    setCell(grid, row, column, QString::number(counts[i]));
+    QTableWidgetItem* item = grid->item(row, column);
+    item->setData(kCountRole, QVariant::fromValue<qulonglong>(counts[i]));
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+}
+
+void reorderFileGrid(QTableWidget* grid, const std::vector<int>& order) {
+  const int columns = grid->columnCount();
+  std::vector<std::vector<QTableWidgetItem*>> items(order.size());
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    for (int c = 0; c < columns; ++c) items[r].push_back(grid->takeItem(order[r], c));
+  }
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    for (int c = 0; c < columns; ++c) {
+      grid->setItem(static_cast<int>(r), c, items[r][static_cast<std::size_t>(c)]);
+    }
+  }
+}
+
 }  // namespace sarumo
 
 // The main window's side of the list.
@@ -159,6 +197,7 @@ void MainWindow::listFolder(const QString& folder) {
 void MainWindow::listFolderBytes(const std::string& folder) {
   const std::string folderText = shownPath(pathText(folder)).toStdString();
   showStatus(QString::fromStdString(ListingProgressText(folderText)));
+  stopPointCount();  // the counts of the previous listing are not wanted
   listShown_ = false;
   resetFileGrid(fileGrid_);
   listedFolder_ = folder;
@@ -180,6 +219,8 @@ void MainWindow::listFolderBytes(const std::string& folder) {
   fitUnsizedColumns();
   // The current cell may have stayed where it was, with another file in it.
   previewCurrentFile();
+  // Once the list is shown, its points are counted.
+  startPointCount();
 }
 
 void MainWindow::repadSizes() {
@@ -195,7 +236,7 @@ void MainWindow::fitUnsizedColumns() {
   // after it out of sight.
   const int most = fileGrid_->viewport()->width();
   sizingColumns_ = true;
-  for (int c = 0; c < kFileListColumns; ++c) {
+  for (int c = 0; c < kGridColumns; ++c) {
     if ((columnsToFit_ & (1u << c)) != 0) {
       fitColumnToContents(fileGrid_, c, fileGrid_->horizontalHeader()->defaultSectionSize(), most);
     }
@@ -205,7 +246,7 @@ void MainWindow::fitUnsizedColumns() {
 }
 
 void MainWindow::headerPressed(int column) {
-  if (!listShown_ || column < 0 || column >= kFileListColumns) return;
+  if (!listShown_ || column < 0 || column >= kGridColumns) return;
   sortByColumn(column);
 }
 

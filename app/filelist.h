@@ -6,12 +6,18 @@
 #include <vector>
 
 #include "listing/list_texts.h"
+#include "listing/point_columns.h"
 
 class QTableWidget;
 
 namespace sarumo {
 
+// The seven columns a listing fills, then the three point columns that the
+// count after it fills in.
 inline constexpr int kFileListColumns = 7;
+inline constexpr int kPointColumnCount = 3;
+inline constexpr int kFirstPointColumn = kFileListColumns;
+inline constexpr int kGridColumns = kFileListColumns + kPointColumnCount;
 inline constexpr int kSizeColumn = 1;
 inline constexpr int kAttributeColumn = 6;
 
@@ -37,10 +43,18 @@ void fitColumnToContents(QTableWidget* grid, int column, int least, int most);
 // the size column now has, for characters `charWidth` pixels wide.
 void repadSizeColumn(QTableWidget* grid, int charWidth);
 
+// Shows the counts of `points` in the point columns of `row`.
+void setPointCells(QTableWidget* grid, int row, const DrawingPoints& points);
+
 // Orders the rows by the texts of `column`, with ASCII letters upper-cased
-// and the texts compared byte by byte, ascending or descending. A selection
-// sort that exchanges a row only with a strictly smaller (greater) one, so
-// rows with equal texts may change places as they would in the grid.
+// and the texts compared byte by byte, ascending or descending; the point
+// columns by their numbers, a cell without one before 0. A selection sort
+// that exchanges a row only with a strictly smaller (greater) one, so rows
+// with equal texts may change places as they would in the grid.
 void sortFileGrid(QTableWidget* grid, int column, bool descending);
+
+// Puts the rows in the order `order` gives: row r becomes the row that was
+// order[r]. `order` holds every row once.
+void reorderFileGrid(QTableWidget* grid, const std::vector<int>& order);
 
 }  // namespace sarumo

@@ -183,6 +183,7 @@ void MainWindow::scanFolderTree() {
     return;
   }
   listShown_ = false;
+  stopPointCount();  // its rows are going
   resetFileGrid(fileGrid_);
   listedFolder_.clear();
   treeReady_ = false;

@@ -30,12 +30,13 @@
 
 #include "app/filelist.h"
 #include "app/foldertree.h"
+#include "app/pointcount.h"
 #include "app/previewpane.h"
 #include "app/prompts.h"
 #include "app/settingsdialog.h"
 #include "app/uifonts.h"
-#include "listing/list_texts.h"
 #include "convert/settings_file.h"
+#include "listing/list_texts.h"
 #include "util/profile.h"
 #include "util/text.h"
 
@@ -93,6 +94,8 @@ MainWindow::MainWindow(ConversionSettings& settings, Prompts& prompts, const Pro
 
 MainWindow::~MainWindow() {
   cancelAndWaitForBatch();
+  stopPointCount();
+  stoppedCounts_.clear();  // waits for the files being counted
 }
 
 void MainWindow::choosePlaces(const ProgramPlaces& places) {
@@ -163,7 +166,7 @@ void MainWindow::createControls() {
   convertButton_->installEventFilter(this);
   listPaneLayout->addWidget(commandPanel_);
 
-  fileGrid_ = named(new QTableWidget(4, kFileListColumns, listPane_), "StringGrid1");
+  fileGrid_ = named(new QTableWidget(4, kGridColumns, listPane_), "StringGrid1");
   fileGrid_->setFont(fixedGothicFont(13));
   fileGrid_->verticalHeader()->hide();
   fileGrid_->setShowGrid(false);
@@ -241,7 +244,7 @@ void MainWindow::createControls() {
           [this](int column) { headerPressed(column); });
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
     // A width the user sets (a divider dragged or double-clicked) is kept.
-    if (!sizingColumns_ && column >= 0 && column < kFileListColumns) {
+    if (!sizingColumns_ && column >= 0 && column < kGridColumns) {
       columnsToFit_ &= ~(1u << column);
     }
     if (column == kSizeColumn) repadSizes();
@@ -272,6 +275,8 @@ void MainWindow::createMenus() {
          [this] { selectFileType(2); });
   action(fileTypeMenu, "MnuFileType3", QStringLiteral("(*.jws) (&3)"),
          [this] { selectFileType(3); });
+  action(fileMenu, "MnuFileSelectToConvert", QStringLiteral("変換が必要な図面を選択 (&N)"),
+         [this] { selectDrawingsToConvert(); });
   action(fileMenu, "MnuFileSave", QStringLiteral("保存先フォルダの指定 (&H)"),
          [this] { chooseDestinationFolder(); });
   resultsAction_ = action(fileMenu, "MnuFileResults", QStringLiteral("結果を保存… (&R)"),
@@ -355,7 +360,7 @@ void MainWindow::startUp() {
   sortDescending_ = false;
   scanCancelled_ = false;
   fileTypeCombo_->setCurrentIndex(0);
-  columnsToFit_ = (1u << kFileListColumns) - 1;
+  columnsToFit_ = (1u << kGridColumns) - 1;
 
   ResetSettings(settings_);
 
@@ -389,6 +394,9 @@ void MainWindow::startUp() {
 
   QStringList headings;
   for (std::string_view h : kFileListHeadings) {
+    headings << QString::fromUtf8(h.data(), static_cast<qsizetype>(h.size()));
+  }
+  for (std::string_view h : kPointColumnHeadings) {
     headings << QString::fromUtf8(h.data(), static_cast<qsizetype>(h.size()));
   }
   fileGrid_->setHorizontalHeaderLabels(headings);
@@ -430,7 +438,9 @@ void MainWindow::readWindowState() {
   splitter_->setSizes({pane, std::max(1, width() - pane - splitter_->handleWidth())});
   QHeaderView* header = fileGrid_->horizontalHeader();
   sizingColumns_ = true;
-  for (int c = 0; c < kFileListColumns; ++c) {
+  // Columns 7 to 9 are the point columns, with keys of their own after the
+  // others; a file without them leaves those columns their first width.
+  for (int c = 0; c < kGridColumns; ++c) {
     const std::string key = "F1S" + std::to_string(c);
     if (!ini.Read("Comp", key.c_str(), value, kNumberBuffer)) continue;
     header->resizeSection(c, std::max(0, IntOrZero(value)));
@@ -483,7 +493,7 @@ void MainWindow::writeWindowState() {
             number("Form", "F1_W", width()) && number("Form", "F1_H", height()) &&
             number("Form", "F3_X", dx) && number("Form", "F3_Y", dy) &&
             number("Comp", "F1P1", treePane_->width());
-  for (int c = 0; ok && c < kFileListColumns; ++c) {
+  for (int c = 0; ok && c < kGridColumns; ++c) {
     ok = number("Comp", "F1S" + std::to_string(c), fileGrid_->columnWidth(c));
   }
   auto path = [&](const char* key, const QString& value) {

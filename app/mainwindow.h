@@ -37,6 +37,7 @@ namespace sarumo {
 
 class EscapeWatch;
 struct OpenPlan;
+class PointCountRun;
 class PreviewPane;
 class Prompts;
 class SettingsDialog;
@@ -95,6 +96,18 @@ class MainWindow : public QMainWindow {
   void listFolder(const QString& folder);
   void sortByColumn(int column);
   void openCurrentFile();  // a double click on the list
+
+  // Point columns: after each listing the points of its drawings are
+  // counted on threads of their own, and the cells filled in as the counts
+  // come; a new listing stops the count of the one before, and a batch
+  // holds it back while it runs. True until every count is shown.
+  bool pointCountRunning() const;
+  // Off, listings leave the point columns empty (to measure a listing alone).
+  void setPointCounting(bool on) { pointCounting_ = on; }
+  // The drawings that the current settings would change (those the count
+  // found; the rest of the count is waited for) move to the top of the list
+  // and are selected there, for the Convert command.
+  void selectDrawingsToConvert();
 
   // Convert command. The batch runs on a worker thread: convertSelected
   // returns once it has started, and the window takes no commands but 中止
@@ -168,6 +181,10 @@ class MainWindow : public QMainWindow {
   // openPaths once there is a folder to show; false when it could not be
   // shown. Adds the drawings the list did not show to the plan's problems.
   bool showFolderAndSelect(OpenPlan& plan);
+  void startPointCount();  // for the rows just listed
+  void stopPointCount();
+  void pausePointCount(bool paused);
+  void takePointCounts();  // shows the counts that have come
 
   ConversionSettings& settings_;
   Prompts& prompts_;
@@ -205,6 +222,11 @@ class MainWindow : public QMainWindow {
   std::vector<FileResult> lastResults_;
   QString lastResultsFolder_;  // that batch's destination folder
   QDateTime lastBatchEnd_;
+  // The count of the listed rows' points, and counts of earlier listings
+  // that were stopped and have not yet ended.
+  std::unique_ptr<PointCountRun> pointCount_;
+  std::vector<std::unique_ptr<PointCountRun>> stoppedCounts_;
+  bool pointCounting_ = true;
 
   QSplitter* splitter_;
   QWidget* treePane_;

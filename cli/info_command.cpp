@@ -69,7 +69,7 @@ struct DrawingSummary : PointCensus {
 DrawingSummary Summarize(const DrawingView& v) {
   DrawingSummary s;
   static_cast<PointCensus&>(s) = CountPoints(*v.Entities, *v.BlockDefs);
-  s.HasSxf = v.Version >= 420;
+  s.HasSxf = v.Version >= kSxfDimensionVersion;
   return s;
 }
 

@@ -74,14 +74,15 @@ ChangedRecords ConvertPoints(EntityList& entities, std::vector<TEntBlockDef>& bl
                              std::int32_t version, bool forward,
                              const ConversionSettings& settings) {
   const bool asMarker = forward && settings.MakeMarkers != 0 && version >= 300;
-  const bool withSxf = settings.IncludeSxfDimensions != 0 && version >= 420;
-  const auto kinds = static_cast<std::uint8_t>(1u << kPoint | (withSxf ? 1u << kDimension : 0u));
+  const ConversionScope scope = ScopeOf(settings, version);
+  const auto kinds =
+      static_cast<std::uint8_t>(1u << kPoint | (scope.Sxf ? 1u << kDimension : 0u));
   ChangedRecords changed;
-  ConvertList(entities, forward, asMarker, withSxf, settings);
+  ConvertList(entities, forward, asMarker, scope.Sxf, settings);
   changed.EntityKinds = kinds;
-  if (settings.IncludeBlocks == 0) return changed;
+  if (!scope.Blocks) return changed;
   for (TEntBlockDef& def : blockDefs)
-    ConvertList(def.Entities, forward, asMarker, withSxf, settings);
+    ConvertList(def.Entities, forward, asMarker, scope.Sxf, settings);
   changed.BlockDefKinds = kinds;
   return changed;
 }
@@ -98,11 +99,7 @@ const FileWriter& WriterOf(const ConversionContext& context) {
 // from version 420, before which its format has none.
 PointCounts PointsOf(const EntityList& entities, const std::vector<TEntBlockDef>& blockDefs,
                      std::int32_t version) {
-  const PointCensus census = CountPoints(entities, blockDefs);
-  if (version >= 420) return census.All();
-  PointCounts points = census.ListPoints;
-  points += census.DefPoints;
-  return points;
+  return CountPoints(entities, blockDefs).All(version);
 }
 
 ConversionResult Failed(ConversionOutcome outcome, FailureKind kind, std::string detail) {

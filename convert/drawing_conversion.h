@@ -119,10 +119,9 @@ struct ConversionResult {
   // images that could not be kept); says what is missing.
   std::string Warning;
   std::uint8_t Warnings = kWarnNone;  // FileWarning bits of what Warning says
-  // The points of the drawing (CountPoints(...).All(), the SXF points of
-  // dimensions only from version 420) as it was loaded, and as it was
-  // written. Nothing for a drawing that did not load; nothing
-  // after for one that was not converted.
+  // The points of the drawing (CountPoints(...).All(version)) as it was
+  // loaded, and as it was written. Nothing for a drawing that did not load;
+  // nothing after for one that was not converted.
   std::optional<PointCounts> PointsBefore;
   std::optional<PointCounts> PointsAfter;
 };

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "jww/dimension.h"
+
 namespace sarumo {
 namespace {
 
@@ -40,16 +42,42 @@ void ToRealEndPoint(const ConversionSettings& settings, bool asMarker, TEntTen& 
   ToReal(settings, asMarker, EndMarkerCode(settings.MarkerShape), point);
 }
 
+bool ReverseRuleTakes(const ConversionSettings& settings, bool marker, std::int32_t markerCode) {
+  if (!marker) return true;
+  if (markerCode < 0) return settings.ReverseMarkers != 0;
+  if (markerCode > 0) return settings.ReverseEndMarkers != 0;
+  return true;
+}
+
 void ToTemporaryPoint(const ConversionSettings& settings, TEntTen& point) {
   if (point.Temporary != 0) return;
-  if (point.Attr.PenStyle == kMarkerPenStyle) {
-    if (point.MarkerCode < 0 && settings.ReverseMarkers == 0) return;
-    if (point.MarkerCode > 0 && settings.ReverseEndMarkers == 0) return;
-  }
+  if (!ReverseRuleTakes(settings, point.Attr.PenStyle == kMarkerPenStyle, point.MarkerCode)) return;
   point.Temporary = 1;
   point.MarkerCode = 0;
   point.MarkerAngle = 0.0;
   point.MarkerScale = 0.0;
+}
+
+ConversionScope ScopeOf(const ConversionSettings& settings, std::int32_t version) {
+  ConversionScope scope;
+  scope.Sxf = settings.IncludeSxfDimensions != 0 && version >= kSxfDimensionVersion;
+  scope.Blocks = settings.IncludeBlocks != 0;
+  return scope;
+}
+
+bool ConversionChangesPoints(const PointCensus& census, std::int32_t version,
+                             const ConversionSettings& settings) {
+  const ConversionScope scope = ScopeOf(settings, version);
+  PointCounts within = census.ListPoints;
+  if (scope.Sxf) within += census.ListSxf;
+  if (scope.Blocks) within += census.DefPoints;
+  if (scope.Sxf && scope.Blocks) within += census.DefSxf;
+  if (settings.Direction == 0) return within.Temporary > 0;
+  // The real points the reverse rule takes: all but the markers it leaves.
+  std::size_t left = 0;
+  if (!ReverseRuleTakes(settings, true, -1)) left += within.RealShapeMarkers;
+  if (!ReverseRuleTakes(settings, true, 1)) left += within.RealEndMarkers;
+  return within.Real > left;
 }
 
 }  // namespace sarumo

@@ -97,8 +97,16 @@ bool ReadJwsHeader(ByteCursor& in, JwsDocument& doc, FormatError* error) {
   return true;
 }
 
-bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error,
-                      std::size_t* trailingBytes, RecordVisitor* observer) {
+namespace {
+
+// The load of a part file, with what becomes of its object stream left to
+// `readStream(in, version, tags, options)`: the full load and the point
+// count take every step and every check here alike. `observer`, when
+// given, is told of each record as it is read.
+template <typename ReadStream>
+bool ReadJwsSections(std::string_view bytes, JwsDocument& doc, FormatError* error,
+                     std::size_t* trailingBytes, RecordVisitor* observer,
+                     ReadStream&& readStream) {
   if (trailingBytes != nullptr) *trailingBytes = 0;
   ClearJwsDocument(doc);
   ByteCursor in(bytes);
@@ -107,9 +115,7 @@ bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* err
   StreamOptions options = JwsStreamOptions();
   options.Observer = observer;
   ClassTagState tags;
-  if (ReadEntityList(in, doc.Version, doc.Entities, tags, options)) {
-    ReadBlockDefs(in, doc.Version, doc.BlockDefs, tags, options);
-  }
+  readStream(in, doc.Version, tags, options);
   if (!in.Ok()) {
     if (error) *error = in.Error();
     return false;
@@ -117,6 +123,30 @@ bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* err
   // Nothing after the block definitions is kept; the caller is told how much there was.
   if (trailingBytes != nullptr) *trailingBytes = in.Remaining();
   return true;
+}
+
+}  // namespace
+
+bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error,
+                      std::size_t* trailingBytes, RecordVisitor* observer) {
+  return ReadJwsSections(
+      bytes, doc, error, trailingBytes, observer,
+      [&](ByteCursor& in, std::int32_t version, ClassTagState& tags, const StreamOptions& options) {
+        if (ReadEntityList(in, version, doc.Entities, tags, options)) {
+          ReadBlockDefs(in, version, doc.BlockDefs, tags, options);
+        }
+      });
+}
+
+bool VisitJwsFromBytes(std::string_view bytes, JwsDocument& header, RecordVisitor& visitor,
+                       FormatError* error) {
+  return ReadJwsSections(
+      bytes, header, error, nullptr, nullptr,
+      [&](ByteCursor& in, std::int32_t version, ClassTagState& tags, const StreamOptions& options) {
+        if (VisitEntityList(in, version, visitor, tags, options)) {
+          VisitBlockDefs(in, version, visitor, tags, options);
+        }
+      });
 }
 
 bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* error,

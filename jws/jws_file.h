@@ -54,6 +54,12 @@ bool LoadJws(const std::filesystem::path& path, JwsDocument& doc, FormatError* e
 // StreamOptions::Observer).
 bool LoadJwsFromBytes(std::string_view bytes, JwsDocument& doc, FormatError* error = nullptr,
                       std::size_t* trailingBytes = nullptr, RecordVisitor* observer = nullptr);
+// The load of LoadJwsFromBytes, with the same checks and failures, giving
+// the records of the entity list and the block definitions to `visitor` one
+// by one instead of keeping them; the lists of `header` stay empty. Like
+// the load, it does not test the signature.
+bool VisitJwsFromBytes(std::string_view bytes, JwsDocument& header, RecordVisitor& visitor,
+                       FormatError* error = nullptr);
 // The fixed header alone, into `doc` (its lists untouched): what
 // LoadJwsFromBytes reads before the entity list, with the same failures.
 bool ReadJwsHeader(ByteCursor& in, JwsDocument& doc, FormatError* error = nullptr);

@@ -111,8 +111,14 @@ void ClearBoundImages(BoundImageList& images) {
   images.BoundImages.clear();
 }
 
-bool ReadBoundImages(ByteCursor& in, BoundImageList& images, bool writtenFormOnly) {
-  ClearBoundImages(images);
+namespace {
+
+// The image section, entry by entry: `take(entry, bytes)` receives each
+// entry's name and size and, for one with bytes in the drawing, its bytes
+// (empty otherwise). A negative count reads as no image, except with
+// `writtenFormOnly`. Returns in.Ok().
+template <typename Take>
+bool ReadImageEntries(ByteCursor& in, TBindImageType& entry, bool writtenFormOnly, Take&& take) {
   const std::int32_t count = in.I32("image count");
   if (writtenFormOnly && count < 0) {
     in.Fail("negative image count, which is never written");
@@ -121,23 +127,41 @@ bool ReadBoundImages(ByteCursor& in, BoundImageList& images, bool writtenFormOnl
   if (count <= 0) return in.Ok();
   // Each entry takes at least its name's length byte and its size.
   if (!in.CanHold(static_cast<std::uint64_t>(count), 5, "image count")) return false;
-  images.BoundImages.reserve(static_cast<std::size_t>(count));
-
   for (std::int32_t i = 0; i < count; ++i) {
-    TBindImageType entry;
-    entry.Name = ReadArchiveString(in, "image name");
+    ReadArchiveStringInto(in, entry.Name, "image name");
     entry.Size = in.I32("image size");
     if (!in.Ok()) return false;
-    images.BoundImages.push_back(entry);
-    if (entry.Name.Empty() || entry.Size == 0) continue;
-
     // A negative size has no bytes in the drawing.
-    if (entry.Size < 0) continue;
+    if (entry.Name.Empty() || entry.Size <= 0) {
+      take(count, entry, std::string_view());
+      continue;
+    }
     const std::string_view bytes = in.Bytes(static_cast<std::size_t>(entry.Size), "image bytes");
     if (!in.Ok()) return false;  // cut off inside the image: the file is truncated
-    if (IsPlainFileName(entry.Name)) images.BoundImages.back().Bytes.assign(bytes);
+    take(count, entry, bytes);
   }
   return in.Ok();
+}
+
+}  // namespace
+
+bool ReadBoundImages(ByteCursor& in, BoundImageList& images, bool writtenFormOnly) {
+  ClearBoundImages(images);
+  TBindImageType entry;
+  return ReadImageEntries(in, entry, writtenFormOnly,
+                          [&](std::int32_t count, const TBindImageType& e, std::string_view bytes) {
+                            if (images.BoundImages.empty())
+                              images.BoundImages.reserve(static_cast<std::size_t>(count));
+                            TBindImageType& kept = images.BoundImages.emplace_back();
+                            kept.Name = e.Name;
+                            kept.Size = e.Size;
+                            if (!bytes.empty() && IsPlainFileName(e.Name)) kept.Bytes.assign(bytes);
+                          });
+}
+
+bool SkipBoundImages(ByteCursor& in) {
+  TBindImageType entry;
+  return ReadImageEntries(in, entry, false, [](std::int32_t, const TBindImageType&, std::string_view) {});
 }
 
 void WriteBoundImages(ByteWriter& out, const JwwDocument& doc, BoundImageList& images) {

@@ -45,6 +45,8 @@ void ClearBoundImages(BoundImageList& images);
 // `writtenFormOnly` (the check of a written drawing), where it fails: the
 // writer never gives one.
 bool ReadBoundImages(ByteCursor& in, BoundImageList& images, bool writtenFormOnly = false);
+// The same reads and checks as the load's, keeping nothing. Returns in.Ok().
+bool SkipBoundImages(ByteCursor& in);
 // Writes the images some text of `doc` refers to, each with its own bytes,
 // and leaves `Referenced` set on exactly those.
 void WriteBoundImages(ByteWriter& out, const JwwDocument& doc, BoundImageList& images);

@@ -73,8 +73,16 @@ bool ReadJwwListInfo(const std::filesystem::path& path, JwwDocument& doc, std::s
   return ok;
 }
 
-bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& images,
-                      FormatError* error, std::size_t* trailingBytes, RecordVisitor* observer) {
+namespace {
+
+// The load of a drawing, section by section, with what becomes of the
+// sections left to the caller: `readStream(in, version, tags)` reads the
+// entity list and the block definitions, `readImages(in)` the bound images.
+// The full load and the point count take every step and every check here,
+// so that a drawing one of them refuses the other refuses too.
+template <typename ReadStream, typename ReadImages>
+bool ReadJwwSections(std::string_view bytes, JwwDocument& doc, FormatError* error,
+                     std::size_t* trailingBytes, ReadStream&& readStream, ReadImages&& readImages) {
   if (trailingBytes != nullptr) *trailingBytes = 0;
   ClearJwwDocument(doc);
   ByteCursor in(bytes);
@@ -88,20 +96,43 @@ bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& 
   }
   const std::int32_t version = doc.Header.Version;
   ClassTagState tags;
-  StreamOptions options;
-  options.Observer = observer;
-  if (!ReadEntityList(in, version, doc.Entities, tags, options) ||
-      !ReadBlockDefs(in, version, doc.BlockDefs, tags, options)) {
+  if (!readStream(in, version, tags)) {
     SetError(error, in.Error());
     return false;
   }
-  if (version >= kFirstVersionWithImages && !ReadBoundImages(in, images)) {
+  if (version >= kFirstVersionWithImages && !readImages(in)) {
     SetError(error, in.Error());
     return false;
   }
   // Bytes after the last section are not kept; the caller is told how many.
   if (trailingBytes != nullptr) *trailingBytes = in.Remaining();
   return true;
+}
+
+}  // namespace
+
+bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& images,
+                      FormatError* error, std::size_t* trailingBytes, RecordVisitor* observer) {
+  StreamOptions options;
+  options.Observer = observer;
+  return ReadJwwSections(
+      bytes, doc, error, trailingBytes,
+      [&](ByteCursor& in, std::int32_t version, ClassTagState& tags) {
+        return ReadEntityList(in, version, doc.Entities, tags, options) &&
+               ReadBlockDefs(in, version, doc.BlockDefs, tags, options);
+      },
+      [&](ByteCursor& in) { return ReadBoundImages(in, images); });
+}
+
+bool VisitJwwFromBytes(std::string_view bytes, JwwDocument& header, RecordVisitor& visitor,
+                       FormatError* error) {
+  return ReadJwwSections(
+      bytes, header, error, nullptr,
+      [&](ByteCursor& in, std::int32_t version, ClassTagState& tags) {
+        return VisitEntityList(in, version, visitor, tags) &&
+               VisitBlockDefs(in, version, visitor, tags);
+      },
+      [&](ByteCursor& in) { return SkipBoundImages(in); });
 }
 
 bool LoadJww(const std::filesystem::path& path, JwwDocument& doc, BoundImageList& images,

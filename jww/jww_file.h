@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "jww/document.h"
+#include "jww/entity_stream.h"
 #include "jww/images.h"
 #include "util/byte_io.h"
 #include "util/file_io.h"
@@ -53,6 +54,13 @@ bool LoadJww(const std::filesystem::path& path, JwwDocument& doc, BoundImageList
 bool LoadJwwFromBytes(std::string_view bytes, JwwDocument& doc, BoundImageList& images,
                       FormatError* error = nullptr, std::size_t* trailingBytes = nullptr,
                       RecordVisitor* observer = nullptr);
+// The load of LoadJwwFromBytes, with the same checks and failures, giving
+// the records of the entity list and the block definitions to `visitor` one
+// by one instead of keeping them, and the bound images passed over. Only
+// the header is read into `header`, whose memory a caller may reuse from
+// file to file. A drawing the load refuses is refused here too.
+bool VisitJwwFromBytes(std::string_view bytes, JwwDocument& header, RecordVisitor& visitor,
+                       FormatError* error = nullptr);
 
 // Writes `doc` as a file of `version`, through a temporary file renamed over
 // `path` at the end: on failure nothing is left at `path` from this save.

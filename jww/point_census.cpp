@@ -22,4 +22,13 @@ PointCensus CountPoints(const EntityList& entities, const std::vector<TEntBlockD
   return c;
 }
 
+void PointCensusVisitor::Record(const TEntTen& point) {
+  (inDefinitions_ ? census_.DefPoints : census_.ListPoints).Add(point);
+}
+
+void PointCensusVisitor::Record(const TEntSunpo& dimension) {
+  PointCounts& counts = inDefinitions_ ? census_.DefSxf : census_.ListSxf;
+  for (const TEntTen& p : dimension.SxfPoint) counts.Add(p);
+}
+
 }  // namespace sarumo

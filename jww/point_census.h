@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "jww/dimension.h"
+#include "jww/entity_stream.h"
 #include "jww/records.h"
 
 namespace sarumo {
@@ -16,22 +19,32 @@ struct PointCounts {
   std::size_t Total = 0;
   std::size_t Temporary = 0;
   std::size_t Real = 0;     // every point that is not temporary, markers included
-  std::size_t Markers = 0;  // real points drawn as a marker
+  std::size_t Markers = 0;  // points drawn as a marker (pen style 100)
+  // Of the real points drawn as a marker, those of a negative marker code
+  // (the marker shapes) and of a positive one (end points: dots, arrows):
+  // which of them the way back touches depends on the settings.
+  std::size_t RealShapeMarkers = 0;
+  std::size_t RealEndMarkers = 0;
 
   void Add(const TEntTen& p) {
     ++Total;
+    const bool marker = p.Attr.PenStyle == kMarkerPenStyle;
     if (p.Temporary != 0) {
       ++Temporary;
     } else {
       ++Real;
+      if (marker && p.MarkerCode < 0) ++RealShapeMarkers;
+      if (marker && p.MarkerCode > 0) ++RealEndMarkers;
     }
-    if (p.Attr.PenStyle == kMarkerPenStyle) ++Markers;
+    if (marker) ++Markers;
   }
   PointCounts& operator+=(const PointCounts& o) {
     Total += o.Total;
     Temporary += o.Temporary;
     Real += o.Real;
     Markers += o.Markers;
+    RealShapeMarkers += o.RealShapeMarkers;
+    RealEndMarkers += o.RealEndMarkers;
     return *this;
   }
   friend bool operator==(const PointCounts&, const PointCounts&) = default;
@@ -43,17 +56,43 @@ struct PointCensus {
   PointCounts ListSxf;     // SXF points of the entity list's dimensions
   PointCounts DefSxf;      // SXF points of dimensions inside block definitions
 
-  // All four together: what a conversion may change.
-  PointCounts All() const {
+  // Every point a drawing of `version` holds: the SXF points count only from
+  // the version that has them (kSxfDimensionVersion); before it a
+  // dimension's SXF fields are empty and are no points.
+  PointCounts All(std::int32_t version) const {
     PointCounts sum = ListPoints;
     sum += DefPoints;
-    sum += ListSxf;
-    sum += DefSxf;
+    if (version >= kSxfDimensionVersion) {
+      sum += ListSxf;
+      sum += DefSxf;
+    }
     return sum;
   }
   friend bool operator==(const PointCensus&, const PointCensus&) = default;
 };
 
 PointCensus CountPoints(const EntityList& entities, const std::vector<TEntBlockDef>& blockDefs);
+
+// The same census taken while a stream is read record by record
+// (VisitEntityList, then VisitBlockDefs), without keeping the records.
+class PointCensusVisitor : public RecordVisitor {
+ public:
+  void Record(const TEntSen&) override {}
+  void Record(const TEntEnko&) override {}
+  void Record(const TEntTen& point) override;
+  void Record(const TEntMoji&) override {}
+  void Record(const TEntSunpo& dimension) override;
+  void Record(const TEntSolid&) override {}
+  void Record(const TEntBlock&) override {}
+  void BlockDef(const TEntBlockDef&) override { inDefinitions_ = true; }
+
+  // Back to an empty census, for the next drawing.
+  void Reset() { *this = PointCensusVisitor(); }
+  const PointCensus& Census() const { return census_; }
+
+ private:
+  PointCensus census_;
+  bool inDefinitions_ = false;
+};
 
 }  // namespace sarumo

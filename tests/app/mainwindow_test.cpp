@@ -49,7 +49,7 @@ TEST(MainWindowStart, FirstStartUsesTheFormsGeometryAndWritesEveryKeyInOrder) {
   const std::string want =
       "[Form]\r\nF1_X=192\r\nF1_Y=107\r\nF1_W=696\r\nF1_H=478\r\nF3_X=191\r\nF3_Y=105\r\n"
       "[Comp]\r\nF1P1=160\r\nF1S0=64\r\nF1S1=64\r\nF1S2=64\r\nF1S3=64\r\nF1S4=64\r\nF1S5=64\r\n"
-      "F1S6=64\r\n"
+      "F1S6=64\r\nF1S7=64\r\nF1S8=64\r\nF1S9=64\r\n"
       "[Set]\r\nFLD1=" +
       program + "\r\nFLD2=\r\nFNAM=" + program +
       "\r\nFTYP=0\r\n"
@@ -91,9 +91,12 @@ TEST(MainWindowStart, StateFileRestoresGeometryFoldersFilterAndSettings) {
     EXPECT_EQ(app.settings.DisplayScale, 0.25);
     app.Close();
   }
-  // Written back as read (the shape as clamped).
+  // Written back as read (the shape as clamped), with the widths of the
+  // point columns, which a file of earlier versions does not have, after
+  // the others.
   std::string want = ini;
   want.replace(want.find("COD=9"), 5, "COD=6");
+  want.insert(want.find("F1S6=0\r\n") + 8, "F1S7=64\r\nF1S8=64\r\nF1S9=64\r\n");
   EXPECT_EQ(ReadFileBytes(dir / "sarumo.ini"), want);
 }
 
@@ -221,7 +224,7 @@ TEST(MainWindowLayout, ControlsMenusAndDefaultsAreThere) {
     headings << app.Grid()->horizontalHeaderItem(c)->text();
   }
   EXPECT_EQ(headings.join(QLatin1Char('|')).toStdString(),
-            "ファイル名|Bytes|種類|Ver|図面メモ|更新日時|属性");
+            "ファイル名|Bytes|種類|Ver|図面メモ|更新日時|属性|仮点|実点|点マーカー");
   EXPECT_EQ(app.Grid()->rowCount(), 4);  // with the header, five rows until the first listing
   struct Item {
     const char* name;
@@ -233,6 +236,7 @@ TEST(MainWindowLayout, ControlsMenusAndDefaultsAreThere) {
       {"MnuFileType1", "(*.jw?) (&1)"},
       {"MnuFileType2", "(*.jww) (&2)"},
       {"MnuFileType3", "(*.jws) (&3)"},
+      {"MnuFileSelectToConvert", "変換が必要な図面を選択 (&N)"},
       {"MnuFileSave", "保存先フォルダの指定 (&H)"},
       {"MnuExit", "終了 (&X)"},
       {"MnuSetJWW", "JW設定 (&1)"},

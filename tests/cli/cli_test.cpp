@@ -427,6 +427,55 @@ TEST(Cli, ListSortsNamesAsTheWindowDoes) {
   EXPECT_EQ(names, ordered);
 }
 
+// The point columns count as info does: the entity list, the block
+// definitions and, from version 420 on, the SXF points of dimensions; real
+// points include the markers. Files that are no drawing, or cannot be
+// read, have empty columns and null in JSON.
+TEST(Cli, ListPointsAddsTheCountsOfInfo) {
+  test::ScratchDir dir;
+  FixtureDrawing d = Drawing({Pt(1, 1, 1), Pt(2, 2, 0), Marker(3, 3, 0, -2, 0, 1)}, 700);
+  d.Dimensions = {test::Dim(0, {Pt(0, 0, 1), Pt(1, 0, 1), Marker(2, 0, 0, 3, 0, 1), Pt(3, 0, 0)})};
+  test::FixtureBlockDef def;
+  def.Points = {Pt(5, 5, 1), Marker(6, 6, 1, -1, 0, 1)};
+  d.BlockDefs = {def};
+  test::WriteFileBytes(dir / "a.jww", test::FixtureJww(d));
+  FixtureDrawing part = Drawing({Pt(1, 1, 1), Pt(2, 2, 0)}, 351);
+  part.Dimensions = {test::Dim(0, {})};  // no SXF points before version 420
+  test::WriteFileBytes(dir / "b.jws", test::FixtureJws(part));
+  test::WriteFileBytes(dir / "c.jww", "not a drawing");
+  test::WriteFileBytes(dir / "d.txt", "12345");
+
+  Outcome text = Cli({"list", "--points", PathText(dir.path())});
+  EXPECT_EQ(text.Status, 0) << text.Err;
+  std::vector<std::string> counts;
+  std::istringstream lines(text.Out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (line.back() == '\t') fields.emplace_back();
+    ASSERT_EQ(fields.size(), 10u) << line;
+    counts.push_back(fields[0] + ":" + fields[7] + "," + fields[8] + "," + fields[9]);
+  }
+  // a.jww: 3 + 4 SXF + 2 in the definition; b.jws: 2, its SXF points not counted.
+  EXPECT_EQ(counts,
+            (std::vector<std::string>{"a.jww:5,4,3", "b.jws:1,1,0", "c.jww:,,", "d.txt:,,"}));
+
+  Outcome json = Cli({"list", "--points", "--json", "--type", "jw?", PathText(dir.path())});
+  EXPECT_EQ(json.Status, 0) << json.Err;
+  EXPECT_NE(json.Out.find("\"name\":\"a.jww\""), std::string::npos);
+  EXPECT_NE(json.Out.find("\"points\":{\"total\":9,\"temporary\":5,\"real\":4,\"markers\":3}}"),
+            std::string::npos)
+      << json.Out;
+  EXPECT_NE(json.Out.find("\"points\":{\"total\":2,\"temporary\":1,\"real\":1,\"markers\":0}"),
+            std::string::npos)
+      << json.Out;
+  EXPECT_NE(json.Out.find("\"points\":null}"), std::string::npos) << json.Out;
+  // Without --points, no counts.
+  Outcome plain = Cli({"list", "--json", PathText(dir.path())});
+  EXPECT_EQ(plain.Out.find("\"points\""), std::string::npos) << plain.Out;
+}
+
 TEST(Cli, InfoDescribesTheDrawing) {
   test::ScratchDir dir;
   FixtureDrawing d = Drawing({Pt(1, 1, 1), Pt(2, 2, 0), Marker(3, 3, 0, -2, 0, 1)}, 700);

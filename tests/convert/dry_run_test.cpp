@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "convert/drawing_conversion.h"
+#include "convert/point_rules.h"
 #include "drawing_fixture.h"
+#include "jww/point_census.h"
 
 namespace sarumo {
 namespace {
@@ -45,6 +47,54 @@ struct Drawing {
     BlockDefs = {def};
   }
 };
+
+// The file list's "would these settings change it" from the point counts
+// alone agrees with the changes the conversion's rules make, for points of
+// each kind in each place, whatever the settings and the version.
+TEST(DryRun, TheDecisionFromTheCountsAgreesWithTheRules) {
+  const TEntTen kinds[] = {Pt(0, 0, 1),
+                           Marker(0, 0, 1, -1, 0, 1),
+                           Pt(0, 0, 0),
+                           Marker(0, 0, 0, -3, 0, 1),
+                           Marker(0, 0, 0, 4, 0, 1),
+                           Marker(0, 0, 0, 0, 0, 1)};
+  std::vector<Drawing> drawings;
+  for (const TEntTen& p : kinds) {
+    for (int place = 0; place < 4; ++place) {
+      Drawing d;
+      d.Entities = EntityList();
+      d.BlockDefs = {TEntBlockDef()};
+      EntityList& list = place % 2 == 0 ? d.Entities : d.BlockDefs[0].Entities;
+      if (place < 2) {
+        list.Points = {p};
+      } else {
+        list.Dimensions = {Dim(0, {p, p, p, p})};
+      }
+      drawings.push_back(d);
+    }
+  }
+  drawings.push_back(Drawing());  // every kind at once
+  for (std::int32_t version : {410, 600}) {
+    for (int bits = 0; bits < 64; ++bits) {
+      ConversionSettings s;
+      ResetSettings(s);
+      s.Direction = bits & 1;
+      s.MakeMarkers = (bits >> 1) & 1;
+      s.IncludeSxfDimensions = (bits >> 2) & 1;
+      s.IncludeBlocks = (bits >> 3) & 1;
+      s.ReverseMarkers = (bits >> 4) & 1;
+      s.ReverseEndMarkers = (bits >> 5) & 1;
+      for (std::size_t i = 0; i < drawings.size(); ++i) {
+        const Drawing& d = drawings[i];
+        const bool changes =
+            CountPointChanges(d.Entities, d.BlockDefs, version, s) != PointChanges{};
+        EXPECT_EQ(ConversionChangesPoints(CountPoints(d.Entities, d.BlockDefs), version, s),
+                  changes)
+            << "drawing " << i << ", version " << version << ", settings " << bits;
+      }
+    }
+  }
+}
 
 TEST(DryRun, CountsThePointsTheSettingsWouldChange) {
   struct Case {

@@ -193,14 +193,15 @@ TEST(ResultsCsv, PointsComeFromTheBatch) {
   const BatchReport report = RunBatch(request);
   ASSERT_EQ(report.Results.size(), 5u);
   EXPECT_EQ(report.Results[3].PointsBefore, (PointCounts{1, 1, 0, 0}));
-  EXPECT_EQ(report.Results[3].PointsAfter, (PointCounts{1, 0, 1, 1}));
+  // Total, temporary, real, markers, then markers of a shape and end markers.
+  EXPECT_EQ(report.Results[3].PointsAfter, (PointCounts{1, 0, 1, 1, 1, 0}));
   EXPECT_EQ(report.Results[4].PointsBefore, (PointCounts{5, 5, 0, 0}));
-  EXPECT_EQ(report.Results[4].PointsAfter, (PointCounts{5, 0, 5, 5}));
+  EXPECT_EQ(report.Results[4].PointsAfter, (PointCounts{5, 0, 5, 5, 3, 2}));
 
   const FileResult& a = report.Results[0];
   ASSERT_EQ(a.Outcome, FileOutcome::kConverted);
   EXPECT_EQ(a.PointsBefore, (PointCounts{4, 3, 1, 0}));
-  EXPECT_EQ(a.PointsAfter, (PointCounts{4, 0, 4, 3}));
+  EXPECT_EQ(a.PointsAfter, (PointCounts{4, 0, 4, 3, 3, 0}));
   for (const FileResult& r : {report.Results[1], report.Results[2]}) {
     EXPECT_FALSE(r.PointsBefore.has_value()) << r.Source;
     EXPECT_FALSE(r.PointsAfter.has_value()) << r.Source;
