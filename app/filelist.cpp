@@ -8,8 +8,10 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QStyledItemDelegate>
+#include <QItemSelectionModel>
 #include <QTableWidget>
 
 #include "app/escapewatch.h"
@@ -171,17 +173,14 @@ void setPointCells(QTableWidget* grid, int row, const DrawingPoints& points) {
   }
 }
 
-void reorderFileGrid(QTableWidget* grid, const std::vector<int>& order) {
-  const int columns = grid->columnCount();
-  std::vector<std::vector<QTableWidgetItem*>> items(order.size());
-  for (std::size_t r = 0; r < order.size(); ++r) {
-    for (int c = 0; c < columns; ++c) items[r].push_back(grid->takeItem(order[r], c));
-  }
-  for (std::size_t r = 0; r < order.size(); ++r) {
-    for (int c = 0; c < columns; ++c) {
-      grid->setItem(static_cast<int>(r), c, items[r][static_cast<std::size_t>(c)]);
-    }
-  }
+void selectGridRows(QTableWidget* grid, const std::vector<int>& rows) {
+  if (rows.empty()) return;
+  // The current row first (the preview follows it), then the selection.
+  grid->setCurrentCell(rows.front(), 0, QItemSelectionModel::NoUpdate);
+  grid->clearSelection();
+  const int last = grid->columnCount() - 1;
+  for (int row : rows) grid->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, last), true);
+  grid->scrollToItem(grid->item(rows.front(), 0));
 }
 
 }  // namespace sarumo

@@ -53,8 +53,9 @@ void setPointCells(QTableWidget* grid, int row, const DrawingPoints& points);
 // with equal texts may change places as they would in the grid.
 void sortFileGrid(QTableWidget* grid, int column, bool descending);
 
-// Puts the rows in the order `order` gives: row r becomes the row that was
-// order[r]. `order` holds every row once.
-void reorderFileGrid(QTableWidget* grid, const std::vector<int>& order);
+// Selects exactly `rows` (rows need not be next to each other), every column
+// of them, makes the first the current row and scrolls to it. Nothing when
+// `rows` is empty.
+void selectGridRows(QTableWidget* grid, const std::vector<int>& rows);
 
 }  // namespace sarumo

@@ -266,16 +266,7 @@ bool MainWindow::showFolderAndSelect(OpenPlan& plan) {
     rows.push_back(row);
   }
   // None listed: the list stays as the listing left it.
-  if (!rows.empty()) {
-    // The current row first (the preview follows it), then the selection.
-    fileGrid_->setCurrentCell(rows.front(), 0, QItemSelectionModel::NoUpdate);
-    fileGrid_->clearSelection();
-    for (int row : rows) {
-      fileGrid_->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, kFileListColumns - 1),
-                                  true);
-    }
-    fileGrid_->scrollToItem(fileGrid_->item(rows.front(), 0));
-  }
+  selectGridRows(fileGrid_, rows);
   for (const QString& name : plan.fileNames) {
     if (found.count(pathBytes(name)) == 0) {
       plan.problems.push_back({OpenProblemKind::kNotListed, plan.folder + name});

@@ -171,34 +171,23 @@ void MainWindow::selectDrawingsToConvert() {
   for (std::size_t i = 0; i < pointCount_->nameItems.size(); ++i) {
     indexOf.emplace(pointCount_->nameItems[i], i);
   }
-  // The convert command takes the rows from the selection's top to its
-  // bottom: the drawings to convert move to the top, in the order they
-  // were in, and are selected there.
+  // Selected where they stand: the list keeps its order.
   const int rows = fileGrid_->rowCount();
-  std::vector<int> wanted, others;
+  std::vector<int> wanted;
   for (int r = 0; r < rows; ++r) {
     const auto found = indexOf.find(fileGrid_->item(r, 0));
     const std::optional<DrawingPoints>* points =
         found != indexOf.end() ? &pointCount_->points[found->second] : nullptr;
-    const bool convert = points != nullptr && points->has_value() &&
-                         ConversionChangesPoints((*points)->Census, (*points)->Version, settings_);
-    (convert ? wanted : others).push_back(r);
+    if (points != nullptr && points->has_value() &&
+        ConversionChangesPoints((*points)->Census, (*points)->Version, settings_)) {
+      wanted.push_back(r);
+    }
   }
   if (wanted.empty()) {
     showStatus(QStringLiteral("変換が必要な図面はありません。"));
     return;
   }
-  std::vector<int> order = wanted;
-  order.insert(order.end(), others.begin(), others.end());
-  fileGrid_->setUpdatesEnabled(false);
-  reorderFileGrid(fileGrid_, order);
-  fileGrid_->setUpdatesEnabled(true);
-  fileGrid_->setCurrentCell(0, 0);
-  fileGrid_->clearSelection();
-  fileGrid_->setRangeSelected(QTableWidgetSelectionRange(0, 0, static_cast<int>(wanted.size()) - 1,
-                                                         fileGrid_->columnCount() - 1),
-                              true);
-  fileGrid_->scrollToTop();
+  selectGridRows(fileGrid_, wanted);
   showStatus(QStringLiteral("変換が必要な図面を %1 件選択しました。").arg(wanted.size()));
 }
 

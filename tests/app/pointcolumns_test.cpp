@@ -155,6 +155,8 @@ TEST_F(PointColumnsTest, TheMenuSelectsTheDrawingsTheSettingsWouldChange) {
       {"back", 1, 1, 0, 0, {"a.jww", "b.jww"}},
       {"back with end markers", 1, 1, 0, 1, {"a.jww", "b.jww", "g.jww"}},
   };
+  List();
+  const Names listed = app_->ColumnTexts(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     List();  // the command comes before the counts have all come: it waits for them
@@ -164,10 +166,8 @@ TEST_F(PointColumnsTest, TheMenuSelectsTheDrawingsTheSettingsWouldChange) {
     app_->settings.ReverseEndMarkers = c.ReverseEndMarkers;
     app_->Menu("MnuFileSelectToConvert")->trigger();
     EXPECT_FALSE(app_->window->pointCountRunning());
-    // Moved to the top in their order, and selected there.
-    const Names names = app_->ColumnTexts(0);
-    EXPECT_EQ(Names(names.begin(), names.begin() + static_cast<long>(c.Selected.size())),
-              c.Selected);
+    // Selected where they stand; the list keeps its order.
+    EXPECT_EQ(app_->ColumnTexts(0), listed);
     EXPECT_EQ(Selected(), c.Selected);
     EXPECT_EQ(app_->Status(),
               "変換が必要な図面を " + std::to_string(c.Selected.size()) + " 件選択しました。");
