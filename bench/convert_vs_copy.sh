@@ -35,15 +35,7 @@ echo "corpus: $files drawings, $((total / 1000000)) MB; $runs rounds"
 
 # Listing: 10,000 drawings in one folder, hard links to the sample drawings
 # (each is read for its version and memo all the same).
-mkdir "$work/many"
-i=0
-while [ "$i" -lt 10000 ]; do
-  for f in "$work"/corpus/0-*; do
-    [ "$i" -lt 10000 ] || break
-    ln "$f" "$work/many/$i.${f##*.}"
-    i=$((i + 1))
-  done
-done
+make_many "$work/corpus" "$work/many"
 
 now() { date +%s.%N; }
 warm() { cat "$work"/corpus/* >/dev/null; }

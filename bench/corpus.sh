@@ -3,6 +3,8 @@
 #                         examples/ when ../shared/samples is missing) until
 #                         it holds about MB megabytes (100); sets corpus_bytes
 #                         to its size.
+#   make_many CORPUS DIR  fills DIR with 10,000 drawings, hard links to the
+#                         first copy of each drawing in CORPUS.
 make_corpus() {
   local dir=$1 mb=${2:-100} samples=../shared/samples/jww n=0 f
   if [ ! -d "$samples" ]; then
@@ -20,5 +22,17 @@ make_corpus() {
       corpus_bytes=$((corpus_bytes + $(stat -c %s "$f")))
     done
     n=$((n + 1))
+  done
+}
+
+make_many() {
+  local corpus=$1 dir=$2 i=0 f
+  mkdir "$dir"
+  while [ "$i" -lt 10000 ]; do
+    for f in "$corpus"/0-*; do
+      [ "$i" -lt 10000 ] || break
+      ln "$f" "$dir/$i.${f##*.}"
+      i=$((i + 1))
+    done
   done
 }

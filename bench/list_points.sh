@@ -29,15 +29,7 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/sarumo-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 make_corpus "$work/corpus" 2
-mkdir "$work/many"
-i=0
-while [ "$i" -lt 10000 ]; do
-  for f in "$work"/corpus/0-*; do
-    [ "$i" -lt 10000 ] || break
-    ln "$f" "$work/many/$i.${f##*.}"
-    i=$((i + 1))
-  done
-done
+make_many "$work/corpus" "$work/many"
 bytes=$(find "$work/many" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 echo "folder: 10000 drawings, $((bytes / 1000000)) MB of drawing bytes; $runs rounds"
 
