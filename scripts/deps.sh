@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   clang libclang-rt-14-dev
   fonts-noto-cjk xvfb xauth
-  desktop-file-utils
+  desktop-file-utils shared-mime-info libxml2-utils
   locales
 )
 
