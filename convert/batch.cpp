@@ -49,6 +49,47 @@ std::string FolderKey(const fs::path& folder) {
   return "~" + PathText(key);
 }
 
+// Whether the existing folder `destination` is one of `sources` seen through
+// another path: a second mount of it, a share and its local path, which
+// have identities of their own. Asked of the file system: a hidden file made
+// in the destination folder is looked for in each source folder, and
+// removed again (as long as it is the one made). False when no such file
+// can be made there, and then nothing tells (nothing will be written there
+// either).
+std::optional<fs::path> SeenAsSource(const fs::path& destination,
+                                     const std::vector<fs::path>& sources) {
+  const fs::path probe = TemporaryPathFor(destination / "probe");
+  os::File made = os::CreateNew(probe);
+  if (!made.IsOpen()) return std::nullopt;
+  os::FileIdentity mine;
+  const bool known = os::IdentityOfFile(made, mine);
+  made.Close();
+  std::optional<fs::path> found;
+  for (const fs::path& source : sources) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status((source.empty() ? fs::path(".") : source) /
+                                          probe.filename(),
+                                      ec))) {
+      found = source;
+      break;
+    }
+  }
+  os::FileIdentity there;
+  if (known && os::IdentityOf(probe, there) && there == mine) os::Remove(probe);
+  return found;
+}
+
+// The nearest folder of `folder` and its parents that exists.
+fs::path ExistingAncestor(fs::path folder) {
+  std::error_code ec;
+  while (!folder.empty() && !fs::is_directory(folder, ec)) {
+    const fs::path parent = folder.parent_path();
+    if (parent == folder) break;
+    folder = parent;
+  }
+  return folder.empty() ? fs::path(".") : folder;
+}
+
 FileOutcome OutcomeOf(ConversionOutcome outcome) {
   switch (outcome) {
     case ConversionOutcome::kConverted:
@@ -179,7 +220,8 @@ std::optional<DrawingFormat> OpenBatchFile(const fs::path& source, FileResult& r
 
 // `started` is called once the file is known to be a drawing of its format.
 FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, const FileWriter& writer,
-                       BackupLog& backups, DestinationFolders& folders, JobMemory& memory,
+                       BackupLog& backups, const BackupChoice& plannedBackup,
+                       DestinationFolders& folders, JobMemory& memory,
                        ConversionWorkspace& workspace, const std::function<void()>& started) {
   FileResult result;
   result.Source = item.Source;
@@ -195,8 +237,16 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, const
   started();
   if (!folders.Ready(item, result)) return result;
 
+  // The source is known by the file that was opened, whatever names it
+  // has: no step of the batch may replace it or move it aside.
+  os::FileIdentity sourceId;
+  const bool sourceKnown = os::IdentityOfFile(file, sourceId);
+  if (sourceKnown) backups.RecordSource(sourceId);
+
   ConversionContext context;
   context.Backups = &backups;
+  context.PlannedBackup = &plannedBackup;
+  context.SourceIdentity = sourceKnown ? &sourceId : nullptr;
   context.Workspace = &workspace;
   context.SourceRead = true;
   context.Writer = &writer;
@@ -311,6 +361,15 @@ fs::path BatchDestination(const BatchRequest& request, const BatchItem& item) {
   return folder / item.Source.filename();
 }
 
+std::vector<BackupChoice> ChooseBatchBackups(const BatchRequest& request, BackupLog& log) {
+  std::vector<fs::path> destinations(request.Items.size());
+  for (std::size_t i = 0; i < destinations.size(); ++i) {
+    const BatchItem& item = request.Items[i];
+    if (DrawingFormatOfName(item.Source)) destinations[i] = BatchDestination(request, item);
+  }
+  return ChooseBatchBackups(destinations, log);
+}
+
 std::string BatchRefusalText(BatchRefusal refusal) {
   switch (refusal) {
     case BatchRefusal::kNone:
@@ -354,6 +413,10 @@ struct DestinationFolders::State {
       if (fs::is_directory(status)) continue;
       if (fs::exists(status)) {
         return fail("cannot create folder " + PathText(folder) + ": a file is in the way");
+      }
+      if (fs::is_symlink(fs::symlink_status(folder, ec))) {
+        return fail("cannot create folder " + PathText(folder) +
+                    ": a symbolic link that leads nowhere is in the way");
       }
       if (!Make) {
         // The rest would be made inside this one.
@@ -427,14 +490,19 @@ BatchCheck CheckBatch(const BatchRequest& request) {
     return it->second;
   };
 
-  std::set<std::string> sourceFolders;
+  std::map<std::string, fs::path> sourceFolders;   // key -> folder as given
   std::map<std::string, fs::path> writtenFolders;  // key -> folder as given
+  // The folder each source folder's drawings are written into.
+  std::set<std::pair<std::string, std::string>> pairs;
   writtenFolders.emplace(keyOf(request.DestinationFolder), request.DestinationFolder);
   for (const BatchItem& item : request.Items) {
     fs::path sourceFolder = item.Source.parent_path();
-    sourceFolders.insert(keyOf(sourceFolder));
+    const std::string& sourceKey = keyOf(sourceFolder);
+    sourceFolders.emplace(sourceKey, sourceFolder);
     fs::path destFolder = BatchDestination(request, item).parent_path();
-    writtenFolders.emplace(keyOf(destFolder), destFolder);
+    const std::string& destKey = keyOf(destFolder);
+    writtenFolders.emplace(destKey, destFolder);
+    pairs.emplace(destKey, sourceKey);
   }
   for (const auto& [key, folder] : writtenFolders) {
     if (sourceFolders.count(key) != 0) {
@@ -443,20 +511,51 @@ BatchCheck CheckBatch(const BatchRequest& request) {
       return check;
     }
   }
+  // A folder seen through two mounts has two identities: the file system is
+  // asked instead. The destination folder is looked for among all source
+  // folders, each existing folder below it among the folders whose drawings
+  // it receives.
+  std::vector<fs::path> allSources;
+  for (const auto& [key, folder] : sourceFolders) allSources.push_back(folder);
+  if (SeenAsSource(request.DestinationFolder, allSources)) {
+    check.Refusal = BatchRefusal::kDestinationIsSource;
+    check.Path = request.DestinationFolder;
+    return check;
+  }
+  const std::string& topKey = keyOf(request.DestinationFolder);
+  for (const auto& [key, folder] : writtenFolders) {
+    if (key == topKey || key.empty() || key[0] != '=') continue;  // not there yet, or done
+    std::vector<fs::path> sources;
+    for (auto it = pairs.lower_bound({key, std::string()}); it != pairs.end() && it->first == key;
+         ++it) {
+      sources.push_back(sourceFolders[it->second]);
+    }
+    if (SeenAsSource(folder, sources)) {
+      check.Refusal = BatchRefusal::kDestinationIsSource;
+      check.Path = folder;
+      return check;
+    }
+  }
 
-  // Names are compared as the destination's file system compares them: two
-  // names that differ only in case are one file where it ignores case.
-  const bool ignoresCase = os::FolderIgnoresCase(request.DestinationFolder);
-  auto spelling = [ignoresCase](const std::string& text) {
-    return ignoresCase ? os::CaseFolded(text) : text;
+  // Names are compared as each destination folder's file system compares
+  // them: two names that differ only in case are one file where it ignores
+  // case. A folder yet to be made is asked of its nearest existing parent.
+  std::map<fs::path, bool> ignoresCase;
+  auto spelling = [&ignoresCase](const fs::path& folder, const std::string& text) {
+    auto it = ignoresCase.find(folder);
+    if (it == ignoresCase.end()) {
+      it = ignoresCase.emplace(folder, os::FolderIgnoresCase(ExistingAncestor(folder))).first;
+    }
+    return it->second ? os::CaseFolded(text) : text;
   };
   std::set<std::string> destinations;
   for (const BatchItem& item : request.Items) {
     if (!DrawingFormatOfName(item.Source)) continue;  // never written
     fs::path dest = BatchDestination(request, item);
+    const fs::path folder = dest.parent_path();
     if (!destinations
-             .insert(spelling(keyOf(dest.parent_path())) + "/" +
-                     spelling(PathText(dest.filename())))
+             .insert(spelling(folder, keyOf(folder)) + "/" +
+                     spelling(folder, PathText(dest.filename())))
              .second) {
       check.Refusal = BatchRefusal::kSameDestination;
       check.Path = dest;
@@ -515,6 +614,9 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
   const std::size_t total = request.Items.size();
   report.Results.resize(total);
   BackupLog backups;
+  // Backup names are the batch's, given in its order before any file is
+  // converted, whatever order the conversions finish in.
+  const std::vector<BackupChoice> plannedBackups = ChooseBatchBackups(request, backups);
   DestinationFolders folders(request, true);
   const std::size_t jobs =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(request.Jobs, 1)), total);
@@ -564,7 +666,8 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
         };
         try {
           if (!workspace) workspace.emplace();
-          result = ConvertItem(request, item, writer, backups, folders, held, *workspace, started);
+          result = ConvertItem(request, item, writer, backups, plannedBackups[i], folders, held,
+                               *workspace, started);
           held.Done(*workspace);
         } catch (const std::bad_alloc&) {
           workspace.reset();  // give its memory back to the files that follow

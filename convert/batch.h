@@ -74,6 +74,12 @@ void AddBatchFile(BatchRequest& request, const std::filesystem::path& source,
 // Where an item's result is written.
 std::filesystem::path BatchDestination(const BatchRequest& request, const BatchItem& item);
 
+// The backup of each item's destination (ChooseBatchBackups over the
+// destinations of the items named like drawings), decided in the order of
+// the request before anything is written. The run and the dry run both
+// take their backup names from here.
+std::vector<BackupChoice> ChooseBatchBackups(const BatchRequest& request, BackupLog& log);
+
 // Why a whole batch was refused before anything was written.
 enum class BatchRefusal {
   kNone,
@@ -94,7 +100,11 @@ struct BatchCheck {
 // The refusals, in this order: a destination folder must be given and must
 // exist; no file may be written into the folder it is read from; no two
 // drawings (by extension) may have the same destination path. Folders are
-// compared after resolving symbolic links and "..". Reads no file contents.
+// known by their identity; one seen through another mount (which has an
+// identity of its own) is found by a hidden file made in each existing
+// destination folder, looked for in the source folders and removed at once.
+// Names are compared as each destination folder's file system compares
+// them. Reads no file contents; the hidden file is all it writes.
 BatchCheck CheckBatch(const BatchRequest& request);
 
 enum class FileOutcome {

@@ -112,10 +112,88 @@ ConversionResult Failed(ConversionOutcome outcome, FailureKind kind, std::string
 
 constexpr const char* kNotEnoughMemory = "not enough memory";
 
+// Keeps the file at `destination` (whose identity is `expected`, when known)
+// as `backup` as well: a second name for it, or a copy where the file
+// system has none, made under a hidden name and then renamed over an older
+// backup in one step. The destination is not touched.
+bool KeepBackup(const fs::path& destination, const fs::path& backup,
+                const os::FileIdentity* expected, BackupLog* log, const FileWriter& writer,
+                std::string& why, FailureKind& kind) {
+  const std::string cannot = "cannot keep the previous file as " + PathText(backup) + ": ";
+  auto fail = [&](FailureKind k, std::string text) {
+    kind = k;
+    why = cannot + text;
+    return false;
+  };
+  // An older file at the backup's name is replaced only when it is none of
+  // this batch's, whatever its name.
+  os::FileIdentity older;
+  if (log != nullptr && os::IdentityOf(backup, older) && log->IsBatchFile(older)) {
+    return fail(FailureKind::kSameFile,
+                "that name is a file this batch has already written or kept, by another name");
+  }
+  fs::path temp;
+  bool copied = false;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    temp = TemporaryPathFor(backup);
+    const os::LinkResult linked = os::HardLink(destination, temp);
+    if (linked == os::LinkResult::kDone) break;
+    if (linked == os::LinkResult::kTaken) continue;
+    // No second names here (or not for this file): a copy, then.
+    bool full = false;
+    std::string copyWhy;
+    if (!CopyToNew(destination, temp, copyWhy, full)) {
+      if (Exists(temp)) continue;  // that name was taken after all
+      return fail(full ? FailureKind::kDiskFull : FailureKind::kBackupNotPossible, copyWhy);
+    }
+    copied = true;
+    break;
+  }
+  writer.Reached(FileWriter::Step::kBackupStaged);
+  // What the backup holds must be the file that was found at the name.
+  os::FileIdentity kept;
+  const fs::path& keptOf = copied ? destination : temp;
+  if (expected != nullptr && os::IdentityOf(keptOf, kept) && !(kept == *expected)) {
+    if (!copied) os::Remove(temp);  // a second name we just made
+    return fail(FailureKind::kBackupNotPossible,
+                PathText(destination) + " was replaced by another program meanwhile");
+  }
+  if (!os::Replace(temp, backup)) {
+    const bool full = os::LastErrorIsDiskFull();
+    std::string text = os::LastErrorText();
+    os::Remove(temp);
+    return fail(full ? FailureKind::kDiskFull : FailureKind::kBackupNotPossible, text);
+  }
+  if (log != nullptr) log->Identify(backup);
+  writer.Reached(FileWriter::Step::kBackupInPlace);
+  return true;
+}
+
+// Fails a drawing whose destination is, by its identity, a file this batch
+// wrote, read or made a backup of: replacing or moving it aside would lose
+// another drawing of the batch, or the drawing itself.
+std::optional<ConversionResult> SameFileAsBatch(const fs::path& destination,
+                                                const os::FileIdentity& there,
+                                                const ConversionContext& context) {
+  if (context.SourceIdentity != nullptr && *context.SourceIdentity == there) {
+    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kSameFile,
+                  PathText(destination) + " is the drawing being converted, by another name");
+  }
+  if (context.Backups != nullptr && context.Backups->IsBatchFile(there)) {
+    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kSameFile,
+                  PathText(destination) +
+                      " is a file this batch has already read or written, by another name: two "
+                      "drawings of this batch would be the same file");
+  }
+  return std::nullopt;
+}
+
 // Writes the composed drawing into a staged file beside the destination and
-// checks it, moves a previous destination file to its backup, and only then
-// renames the new file into place; when that last step fails the previous
-// file is put back. Until the rename the destination is never touched.
+// checks it. A free destination name is taken by the new file in one step.
+// A taken one is first kept as its backup under a second name (or a copy),
+// then the new file is renamed over it: the destination's name always holds
+// the previous file or the new one. Each step that would replace a file
+// first asks whose it is, by its identity, at that moment.
 ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destination,
                               const ConversionContext& context) {
   StagedFile staged = WriterOf(context).Stage(destination, bytes);
@@ -130,22 +208,56 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
                   "was left as it was");
   }
 
-  // Most destinations are new: the file takes the name in the same step as
-  // it finds it free. Only a name that is taken calls for a backup.
+  std::unique_lock<std::mutex> names;
+  if (context.Backups != nullptr) names = context.Backups->HoldNames();
   ConversionResult result;
   StagedFile::Commit commit = staged.CommitIfFree();
   if (commit == StagedFile::Commit::kTaken) {
+    os::FileIdentity there;
+    const bool known = os::IdentityOf(destination, there);
+    if (known) {
+      if (auto same = SameFileAsBatch(destination, there, context)) return *same;
+    }
+    const BackupChoice* planned = context.PlannedBackup;
+    BackupChoice chosen;
+    if (planned == nullptr || (planned->Possible && planned->Backup.empty())) {
+      // Not there when the batch began: chosen now.
+      chosen = ChooseBackup(destination, context.Backups);
+      if (chosen.Possible && !chosen.Backup.empty() && context.Backups != nullptr) {
+        context.Backups->Record(chosen.Backup);
+      }
+      planned = &chosen;
+    }
+    if (!planned->Possible) {
+      return Failed(ConversionOutcome::kSaveFailed, planned->Kind, planned->Detail);
+    }
     std::string why;
     FailureKind kind = FailureKind::kNone;
-    if (!BackupExisting(destination, context.Backups, &result.Backup, &why, &kind)) {
+    if (!KeepBackup(destination, planned->Backup, known ? &there : nullptr, context.Backups,
+                    WriterOf(context), why, kind)) {
       return Failed(ConversionOutcome::kSaveFailed, kind, why);
+    }
+    result.Backup = planned->Backup;
+    // The file that was kept must still be the one at the name.
+    os::FileIdentity now;
+    if (known && os::IdentityOf(destination, now) && !(now == there)) {
+      result.Outcome = ConversionOutcome::kSaveFailed;
+      result.Kind = FailureKind::kBackupNotPossible;
+      result.Detail = PathText(destination) +
+                      " was replaced by another program while it was backed up; it is left as "
+                      "it is, and what it held before is kept as " +
+                      PathText(planned->Backup);
+      return result;
     }
     commit = staged.CommitInPlace();
   }
   switch (commit) {
     case StagedFile::Commit::kDone:
+      if (context.Backups != nullptr) context.Backups->RecordWritten(destination);
+      WriterOf(context).Reached(FileWriter::Step::kInPlace);
       return result;
     case StagedFile::Commit::kNotDurable:
+      if (context.Backups != nullptr) context.Backups->RecordWritten(destination);
       result.Outcome = ConversionOutcome::kSaveFailed;
       result.Kind = FailureKind::kNotDurable;
       result.Detail = "the file was written but is not known to be safely on disk (" +
@@ -159,14 +271,15 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
   result.Kind = staged.DiskFull() ? FailureKind::kDiskFull : FailureKind::kCannotWrite;
   result.Detail = "could not put the new file in place as " + PathText(destination) + ": " +
                   staged.Error();
-  if (!result.Backup.empty()) {
-    if (!os::Replace(result.Backup, destination)) {
-      result.Detail += "; the previous file is left as " + PathText(result.Backup);
-    } else {
-      result.Backup.clear();
-      result.Detail += "; the previous file is back in its place";
-    }
+  // The previous file never left its name. Its backup is taken back where it
+  // is provably a second name of that file; a copy stays.
+  os::FileIdentity kept, there;
+  if (!result.Backup.empty() && os::IdentityOf(result.Backup, kept) &&
+      os::IdentityOf(destination, there) && kept == there && os::Remove(result.Backup)) {
+    result.Backup.clear();
   }
+  result.Detail += "; the previous file is still in its place";
+  if (!result.Backup.empty()) result.Detail += ", and also kept as " + PathText(result.Backup);
   return result;
 }
 
@@ -415,6 +528,23 @@ void BackupLog::Record(const fs::path& backup) {
   names_.insert(NameKeyLocked(backup));
 }
 
+void BackupLog::RecordSource(const os::FileIdentity& id) {
+  std::lock_guard lock(mutex_);
+  touched_.insert({id.Volume, id.Index});
+}
+
+void BackupLog::RecordWritten(const fs::path& file) {
+  os::FileIdentity id;
+  if (!os::IdentityOf(file, id)) return;
+  std::lock_guard lock(mutex_);
+  touched_.insert({id.Volume, id.Index});
+}
+
+bool BackupLog::IsBatchFile(const os::FileIdentity& id) const {
+  std::lock_guard lock(mutex_);
+  return touched_.count({id.Volume, id.Index}) != 0 || files_.count({id.Volume, id.Index}) != 0;
+}
+
 void BackupLog::Forget(const fs::path& backup) {
   std::lock_guard lock(mutex_);
   names_.erase(NameKeyLocked(backup));
@@ -476,7 +606,23 @@ BackupChoice ChooseBackup(const fs::path& destination, const BackupLog* log) {
     return fail(FailureKind::kBackupNotPossible,
                 "cannot keep the previous file as " + PathText(choice.Backup) + ": it is a folder");
   }
+  if (os::RefusesReplacement(choice.Backup)) {
+    return fail(FailureKind::kBackupNotPossible,
+                "cannot keep the previous file as " + PathText(choice.Backup) +
+                    ": the older file there is marked so that it cannot be replaced");
+  }
   return choice;
+}
+
+std::vector<BackupChoice> ChooseBatchBackups(const std::vector<fs::path>& destinations,
+                                             BackupLog& log) {
+  std::vector<BackupChoice> choices(destinations.size());
+  for (std::size_t i = 0; i < destinations.size(); ++i) {
+    if (destinations[i].empty()) continue;
+    choices[i] = ChooseBackup(destinations[i], &log);
+    if (choices[i].Possible && !choices[i].Backup.empty()) log.Record(choices[i].Backup);
+  }
+  return choices;
 }
 
 bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made, std::string* error,
@@ -489,26 +635,23 @@ bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
     if (kind != nullptr) *kind = why;
     return false;
   };
-  std::unique_lock<std::mutex> lock;
-  if (log != nullptr) lock = std::unique_lock(log->moving_);
+  std::unique_lock<std::mutex> names;
+  if (log != nullptr) names = log->HoldNames();
 
   const BackupChoice choice = ChooseBackup(destination, log);
   if (!choice.Possible) return fail(choice.Kind, choice.Detail);
   if (choice.Backup.empty()) return true;
-  // Recorded before the rename, so that nothing after it can fail.
-  std::string why = "cannot keep the previous file as " + PathText(choice.Backup) + ": ";
-  if (made != nullptr) *made = choice.Backup;
+  os::FileIdentity there;
+  const bool known = os::IdentityOf(destination, there);
   if (log != nullptr) log->Record(choice.Backup);
-  // The rename replaces an older backup in one step, and fails, leaving both
-  // files as they are, when that backup cannot be replaced.
-  if (!os::Replace(destination, choice.Backup)) {
-    const bool full = os::LastErrorIsDiskFull();
-    why += os::LastErrorText();
-    if (made != nullptr) made->clear();
+  std::string why;
+  FailureKind failure = FailureKind::kNone;
+  if (!KeepBackup(destination, choice.Backup, known ? &there : nullptr, log, FileWriter::Default(),
+                  why, failure)) {
     if (log != nullptr) log->Forget(choice.Backup);
-    return fail(full ? FailureKind::kDiskFull : FailureKind::kBackupNotPossible, std::move(why));
+    return fail(failure, std::move(why));
   }
-  if (log != nullptr) log->Identify(choice.Backup);
+  if (made != nullptr) *made = choice.Backup;
   return true;
 }
 

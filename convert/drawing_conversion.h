@@ -31,38 +31,52 @@ using ProgressReport = std::function<void(const std::string& text)>;
 std::string ConversionProgressText(const std::filesystem::path& source,
                                    const std::filesystem::path& destination);
 
-// The backups one batch has made so far (in a dry run: would have made). A
-// JWW and a JWS drawing of the same base name share one backup name, so a
-// ".BAK" that the batch made earlier is never replaced: the next free ".BK1"
-// to ".BK9" is used instead. A backup is known by its name, compared as its
-// folder compares names (without regard to case where the folder ignores
-// it), and once made also by the file's identity, however its name is
-// spelled. Safe to share between threads.
+// What one batch has written so far: the backups it made (in a dry run:
+// would have made) and the files it wrote. A JWW and a JWS drawing of the
+// same base name share one backup name, so a ".BAK" that the batch made
+// earlier is never replaced: the next free ".BK1" to ".BK9" is used instead.
+// A backup is known by its name, compared as its folder compares names
+// (without regard to case where the folder ignores it), and once made also
+// by the file's identity, however its name is spelled. Every file the batch
+// wrote, and every source it read, is known by its identity as well: a step
+// that would replace or move aside one of them fails that file, whatever the
+// names say (two names of one file on a file system that ignores case where
+// nothing told so, a second mount of a folder). Safe to share between threads.
 class BackupLog {
  public:
   bool Contains(const std::filesystem::path& backup) const;
   std::vector<std::filesystem::path> Made() const;
   // Records a backup the batch makes (a dry run: would make).
   void Record(const std::filesystem::path& backup);
-
- private:
-  friend bool BackupExisting(const std::filesystem::path& destination, BackupLog* log,
-                             std::filesystem::path* backup, std::string* error, FailureKind* kind);
-  std::string NameKeyLocked(const std::filesystem::path& backup) const;
-  bool ContainsLocked(const std::filesystem::path& backup) const;
+  // Records a file the batch has read or written, by the identity it has now.
+  void RecordSource(const os::FileIdentity& id);
+  void RecordWritten(const std::filesystem::path& file);
+  // Whether `id` is that of a backup the batch made, a file it wrote or a
+  // source it read.
+  bool IsBatchFile(const os::FileIdentity& id) const;
+  // A recorded backup that was not made after all.
   void Forget(const std::filesystem::path& backup);
-  // Once moved there: the file is known by its identity as well.
+  // Once made there: the backup is known by its identity as well.
   void Identify(const std::filesystem::path& backup) noexcept;
 
+  // Held while a drawing takes its destination's name: the backup is chosen
+  // and made, the new file renamed into place and recorded, so that two
+  // threads never take the same free name, nor one replace what another has
+  // just written without knowing it.
+  std::unique_lock<std::mutex> HoldNames() { return std::unique_lock(moving_); }
+
+ private:
+  std::string NameKeyLocked(const std::filesystem::path& backup) const;
+  bool ContainsLocked(const std::filesystem::path& backup) const;
+
   mutable std::mutex mutex_;
-  // Held while a backup is chosen and made, so that two threads never take
-  // the same free name.
-  std::mutex moving_;
+  std::mutex moving_;  // see HoldNames
   // Native names: a batch may move aside thousands of files, and a path
   // object keeps a list of its components besides.
   std::vector<std::filesystem::path::string_type> made_;
   std::set<std::string> names_;  // folder + name, folded where the folder ignores case
-  std::set<std::pair<std::uint64_t, std::uint64_t>> files_;  // volume, index
+  std::set<std::pair<std::uint64_t, std::uint64_t>> files_;  // backups: volume, index
+  std::set<std::pair<std::uint64_t, std::uint64_t>> touched_;  // written and read files
   mutable std::map<std::filesystem::path::string_type, bool> folderIgnoresCase_;
 };
 
@@ -80,16 +94,27 @@ struct BackupChoice {
 // replacing an older ".BAK" that this batch did not make; when `log` holds
 // that ".BAK", to the first of ".BK1" to ".BK9" that is neither there nor in
 // the log. Not possible when a folder is in the way at the destination, when
-// no backup name is free, or when the backup's name is held by a folder.
-// `log` may be null. Renames nothing.
+// no backup name is free, when the backup's name is held by a folder, or
+// when the older file there is marked to refuse being replaced (read-only on
+// Windows, immutable on Linux). `log` may be null. Renames nothing.
 BackupChoice ChooseBackup(const std::filesystem::path& destination, const BackupLog* log);
 
-// Moves a file at `destination` to the backup ChooseBackup picks, replacing
-// an older ".BAK" in the same step, and records it in `log`. Returns false
-// when the file could not be moved aside; nothing is then changed, and
-// `error` and `kind`, when given, say why. `backup`, when given, receives
-// the name the file was moved to (empty when there was nothing to move or
-// the move failed).
+// The backup of each destination of a batch, chosen in the order of the
+// batch before anything is written, with `log` recording each name chosen:
+// so the names do not depend on the order in which conversions finish, and
+// the dry run names the same ones. `destinations[i]` empty: the item is not
+// written (not a drawing by its name). One choice per destination.
+std::vector<BackupChoice> ChooseBatchBackups(
+    const std::vector<std::filesystem::path>& destinations, BackupLog& log);
+
+// Keeps the file at `destination` as the backup ChooseBackup picks, leaving
+// it at `destination` too: a second name for it (a hard link), or a copy
+// where the file system has no such names, takes the backup's name in one
+// step, replacing an older ".BAK". The destination's name is never without
+// a file. Returns false when the backup could not be made; nothing is then
+// changed but for an older backup already replaced, and `error` and
+// `kind`, when given, say why. `backup`, when given, receives the name of
+// the backup (empty when there was nothing to keep or it failed).
 bool BackupExisting(const std::filesystem::path& destination, BackupLog* log = nullptr,
                     std::filesystem::path* backup = nullptr, std::string* error = nullptr,
                     FailureKind* kind = nullptr);
@@ -162,6 +187,11 @@ struct ConversionContext {
   BackupLog* Backups = nullptr;
   // Writes the converted drawing; null is FileWriter::Default().
   const FileWriter* Writer = &FileWriter::Default();
+  // The backup chosen for the destination when the batch began
+  // (ChooseBatchBackups); null: chosen when the destination is found taken.
+  const BackupChoice* PlannedBackup = nullptr;
+  // The source file's identity as it was opened; null when not known.
+  const os::FileIdentity* SourceIdentity = nullptr;
   // Memory to convert in; null: memory of its own for this one file.
   ConversionWorkspace* Workspace = nullptr;
   // The workspace's Source() holds the source file's bytes, read by the

@@ -95,7 +95,7 @@ bool LoadAndCount(DrawingFormat format, const fs::path& source, const Conversion
 // The steps of the run, each decided by the function the run decides it
 // with, but with the writes left out.
 PlannedFile PlanItem(const BatchRequest& request, const BatchItem& item,
-                     DestinationFolders& folders, BackupLog& backups) {
+                     DestinationFolders& folders, const BackupChoice& plannedBackup) {
   PlannedFile planned;
   FileResult& result = planned.Result;
   result.Source = item.Source;
@@ -124,14 +124,12 @@ PlannedFile PlanItem(const BatchRequest& request, const BatchItem& item,
   };
   if (!loaded) return fail(FileOutcome::kLoadFailed);
 
-  const BackupChoice backup = ChooseBackup(fs::path(result.Destination), &backups);
-  if (!backup.Possible) {
-    result.Kind = backup.Kind;
-    result.Detail = backup.Detail;
+  if (!plannedBackup.Possible) {
+    result.Kind = plannedBackup.Kind;
+    result.Detail = plannedBackup.Detail;
     return fail(FileOutcome::kSaveFailed);
   }
-  if (!backup.Backup.empty()) backups.Record(backup.Backup);
-  result.Backup = backup.Backup;
+  result.Backup = plannedBackup.Backup;
   return planned;
 }
 
@@ -172,10 +170,11 @@ DryRunReport PlanBatch(const BatchRequest& request) {
     return report;
   }
   DestinationFolders folders(request, false);
-  BackupLog backups;  // made by the items before, in the real run
+  BackupLog backups;
+  const std::vector<BackupChoice> plannedBackups = ChooseBatchBackups(request, backups);
   report.Files.reserve(request.Items.size());
-  for (const BatchItem& item : request.Items) {
-    report.Files.push_back(PlanItem(request, item, folders, backups));
+  for (std::size_t i = 0; i < request.Items.size(); ++i) {
+    report.Files.push_back(PlanItem(request, request.Items[i], folders, plannedBackups[i]));
   }
   return report;
 }

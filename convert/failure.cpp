@@ -24,6 +24,8 @@ const char* FailureKindName(FailureKind kind) {
       return "disk-full";
     case FailureKind::kBackupNotPossible:
       return "backup-not-possible";
+    case FailureKind::kSameFile:
+      return "same-file";
     case FailureKind::kNotDurable:
       return "not-durable";
     case FailureKind::kCheckFailed:

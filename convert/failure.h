@@ -20,7 +20,10 @@ enum class FailureKind : std::uint8_t {
   kNotEnoughMemory,
   kCannotWrite,        // the destination, or a folder on its way, cannot be written
   kDiskFull,           // no space (or no quota) left for the written file
-  kBackupNotPossible,  // the previous destination file cannot be moved to its backup
+  kBackupNotPossible,  // the previous destination file cannot be kept as its backup
+  // The destination (or its backup's name) is, by its identity, a file this
+  // batch has read or written: two drawings of the batch would be one file.
+  kSameFile,
   kNotDurable,         // written, but not known to be safely on disk
   kCheckFailed,        // the written drawing does not read back as meant
   kCannotCompose,      // a value of the drawing cannot be written in its format

@@ -96,6 +96,8 @@ std::string FailureReason(FileOutcome outcome, FailureKind kind) {
       return "ディスクに確実に保存されたか確かめられません";
     case FailureKind::kBackupNotPossible:
       return "前のファイルをバックアップにできません";
+    case FailureKind::kSameFile:
+      return "この一括変換の別の図面と同じファイルになります";
     case FailureKind::kCannotWrite:
       return "保存先に書き込めません";
     case FailureKind::kCheckFailed:

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "util/os.h"
+#include "util/text.h"
 
 namespace sarumo {
 namespace {
@@ -114,7 +115,8 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       syncEach_(other.syncEach_),
       error_(std::move(other.error_)),
       diskFull_(other.diskFull_),
-      file_(std::move(other.file_)) {
+      file_(std::move(other.file_)),
+      hold_(std::move(other.hold_)) {
   other.temp_.clear();
 }
 
@@ -127,6 +129,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     error_ = std::move(other.error_);
     diskFull_ = other.diskFull_;
     file_ = std::move(other.file_);
+    hold_ = std::move(other.hold_);
     other.temp_.clear();
   }
   return *this;
@@ -189,22 +192,53 @@ StagedFile::Commit StagedFile::CommitIfFree() {
     case os::RenameToNew::kTaken:
       return Commit::kTaken;
     case os::RenameToNew::kNotDone:
-      // Looks first, then: whatever failed here fails the plain rename as
-      // well, and is reported from there.
       break;
   }
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(destination_, ec);
-  // A name that cannot be examined is left to the caller as well.
-  if (std::filesystem::exists(status) ||
-      (ec && status.type() != std::filesystem::file_type::not_found)) {
-    return Commit::kTaken;
+  // A file system that cannot rename without replacing: the name is taken
+  // by a step that fails when it exists, never by looking first and
+  // renaming after (another job or machine may take it in between). A second
+  // name for the staged file does that where the file system has them.
+  switch (os::HardLink(temp_, destination_)) {
+    case os::LinkResult::kDone:
+      os::Remove(temp_);  // the file stays under its new name
+      return Committed();
+    case os::LinkResult::kTaken:
+      return Commit::kTaken;
+    case os::LinkResult::kNotSupported:
+    case os::LinkResult::kFailed:
+      break;
   }
-  return CommitInPlace();
+  // Otherwise an empty file created only when the name is free holds it
+  // until the staged file is renamed over it.
+  os::File placeholder = os::CreateNew(destination_);
+  if (!placeholder.IsOpen()) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(destination_, ec);
+    // Taken (or not to be examined): left to the caller, who backs it up.
+    if (std::filesystem::exists(status) ||
+        (ec && status.type() != std::filesystem::file_type::not_found)) {
+      return Commit::kTaken;
+    }
+    error_ = os::LastErrorText();
+    diskFull_ = os::LastErrorIsDiskFull();
+    Abandon();
+    return Commit::kFailed;
+  }
+  os::FileIdentity mine;
+  const bool known = os::IdentityOfFile(placeholder, mine);
+  placeholder.Close();
+  const Commit commit = CommitInPlace();
+  if (commit == Commit::kFailed) {
+    // The empty file is ours as long as it is the one we made.
+    os::FileIdentity there;
+    if (known && os::IdentityOf(destination_, there) && there == mine) os::Remove(destination_);
+  }
+  return commit;
 }
 
 StagedFile::Commit StagedFile::Committed() {
   temp_.clear();
+  hold_.Close();
   if (syncEach_ == nullptr) return Commit::kDone;
   // Make the rename itself durable.
   std::string why;
@@ -217,34 +251,145 @@ StagedFile::Commit StagedFile::Committed() {
 
 void StagedFile::Abandon() {
   file_.Close();
-  if (temp_.empty()) return;
-  os::Remove(temp_);
-  temp_.clear();
+  if (!temp_.empty()) {
+    os::Remove(temp_);
+    temp_.clear();
+  }
+  hold_.Close();  // only now: until it is gone, no other process takes the file
+}
+
+namespace {
+
+// The longest start of `name` that takes at most `room` of a name's length
+// (os::NameLength), cut between two characters: never inside a UTF-8
+// sequence, nor (on Windows) between the two halves of a surrogate pair. A
+// byte that begins no valid sequence counts as a character of its own.
+std::string_view NameStart(std::string_view name, std::size_t room) {
+  if (os::NameLength(name) <= room) return name;
+  std::size_t at = 0;
+  std::size_t used = 0;
+  while (at < name.size()) {
+    std::size_t length = 0;
+    DecodeUtf8(name, at, length);
+    if (length == 0) length = 1;
+    const std::size_t units = os::NameLength(name.substr(at, length));
+    if (used + units > room) break;
+    used += units;
+    at += length;
+  }
+  return name.substr(0, at);
+}
+
+// A temporary name beside `path` with the token `token` (see kTemporaryInfix):
+// the destination's name is cut short where the whole would be longer than
+// a name may be; the token, the process id and the random letters are
+// always whole, and make it one of its own.
+std::filesystem::path TemporaryPathWith(const std::filesystem::path& path,
+                                        const std::string& token) {
+  const std::string tail = std::string(kTemporaryInfix) + token + "-" +
+                           std::to_string(os::ProcessId()) + "-" + RandomSuffix();
+  const std::size_t longest = os::LongestName();
+  const std::size_t room = longest > tail.size() + 1 ? longest - tail.size() - 1 : 0;
+  const std::string name = PathText(path.filename());
+  return FolderOf(path) / PathFromText("." + std::string(NameStart(name, room)) + tail);
+}
+
+}  // namespace
+
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& path) {
+  // The token of this process-id namespace and the process id in the name
+  // let a later run in this namespace prove the file stale.
+  return TemporaryPathWith(path, ThisProcessSpaceToken());
+}
+
+bool CopyToNew(const std::filesystem::path& from, const std::filesystem::path& to,
+               std::string& why, bool& diskFull) {
+  diskFull = false;
+  std::uint64_t size = 0;
+  os::File in = os::OpenForReading(from, size);
+  if (!in.IsOpen()) {
+    why = "cannot open " + PathText(from) + ": " + os::LastErrorText();
+    return false;
+  }
+  os::File out = os::CreateNew(to);
+  if (!out.IsOpen()) {
+    why = os::LastErrorText();
+    diskFull = os::LastErrorIsDiskFull();
+    return false;
+  }
+  std::string buffer(std::size_t{1} << 20, '\0');
+  bool ok = true;
+  for (;;) {
+    std::size_t got = 0;
+    if (!in.Read(buffer.data(), buffer.size(), got)) {
+      why = "cannot read " + PathText(from) + ": " + os::LastErrorText();
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    if (!out.WriteAll(std::string_view(buffer.data(), got))) {
+      why = os::LastErrorText();
+      diskFull = os::LastErrorIsDiskFull();
+      ok = false;
+      break;
+    }
+    if (got < buffer.size()) break;
+  }
+  if (!out.Close() && ok) {
+    why = os::LastErrorText();
+    diskFull = os::LastErrorIsDiskFull();
+    ok = false;
+  }
+  std::error_code ec;
+  if (ok) {
+    // The copy keeps the date the file was last changed, as a renamed file would.
+    const auto time = std::filesystem::last_write_time(from, ec);
+    if (!ec) std::filesystem::last_write_time(to, time, ec);
+  } else {
+    os::Remove(to);
+  }
+  return ok;
 }
 
 StagedFile FileWriter::Stage(const std::filesystem::path& path, std::string_view bytes) const {
-  const std::filesystem::path folder = FolderOf(path);
-  // The machine's token and the process id in the name let a later run on
-  // this machine prove the file stale.
-  const std::string stem = "." + PathText(path.filename()) + std::string(kTemporaryInfix) +
-                           ThisHostToken() + "-" + std::to_string(os::ProcessId()) + "-";
   std::filesystem::path temp;
   os::File file;
+  // The file is held from the start until it is in place or removed, and
+  // named with this machine's token: a later run on this machine, in any
+  // process-id namespace, removes it once nothing holds it. Where the file
+  // system cannot hold it, it is named for this namespace and process
+  // instead (see RemoveStaleTemporaryFiles).
+  bool held = true;
   for (int attempt = 0; attempt < 100 && !file.IsOpen(); ++attempt) {
-    temp = folder / PathFromText(stem + RandomSuffix());
+    temp = held ? TemporaryPathWith(path, ThisHostToken()) : TemporaryPathFor(path);
     file = os::CreateNew(temp);
-    std::error_code ec;
-    // Only a name already taken is worth another try.
-    if (!file.IsOpen() && !std::filesystem::exists(std::filesystem::symlink_status(temp, ec))) break;
+    if (!file.IsOpen()) {
+      std::error_code ec;
+      // Only a name already taken is worth another try.
+      if (!std::filesystem::exists(std::filesystem::symlink_status(temp, ec))) break;
+      continue;
+    }
+    if (!held) break;
+    const os::Hold hold = os::HoldExclusively(file);
+    if (hold == os::Hold::kHeld) break;
+    // Not held: taken for a dead writer's by a run that removes it (another
+    // name, then), or on a file system without locks.
+    file.Close();
+    os::Remove(temp);
+    held = hold == os::Hold::kTaken;
   }
   if (!file.IsOpen()) {
     const bool full = os::LastErrorIsDiskFull();
     return StagedFile::Failed(path, os::LastErrorText(), full);
   }
+  // A second handle keeps holding the file after the one written through is
+  // closed, until the file is committed or removed.
+  os::File hold = held ? file.Duplicate() : os::File();
   // From here on the staged file removes the temporary file unless it is
   // committed. It keeps the file open for the check that reads it back.
   StagedFile staged =
       StagedFile::Written(temp, path, syncEachFile_ ? &SyncOf(sync_) : nullptr, std::move(file));
+  staged.hold_ = std::move(hold);
   os::File& written = staged.file_;
 
   const std::size_t allowed = failAfterBytes_ < bytes.size() ? failAfterBytes_ : bytes.size();
@@ -362,7 +507,20 @@ std::string HostToken(std::string_view identity) {
 }
 
 const std::string& ThisHostToken() {
-  static const std::string token = HostToken(os::MachineIdentity());
+  // The line added sets these tokens apart from those of earlier versions,
+  // whose files nothing holds.
+  static const std::string token = HostToken(os::MachineIdentity() + "\nheld");
+  return token;
+}
+
+const std::string& ThisProcessSpaceToken() {
+  static const std::string token = [] {
+    // As earlier versions made it, so that their files are known.
+    std::string identity = os::MachineIdentity();
+    const std::string space = os::ProcessIdSpace();
+    if (!space.empty()) identity += "\npids:" + space;
+    return HostToken(identity);
+  }();
   return token;
 }
 
@@ -426,11 +584,19 @@ std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::optional<TemporaryOwner> owner = TemporaryFileOwner(PathText(it->path().filename()));
-    if (!owner || owner->Host != ThisHostToken() || os::ProcessIsRunning(owner->Process)) continue;
+    if (!owner) continue;
+    // A held file is stale once nothing holds it, whichever process-id
+    // namespace its writer ran in; any other only in this namespace, once
+    // its process has ended.
+    const bool held = owner->Host == ThisHostToken();
+    if (!held &&
+        (owner->Host != ThisProcessSpaceToken() || os::ProcessIsRunning(owner->Process))) {
+      continue;
+    }
     std::error_code typeError;
     // Only a regular file of ours; a folder or a link of that name is not.
     if (it->symlink_status(typeError).type() != std::filesystem::file_type::regular) continue;
-    if (os::Remove(it->path())) ++removed;
+    if (held ? os::RemoveIfNotHeld(it->path()) : os::Remove(it->path())) ++removed;
   }
   return removed;
 }

@@ -94,9 +94,10 @@ class StagedFile {
   Commit CommitInPlace();
   // Commits only when nothing has the destination's name, in the same step
   // as the rename (kTaken otherwise), so that no file that appears there in
-  // the meantime is ever replaced. When that rename fails otherwise (a file
-  // system that cannot rename without replacing, say), looks first: kTaken
-  // for a name that exists, CommitInPlace when it does not.
+  // the meantime is ever replaced. On a file system that cannot rename
+  // without replacing, the name is taken by a step that fails when it
+  // exists as well: a hard link to the staged file, or else an empty file
+  // created only when the name is free, which the staged file then replaces.
   Commit CommitIfFree();
   void Abandon();
 
@@ -118,6 +119,7 @@ class StagedFile {
   std::string error_;
   bool diskFull_ = false;
   os::File file_;
+  os::File hold_;  // holds the staged file (os::HoldExclusively) until it is in place or gone
 
   friend class FileWriter;
 };
@@ -189,6 +191,15 @@ class FileWriter {
   // also when it does but could not be flushed (writers with `syncEachFile`).
   bool WriteWhole(const std::filesystem::path& path, std::string_view bytes) const;
 
+  // The steps by which a conversion puts a staged file in place of a
+  // previous one: the previous file gets a second name (or a copy) beside
+  // its backup, that takes the backup's name, the staged file takes the
+  // destination's name.
+  enum class Step { kBackupStaged, kBackupInPlace, kInPlace };
+  // A seam for tests: called as each step is done, so that a test can stop
+  // the process there. Does nothing.
+  virtual void Reached(Step) const {}
+
   // Writes without a flush per file.
   static const FileWriter& Default();
   // Flushes each file and its folder to disk before WriteWhole returns.
@@ -202,18 +213,39 @@ class FileWriter {
 };
 
 // The hidden temporary files of FileWriter are named
-// ".NAME.sarumo-HOST-PID-XXXXXX": NAME the destination's name, HOST this
-// machine's token (ThisHostToken), PID the writing process's id in decimal
-// and XXXXXX six random letters and digits. Host and process together say
-// whose file it is: a process id means nothing on another machine, or in
-// another container, that writes into the same shared folder.
+// ".NAME.sarumo-HOST-PID-XXXXXX": NAME the destination's name, cut short
+// between two characters where the whole would be longer than a name may be
+// (os::LongestName), HOST a token of the machine, PID the writing process's
+// id in decimal and XXXXXX six random letters and digits. The token says
+// how a later run tells the file stale. ThisHostToken: the writer holds the
+// file for as long as it exists (os::HoldExclusively), and it is stale once
+// nothing holds it. ThisProcessSpaceToken (a file system that cannot hold
+// files, and every file of earlier versions): it is stale once its process
+// has ended; a process id means nothing on another machine, or in another
+// process-id namespace, that writes into the same shared folder.
 inline constexpr std::string_view kTemporaryInfix = ".sarumo-";
+
+// A new name for a temporary file beside `path`, of the form above with
+// ThisProcessSpaceToken (no file is made).
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& path);
+
+// Copies the regular file `from` into the new file `to` (which must not
+// exist), keeping its last-write time. False, with nothing left at `to`,
+// when that cannot be done; `why` says why and `diskFull` whether for want
+// of space.
+bool CopyToNew(const std::filesystem::path& from, const std::filesystem::path& to,
+               std::string& why, bool& diskFull);
 
 // A machine's token: 16 lowercase hexadecimal digits, a hash of `identity`
 // (os::MachineIdentity gives this machine's).
 std::string HostToken(std::string_view identity);
-// This machine's token, found once.
+// This machine's token for files that their writer holds: the same in every
+// process of this machine, whatever its process-id namespace. Found once.
 const std::string& ThisHostToken();
+// This machine's token for files that only their process id tells stale:
+// it tells apart the machine's process-id namespaces too. Earlier versions
+// of this program named all their files with it.
+const std::string& ThisProcessSpaceToken();
 
 // Who wrote one of FileWriter's temporary files, by its name.
 struct TemporaryOwner {
@@ -230,10 +262,12 @@ std::optional<TemporaryOwner> TemporaryFileOwner(std::string_view name);
 
 // Removes the temporary files in `folder` that an interrupted run of this
 // program on this machine left: regular files (not links, not folders)
-// whose names are exactly of FileWriter's form, with this machine's token
-// and the id of a process that no longer exists. Anything else is left
-// alone: a file of another machine, of a running process, or of a name this
-// program does not make. Returns how many were removed.
+// whose names are exactly of FileWriter's form, with ThisHostToken and held
+// by nothing (os::RemoveIfNotHeld), or with ThisProcessSpaceToken and the
+// id of a process that no longer exists. Anything else is left alone: a
+// file of another machine, one still held or on a file system that cannot
+// tell, one of a running process or of another process-id namespace, and a
+// name this program does not make. Returns how many were removed.
 std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 }  // namespace sarumo

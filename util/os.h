@@ -90,6 +90,29 @@ enum class RenameToNew { kDone, kTaken, kNotDone };
 RenameToNew RenameIfFree(const std::filesystem::path& from, const std::filesystem::path& to);
 bool Remove(const std::filesystem::path& path);
 
+// Holding a file this process has just created (CreateNew), so that other
+// processes can tell it is still in use: for as long as `file` or a
+// Duplicate of it stays open, RemoveIfNotHeld leaves the file alone, in any
+// process of this machine, whatever its process-id namespace. When the
+// process ends, however it ends, the system lets go. POSIX systems hold the
+// file with an exclusive lock (flock); on Windows the open handle itself
+// holds it. kTaken: another process has the file, or removed it since it was
+// made (it is no longer this process's to write). kUnsupported: the file
+// system has no such locks; nothing holds the file then.
+enum class Hold { kHeld, kTaken, kUnsupported };
+Hold HoldExclusively(File& file);
+// Removes the regular file at `path` when nothing holds it, in a step no
+// process can take the file in: true once it is removed. False, with the
+// file left, when it is held, is not a regular file (a link, a folder),
+// cannot be opened, or is on a file system that cannot tell (no locks).
+bool RemoveIfNotHeld(const std::filesystem::path& path);
+
+// The longest name a folder entry may have, and how much of that the name
+// `name` (UTF-8) takes: POSIX systems count bytes (NAME_MAX), Windows
+// UTF-16 units.
+std::size_t LongestName();
+std::size_t NameLength(std::string_view name);
+
 // Size, date and attributes of the regular file at `path`, following links.
 // False for anything else and when it cannot be examined.
 bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info);
@@ -148,13 +171,17 @@ bool ProcessIsRunning(std::int64_t pid);
 std::int64_t LargestProcessId();
 
 // Text that tells this machine apart from others, for names that must say
-// which machine made them: the host name and, where the system has them,
+// which machine made them: the host name and, where the system has one,
 // the machine's id (Linux: /etc/machine-id; Windows: the MachineGuid of
-// the registry) and the namespace its process ids belong to (Linux: a
-// container has its own). The same for every process of this machine that
-// sees the same process ids, and across restarts of the machine. Not
-// secret, not meant to be shown: only compared.
+// the registry). The same for every process of this machine, in any
+// process-id namespace that shares its host name and machine id, and
+// across restarts of the machine. Not secret, not meant to be shown: only
+// compared.
 std::string MachineIdentity();
+// Text that names the space this process's ids belong to where a machine
+// has several (Linux: the process-id namespace, a container's own); empty
+// where it has one. A process id means something only within its space.
+std::string ProcessIdSpace();
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::uint64_t PhysicalMemoryBytes();
@@ -175,6 +202,24 @@ struct FileIdentity {
   std::uint64_t Index = 0;
 };
 bool IdentityOf(const std::filesystem::path& path, FileIdentity& id);
+// The identity of the file `file` has open, whatever names it has now.
+bool IdentityOfFile(const File& file, FileIdentity& id);
+inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
+  return a.Volume == b.Volume && a.Index == b.Index;
+}
+
+// Gives the existing file `existing` the second name `link` (a hard link),
+// only when nothing has that name: kTaken then. kNotSupported where the file
+// system has no such links (FAT, exFAT, many shares); kFailed for any other
+// failure. Nothing is changed unless kDone.
+enum class LinkResult { kDone, kTaken, kNotSupported, kFailed };
+LinkResult HardLink(const std::filesystem::path& existing, const std::filesystem::path& link);
+
+// Whether the file at `path` is marked so that a rename over it, or its
+// removal, is refused whatever the folder allows: Linux's immutable and
+// append-only flags, Windows' read-only attribute. False when nothing says
+// so (the step itself may still fail).
+bool RefusesReplacement(const std::filesystem::path& path);
 
 // Whether names in the existing folder `folder` are matched without regard
 // to letter case, so that "a.jww" and "A.JWW" name one file there. On
@@ -188,6 +233,22 @@ std::string CaseFolded(std::string_view name);
 // Whether this process may create files in the existing folder `folder`;
 // asks without writing anything.
 bool CanCreateIn(const std::filesystem::path& folder);
+
+// The file a write at `path` ends up in, for judging a path the user gave
+// before anything is written there; write to `Path`, not to what was given.
+// `Path` is absolute. On Windows it is what the system makes of the name
+// (GetFullPathNameW): "." and ".." taken out by their text, and the dots and
+// blanks at the end of each name dropped, so that "a.jww." and "a.jww " are
+// "a.jww". Elsewhere the folder is resolved through the file system, as
+// the system resolves it (symbolic links first, then ".."), and a symbolic
+// link at the end is followed to the file it names. `Stream` is set for a
+// name of a stream inside a file ("name:stream": Windows, a ':' after the
+// drive). False when the path cannot be resolved (links in a loop, say).
+struct ResolvedPath {
+  std::filesystem::path Path;
+  bool Stream = false;
+};
+bool ResolveForWriting(const std::filesystem::path& path, ResolvedPath& resolved);
 
 // Shift-JIS (code page 932) and UTF-8. A byte sequence that cannot be
 // converted gives `bad` for its first byte and conversion goes on with the

@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -191,6 +192,44 @@ bool Remove(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
+Hold HoldExclusively(File& file) {
+  // The lock belongs to the open file, which Duplicate shares; it goes with
+  // the last handle, or with the process.
+  if (::flock(Fd(file), LOCK_EX | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK || errno == EINTR ? Hold::kTaken : Hold::kUnsupported;
+  }
+  // Another process may have found the file before it was locked, and
+  // removed it.
+  struct stat st {};
+  if (::fstat(Fd(file), &st) != 0) return Hold::kUnsupported;
+  return st.st_nlink > 0 ? Hold::kHeld : Hold::kTaken;
+}
+
+bool RemoveIfNotHeld(const std::filesystem::path& path) {
+  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  struct stat opened {};
+  if (!file.IsOpen() || ::fstat(Fd(file), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
+  // While this lock lasts, no writer can hold the file, nor be renaming it:
+  // a writer holds its file until it is in place.
+  if (::flock(Fd(file), LOCK_EX | LOCK_NB) != 0) return false;
+  // The name must still be the file that was locked: one renamed into place
+  // in the meantime has gone from it.
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino) {
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0;
+}
+
+std::size_t LongestName() {
+  return NAME_MAX;
+}
+
+std::size_t NameLength(std::string_view name) {
+  return name.size();
+}
+
 namespace {
 
 // What access(path, W_OK) says of the entry `name` of the folder `dir`:
@@ -355,17 +394,19 @@ std::string MachineIdentity() {
   std::string identity = "host:";
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) == 0) identity += host;
-  // Containers often share their host's name; the machine id and the
-  // process-id namespace tell them apart. The boot id would too, but it
-  // changes with every restart, after which a killed run's files would no
-  // longer be known as this machine's.
+  // Containers often share their host's name; the machine id tells most
+  // apart. The boot id would too, but it changes with every restart, after
+  // which a killed run's files would no longer be known as this machine's.
   std::string machine = FirstLine("/etc/machine-id");
   if (machine.empty()) machine = FirstLine("/var/lib/dbus/machine-id");
   identity += "\nmachine:" + machine;
+  return identity;
+}
+
+std::string ProcessIdSpace() {
   char ns[128];
   const ssize_t n = ::readlink("/proc/self/ns/pid", ns, sizeof ns);
-  if (n > 0) identity += "\npids:" + std::string(ns, static_cast<std::size_t>(n));
-  return identity;
+  return n > 0 ? std::string(ns, static_cast<std::size_t>(n)) : std::string();
 }
 
 std::uint64_t PhysicalMemoryBytes() {
@@ -400,6 +441,42 @@ bool IdentityOf(const std::filesystem::path& path, FileIdentity& id) {
   return true;
 }
 
+bool IdentityOfFile(const File& file, FileIdentity& id) {
+  struct stat st {};
+  if (!file.IsOpen() || ::fstat(Fd(file), &st) != 0) return false;
+  id.Volume = static_cast<std::uint64_t>(st.st_dev);
+  id.Index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+LinkResult HardLink(const std::filesystem::path& existing, const std::filesystem::path& link) {
+  if (::link(existing.c_str(), link.c_str()) == 0) return LinkResult::kDone;
+  switch (errno) {
+    case EEXIST:
+      return LinkResult::kTaken;
+    case EPERM:  // Linux: the file system makes no hard links (FAT, exFAT)
+    case ENOTSUP:
+#if defined(EOPNOTSUPP) && EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+    case ENOSYS:
+    case EMLINK:
+      return LinkResult::kNotSupported;
+    default:
+      return LinkResult::kFailed;
+  }
+}
+
+bool RefusesReplacement(const std::filesystem::path& path) {
+  File file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  if (!file.IsOpen()) return false;
+  constexpr long kImmutable = 0x00000010;   // FS_IMMUTABLE_FL
+  constexpr long kAppendOnly = 0x00000020;  // FS_APPEND_FL
+  long flags = 0;
+  return ::ioctl(Fd(file), FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags & (kImmutable | kAppendOnly)) != 0;
+}
+
 namespace {
 
 // `name` with its ASCII letters in the other case.
@@ -423,8 +500,11 @@ CaseAnswer LookUpInOtherCase(int dir, const std::string& name, const struct stat
   if (other == name) return CaseAnswer::kUnknown;
   struct stat st {};
   if (::fstatat(dir, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    return st.st_dev == file.st_dev && st.st_ino == file.st_ino ? CaseAnswer::kIgnores
-                                                                : CaseAnswer::kTellsApart;
+    if (st.st_dev != file.st_dev || st.st_ino != file.st_ino) return CaseAnswer::kTellsApart;
+    // A file with several names may simply have one in the other case too
+    // (two hard links): that tells nothing. A folder has no second name.
+    if (!S_ISDIR(file.st_mode) && file.st_nlink > 1) return CaseAnswer::kUnknown;
+    return CaseAnswer::kIgnores;
   }
   return errno == ENOENT ? CaseAnswer::kTellsApart : CaseAnswer::kUnknown;
 }
@@ -502,6 +582,38 @@ std::string CaseFolded(std::string_view name) {
 bool CanCreateIn(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : folder;
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool ResolveForWriting(const std::filesystem::path& path, ResolvedPath& resolved) {
+  namespace fs = std::filesystem;
+  constexpr int kMaxLinks = 40;  // as many as the system follows before ELOOP
+  std::error_code ec;
+  if (path.empty()) return false;
+  fs::path at = fs::absolute(path, ec);
+  if (ec) return false;
+  for (int links = 0;; ++links) {
+    const fs::path name = at.filename();
+    if (name.empty() || name == "." || name == "..") {
+      // A folder's name: the folder as a whole.
+      at = fs::weakly_canonical(at, ec);
+      if (ec) return false;
+      break;
+    }
+    // The folder through its real path: "sub/.." is the folder above where
+    // sub really is, not the one the text names.
+    const fs::path folder = fs::weakly_canonical(at.parent_path(), ec);
+    if (ec) return false;
+    at = folder / name;
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (links == kMaxLinks) return false;
+    const fs::path target = fs::read_symlink(at, ec);
+    if (ec) return false;
+    at = target.is_absolute() ? target : folder / target;
+  }
+  resolved.Path = at;
+  resolved.Stream = false;
+  return true;
 }
 
 std::string Cp932ToUtf8(std::string_view sjis, std::string_view bad) {

@@ -296,6 +296,42 @@ bool Remove(const std::filesystem::path& path) {
   return ::DeleteFileW(Native(path).c_str()) != 0;
 }
 
+Hold HoldExclusively(File&) {
+  // The handle CreateNew gave holds the file already: see RemoveIfNotHeld.
+  return Hold::kHeld;
+}
+
+bool RemoveIfNotHeld(const std::filesystem::path& path) {
+  // Opened to be deleted and shared with nobody: that fails while any
+  // handle to the file is open, and no other can be opened while this one
+  // is. A process that has ended has none.
+  File file = FromHandle(::CreateFileW(Native(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                       nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.IsOpen() || ::GetFileType(H(file)) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(H(file), &info) ||
+      (info.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return false;
+  }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(H(file), FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+std::size_t LongestName() {
+  return 255;  // UTF-16 units, on every file system Windows writes to
+}
+
+std::size_t NameLength(std::string_view name) {
+  if (name.empty()) return 0;
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
+                                      nullptr, 0);
+  return n > 0 ? static_cast<std::size_t>(n) : name.size();
+}
+
 namespace {
 
 // What a file's attributes, size and last write time show of it.
@@ -469,6 +505,10 @@ std::string MachineIdentity() {
   return identity;
 }
 
+std::string ProcessIdSpace() {
+  return {};  // one for the whole machine
+}
+
 std::uint64_t PhysicalMemoryBytes() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
@@ -517,6 +557,37 @@ bool IdentityOf(const std::filesystem::path& path, FileIdentity& id) {
   return true;
 }
 
+bool IdentityOfFile(const File& file, FileIdentity& id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.IsOpen() || !::GetFileInformationByHandle(H(file), &info)) return false;
+  id.Volume = info.dwVolumeSerialNumber;
+  id.Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+LinkResult HardLink(const std::filesystem::path& existing, const std::filesystem::path& link) {
+  if (::CreateHardLinkW(Native(link).c_str(), Native(existing).c_str(), nullptr) != 0) {
+    return LinkResult::kDone;
+  }
+  switch (::GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return LinkResult::kTaken;
+    case ERROR_INVALID_FUNCTION:  // FAT, exFAT
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_TOO_MANY_LINKS:
+      return LinkResult::kNotSupported;
+    default:
+      return LinkResult::kFailed;
+  }
+}
+
+bool RefusesReplacement(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(Native(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 // NTFS, FAT and SMB shares match names without regard to case. A folder
 // can be marked to tell case apart, but treating it as one that does not
 // only ever makes the batch more careful.
@@ -544,6 +615,29 @@ bool CanCreateIn(const std::filesystem::path& folder) {
       Native(folder).c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return handle.IsOpen();
+}
+
+bool ResolveForWriting(const std::filesystem::path& path, ResolvedPath& resolved) {
+  // The name as given, not Native's: its "\\?\" form would keep the dots
+  // and blanks that the system drops from every other form.
+  const std::wstring name = path.wstring();
+  if (name.empty()) return false;
+  const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return false;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return false;
+  full.resize(length);
+  // A ':' after the drive is a stream: "C:\dir\a.csv:x", "\\?\C:\a.csv:x".
+  std::wstring_view rest = full;
+  if (rest.rfind(LR"(\\?\)", 0) == 0 || rest.rfind(LR"(\\.\)", 0) == 0) rest.remove_prefix(4);
+  if (rest.size() >= 2 && rest[1] == L':' &&
+      ((rest[0] >= L'A' && rest[0] <= L'Z') || (rest[0] >= L'a' && rest[0] <= L'z'))) {
+    rest.remove_prefix(2);
+  }
+  resolved.Stream = rest.find(L':') != std::wstring_view::npos;
+  resolved.Path = std::filesystem::path(full);
+  return true;
 }
 
 std::string Cp932ToUtf8(std::string_view sjis, std::string_view bad) {

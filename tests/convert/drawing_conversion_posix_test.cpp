@@ -67,8 +67,9 @@ class ElsewhereWriter : public FileWriter {
 };
 
 // The new file cannot be renamed into place after the previous one was
-// moved to its backup: the previous file is put back under its name.
-TEST(DrawingConversion, FailedRenameIntoPlacePutsThePreviousFileBack) {
+// kept as its backup: the previous file never left its name, and the second
+// name made for it is taken back.
+TEST(DrawingConversion, FailedRenameIntoPlaceLeavesThePreviousFileInPlace) {
   test::ScratchDir dir;
   std::string shm = "/dev/shm/sarumo-test-XXXXXX";
   if (::mkdtemp(shm.data()) == nullptr) GTEST_SKIP() << "no /dev/shm to stage files in";
@@ -94,7 +95,7 @@ TEST(DrawingConversion, FailedRenameIntoPlacePutsThePreviousFileBack) {
 
   EXPECT_EQ(r.Outcome, ConversionOutcome::kSaveFailed);
   EXPECT_EQ(r.Detail, "could not put the new file in place as " + PathText(out / "plan.jww") +
-                          ": Invalid cross-device link; the previous file is back in its place");
+                          ": Invalid cross-device link; the previous file is still in its place");
   EXPECT_TRUE(r.Backup.empty());
   EXPECT_EQ(test::FolderContents(out), (std::map<std::string, std::string>{{"plan.jww", "previous drawing"}}));
   EXPECT_TRUE(fs::is_empty(shm));

@@ -1,15 +1,19 @@
 // sarumo-cli killed (SIGKILL) in the middle of a batch into a folder that
 // already holds older drawings: afterwards every destination name holds the
-// complete old drawing, its backup, or the complete new one, never a part.
+// complete old drawing or the complete new one, never a part and never
+// nothing, and a backup holds the old drawing or the older backup.
 // The only other files left are the hidden temporary files of the writes cut
 // off, which neither the listing nor a later batch takes for drawings, and
 // which the next batch into that folder removes.
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -19,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/batch.h"
 #include "drawing_fixture.h"
 #include "posix_support.h"
 
@@ -82,13 +87,17 @@ class KilledBatch : public testing::Test {
 
   // Checks the folder after a kill; counts what it found per drawing.
   void CheckAfterKill(const fs::path& out) {
-    static const std::regex kTemp(R"(\.(d\d\d)\.jww\.sarumo-[0-9a-f]{16}-\d+-[A-Za-z0-9]{6})");
+    // Staged drawings and backups, and the probe of the check before the batch.
+    static const std::regex kTemp(
+        R"(\.(?:(d\d\d)\.(?:jww|BAK)|probe)\.sarumo-[0-9a-f]{16}-\d+-[A-Za-z0-9]{6})");
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(out)) {
       const std::string name = PathText(e.path().filename());
       std::smatch m;
       if (std::regex_match(name, m, kTemp)) {
-        EXPECT_EQ(expected_.count(m[1]), 1u) << name;
+        if (m[1].matched) {
+          EXPECT_EQ(expected_.count(m[1]), 1u) << name;
+        }
         ++temps_;
         continue;
       }
@@ -111,14 +120,12 @@ class KilledBatch : public testing::Test {
             << "a backup that is neither the old drawing nor the older backup";
       }
       if (!e.Old.empty()) {
-        // The old drawing is never lost: it is in its place or its backup.
+        // The name is never without a drawing, and the old one is never
+        // lost: it is in its place or its backup.
+        EXPECT_TRUE(hasDrawing) << "the destination name holds nothing";
         EXPECT_TRUE((hasDrawing && drawing->second == e.Old) || (hasBak && bak->second == e.Old));
       }
-      if (hasDrawing && drawing->second == e.New) {
-        ++converted_;
-      } else if (!hasDrawing && !e.Old.empty()) {
-        ++betweenBackupAndWrite_;
-      }
+      if (hasDrawing && drawing->second == e.New) ++converted_;
       files.erase(base + ".jww");
       files.erase(base + ".BAK");
     }
@@ -129,7 +136,6 @@ class KilledBatch : public testing::Test {
   fs::path src_;
   std::map<std::string, Expected> expected_;
   std::size_t converted_ = 0;
-  std::size_t betweenBackupAndWrite_ = 0;
   std::size_t temps_ = 0;
 };
 
@@ -191,9 +197,8 @@ TEST_F(KilledBatch, EveryNameHoldsAWholeDrawing) {
     CheckAfterKill(out);
   }
   std::printf(
-      "[          ] %zu kills: %zu drawings converted, %zu between backup and write, %zu "
-      "temporary files left\n",
-      points.size(), converted_, betweenBackupAndWrite_, temps_);
+      "[          ] %zu kills: %zu drawings converted, %zu temporary files left\n",
+      points.size(), converted_, temps_);
 
   // The listing and a later batch pass over the temporary files.
   test::CliProcess list({"list", PathText(out)});
@@ -217,6 +222,50 @@ TEST_F(KilledBatch, EveryNameHoldsAWholeDrawing) {
   for (const auto& entry : fs::directory_iterator(out)) {
     EXPECT_EQ(PathText(entry.path().filename()).find(".sarumo-"), std::string::npos)
         << entry.path();
+  }
+}
+
+// Killed exactly as one of the steps that give a destination name its new
+// drawing is done, at the first, second and fourth drawing that takes it:
+// the name holds the old drawing or the new one, never nothing.
+class KillAtStep : public FileWriter {
+ public:
+  KillAtStep(Step step, int nth) : step_(step), left_(nth) {}
+  void Reached(Step step) const override {
+    if (step == step_ && --left_ == 0) ::raise(SIGKILL);
+  }
+
+ private:
+  Step step_;
+  mutable int left_;
+};
+
+TEST_F(KilledBatch, KilledAtEachStepOfReplacingADrawing) {
+  const std::pair<FileWriter::Step, const char*> steps[] = {
+      {FileWriter::Step::kBackupStaged, "the backup's second name made"},
+      {FileWriter::Step::kBackupInPlace, "the backup in place"},
+      {FileWriter::Step::kInPlace, "the new drawing in place"}};
+  int run = 0;
+  for (const auto& [step, what] : steps) {
+    for (int nth : {1, 2, 4}) {
+      SCOPED_TRACE(testing::Message() << what << ", drawing " << nth);
+      const fs::path out = FreshDestination("step" + std::to_string(run++));
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const KillAtStep writer(step, nth);
+        BatchRequest request;
+        request.DestinationFolder = out;
+        request.Writer = &writer;
+        for (int i = 0; i < kDrawings; ++i) AddBatchFile(request, src_ / (Name(i) + ".jww"));
+        RunBatch(request);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed";
+      CheckAfterKill(out);
+    }
   }
 }
 
