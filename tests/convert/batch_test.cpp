@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <new>
 #include <string>
@@ -158,6 +159,39 @@ TEST(RunBatch, OneResultPerFileInOrder) {
   EXPECT_FALSE(fs::exists(out / "f.jww"));
   EXPECT_TRUE(fs::is_directory(out / "i.jww"));
   EXPECT_EQ(FileOutcomeText(FileOutcome::kWrongSignature), "wrong signature");
+}
+
+// A drawing whose name is long but valid converts, also over an earlier
+// result (kept as a backup), as the dry run says: 250 letters, and where
+// names are counted in bytes, 72 kanji (220 bytes of UTF-8).
+TEST(RunBatch, LongNamesConvert) {
+  std::string kanji;
+  for (int i = 0; i < 72; ++i) kanji += "\xE5\x9B\xB3";  // 図
+  std::vector<std::string> bases = {std::string(246, 'a')};
+  if (os::NameLength(kanji) == kanji.size()) bases.push_back(kanji);
+  for (const std::string& base : bases) {
+    SCOPED_TRACE(base.size());
+    test::ScratchDir dir;
+    const fs::path src = dir.Sub("src") / PathFromText(base + ".jww");
+    const fs::path out = dir.Sub("out");
+    test::WriteFileBytes(src, test::FixtureJww(OnePoint(1, 1)));
+    BatchRequest request;
+    request.DestinationFolder = out;
+    AddBatchFile(request, src);
+    // The second run finds the first one's drawing there.
+    for (int run = 0; run < 2; ++run) {
+      const DryRunReport plan = PlanBatch(request);
+      ASSERT_EQ(plan.Files.size(), 1u);
+      EXPECT_EQ(plan.Files[0].Result.Outcome, FileOutcome::kConverted);
+      const BatchReport report = RunBatch(request);
+      ASSERT_EQ(report.Results.size(), 1u);
+      EXPECT_EQ(report.Results[0].Outcome, FileOutcome::kConverted) << report.Results[0].Detail;
+    }
+    const std::string converted = test::FixtureJww(OnePoint(1, 0));
+    EXPECT_EQ(test::ReadFileBytes(out / PathFromText(base + ".jww")), converted);
+    EXPECT_EQ(test::ReadFileBytes(out / PathFromText(base + ".BAK")), converted);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+  }
 }
 
 // The direction comes from the request's settings.

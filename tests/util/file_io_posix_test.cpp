@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 using test::FileIoTest;
 
 // Only regular files of exactly the program's form, written on this machine
-// by a process that has ended, are removed.
+// by a process that has ended, are removed: those of the held form when
+// nothing holds them, the others when their process has ended.
 TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFilesOfThisMachine) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -30,8 +31,11 @@ TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFilesOfThisMachine) {
   ASSERT_FALSE(os::ProcessIsRunning(child));
   const std::string dead = std::to_string(child);
   const std::string alive = std::to_string(::getpid());
-  const std::string here = ThisHostToken();
-  const std::string other = here == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
+  const std::string here = ThisProcessSpaceToken();
+  const std::string held = ThisHostToken();
+  const std::string other = "0123456789abcdef";
+  ASSERT_NE(other, here);
+  ASSERT_NE(other, held);
 
   enum Kind { kFile, kFolder, kLink };
   const struct {
@@ -43,6 +47,9 @@ TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFilesOfThisMachine) {
       {".b.jws.sarumo-" + here + "-" + dead + "-XYZ123", kFile, true},
       {".c.jww.sarumo-" + here + "-" + alive + "-abcdef", kFile, false},  // being written
       {".d.jww.sarumo-" + other + "-" + dead + "-abcdef", kFile, false},  // another machine's
+      {".l.jww.sarumo-" + held + "-" + alive + "-abcdef", kFile, true},   // nothing holds it
+      {".m.jww.sarumo-" + held + "-" + dead + "-abcdef", kFolder, false},
+      {".n.jww.sarumo-" + held + "-" + dead + "-abcdef", kLink, false},
       {".plan.sarumo-2024-backup", kFile, false},                         // the user's
       {".e.jww.sarumo-" + dead + "-abcdef", kFile, false},                // the older form
       {".f.jww.sarumo-abcdef", kFile, false},
@@ -62,11 +69,43 @@ TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFilesOfThisMachine) {
     if (!c.removed) kept.insert(c.name);
   }
 
-  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 2u);
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 3u);
   EXPECT_EQ(Names(), kept);
   EXPECT_EQ(Get(dir_ / "a.jww"), "bytes of a.jww");
   EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 0u);
   EXPECT_EQ(RemoveStaleTemporaryFiles(dir_ / "missing"), 0u);
+}
+
+// 72 kanji and ".jww" is 220 bytes, a name the system takes; its staged
+// file's name is cut between two characters, wherever the three-byte
+// sequences fall, and takes as much of the name as fits.
+TEST_F(FileIoTest, LongJapaneseNamesAreStagedUnderAShorterName) {
+  const auto kanji = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\xE5\x9B\xB3";  // 図
+    return text;
+  };
+  const std::string names[] = {kanji(72) + ".jww", kanji(80) + ".jww", "x" + kanji(80) + ".jww",
+                               "xy" + kanji(80) + ".jww"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    StagedFile staged = FileWriter::Default().Stage(dir_ / name, "drawing");
+    ASSERT_TRUE(staged.Ok()) << staged.Error();
+    const std::string temp = PathText(staged.Path().filename());
+    EXPECT_LE(temp.size(), os::LongestName());
+    EXPECT_GT(temp.size() + 3, os::LongestName());
+    EXPECT_EQ(TemporaryFileOwner(temp), (TemporaryOwner{ThisHostToken(), os::ProcessId()}));
+    const std::string kept = temp.substr(1, temp.rfind(kTemporaryInfix) - 1);
+    EXPECT_EQ(name.rfind(kept, 0), 0u);
+    // Each kanji begins with 0xE5; the next byte of the name begins one
+    // as well, or is no part of one.
+    const unsigned char next = static_cast<unsigned char>(name[kept.size()]);
+    EXPECT_TRUE(next == 0xE5 || next < 0x80) << kept;
+    ASSERT_EQ(staged.CommitInPlace(), StagedFile::Commit::kDone) << staged.Error();
+    EXPECT_EQ(Get(dir_ / name), "drawing");
+    EXPECT_EQ(Names(), std::set<std::string>{name});
+    fs::remove(dir_ / name);
+  }
 }
 
 // A new file gets the permissions an ordinary new file would get, not the

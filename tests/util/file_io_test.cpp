@@ -237,15 +237,98 @@ TEST(TemporaryFileNames, OwnerFromTheName) {
   EXPECT_EQ(TemporaryFileOwner(".a.sarumo-" + h + "-" + std::to_string(largest + 1) + "-abcdef"),
             std::nullopt);
 
-  // This machine's token: a hash of its identity that is the same wherever
-  // it is worked out.
+  // This machine's tokens: hashes of its identity that are the same
+  // wherever they are worked out. Files that only their process id tells
+  // stale carry the token earlier versions gave every file, so that those
+  // are still known; held files carry one of their own.
   EXPECT_EQ(HostToken(""), "cbf29ce484222325");
   EXPECT_NE(HostToken("host:a\nmachine:1"), HostToken("host:a\nmachine:2"));
-  EXPECT_EQ(ThisHostToken(), HostToken(os::MachineIdentity()));
+  const std::string space = os::ProcessIdSpace();
+  EXPECT_EQ(ThisProcessSpaceToken(),
+            HostToken(os::MachineIdentity() + (space.empty() ? "" : "\npids:" + space)));
+  EXPECT_NE(ThisHostToken(), ThisProcessSpaceToken());
   StagedFile staged = FileWriter::Default().Stage(fs::temp_directory_path() / "x.jww", "x");
   ASSERT_TRUE(staged.Ok());
   EXPECT_EQ(TemporaryFileOwner(PathText(staged.Path().filename())),
             (TemporaryOwner{ThisHostToken(), os::ProcessId()}));
+  EXPECT_EQ(TemporaryFileOwner(PathText(TemporaryPathFor(fs::temp_directory_path() / "x.jww")
+                                            .filename())),
+            (TemporaryOwner{ThisProcessSpaceToken(), os::ProcessId()}));
+}
+
+// A name as long as the system allows is staged under a shorter one: the
+// start of the name, cut between two characters, then the token, the
+// process id and the random letters whole, so that it is still known as
+// this program's. A character the cut would split (four bytes of UTF-8, a
+// surrogate pair on Windows) is left out whole.
+TEST_F(FileIoTest, LongNamesAreStagedUnderAShorterName) {
+  // What is kept of `name` in the name of its staged file, once committed.
+  const auto stageAndCommit = [this](const std::string& name) -> std::string {
+    const fs::path path = dir_ / PathFromText(name);
+    StagedFile staged = FileWriter::Default().Stage(path, "drawing");
+    EXPECT_TRUE(staged.Ok()) << staged.Error();
+    const std::string temp = PathText(staged.Path().filename());
+    EXPECT_LE(os::NameLength(temp), os::LongestName()) << temp;
+    EXPECT_EQ(TemporaryFileOwner(temp), (TemporaryOwner{ThisHostToken(), os::ProcessId()}));
+    EXPECT_EQ(staged.CommitInPlace(), StagedFile::Commit::kDone) << staged.Error();
+    EXPECT_EQ(Get(path), "drawing");
+    EXPECT_EQ(Names(), std::set<std::string>{name});
+    fs::remove(path);
+    return temp.substr(1, temp.rfind(kTemporaryInfix) - 1);
+  };
+  // 255 and 250 letters: the longest name there is, and one of the lengths
+  // that stopped fitting.
+  const std::string longest = std::string(251, 'a') + ".jww";
+  const std::string room = stageAndCommit(longest);
+  EXPECT_EQ(room, longest.substr(0, room.size()));
+  EXPECT_LT(room.size(), longest.size());
+  EXPECT_GT(room.size(), 200u);
+  EXPECT_EQ(stageAndCommit(std::string(246, 'b') + ".JWW"), std::string(room.size(), 'b'));
+  // U+20BB7 just where the cut falls: its first byte (unit) would fit.
+  const std::string split = std::string(room.size() - 1, 'c') + "\xF0\xA0\xAE\xB7" + "d.jww";
+  EXPECT_EQ(stageAndCommit(split), std::string(room.size() - 1, 'c'));
+  // A short name is kept whole.
+  EXPECT_EQ(stageAndCommit("\xE5\x9B\xB3.jww"), "\xE5\x9B\xB3.jww");
+}
+
+// A staged file is held for as long as it exists, and a file of the held
+// form is stale once nothing holds it, whatever process id it names (that
+// of another process-id namespace means nothing here). One that is held
+// stays; its writer commits it all the same.
+TEST_F(FileIoTest, HeldTemporaryFilesStayWhileHeld) {
+  const std::string pid = std::to_string(os::ProcessId());
+  // Written plainly, as a writer that has ended leaves it: nothing holds it
+  // though its process id is that of a running process.
+  const std::string stale = ".a.jww.sarumo-" + ThisHostToken() + "-" + pid + "-abcdef";
+  Put(dir_ / stale, "cut off");
+  // Named for the running process: only its end makes it stale.
+  const std::string running = ".b.jww.sarumo-" + ThisProcessSpaceToken() + "-" + pid + "-abcdef";
+  Put(dir_ / running, "being written");
+  // Held as a writer in another namespace holds it.
+  const std::string elsewhere = ".c.jww.sarumo-" + ThisHostToken() + "-1-abcdef";
+  os::File holder = os::CreateNew(dir_ / elsewhere);
+  ASSERT_TRUE(holder.IsOpen());
+  ASSERT_EQ(os::HoldExclusively(holder), os::Hold::kHeld);
+  // Staged here: one still open for reading back, one (durable) whose
+  // written handle is closed already.
+  StagedFile staged = FileWriter::Default().Stage(dir_ / "d.jww", "drawing d");
+  StagedFile durable = FileWriter::Durable().Stage(dir_ / "e.jww", "drawing e");
+  ASSERT_TRUE(staged.Ok() && durable.Ok());
+  const std::string stagedName = PathText(staged.Path().filename());
+  const std::string durableName = PathText(durable.Path().filename());
+
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 1u);
+  EXPECT_EQ(Names(), (std::set<std::string>{running, elsewhere, stagedName, durableName}));
+  EXPECT_TRUE(staged.Holds("drawing d"));
+  EXPECT_EQ(staged.CommitInPlace(), StagedFile::Commit::kDone) << staged.Error();
+  EXPECT_EQ(durable.CommitIfFree(), StagedFile::Commit::kDone) << durable.Error();
+  EXPECT_EQ(Get(dir_ / "d.jww"), "drawing d");
+  EXPECT_EQ(Get(dir_ / "e.jww"), "drawing e");
+
+  // The holder ends.
+  holder.Close();
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 1u);
+  EXPECT_EQ(Names(), (std::set<std::string>{running, "d.jww", "e.jww"}));
 }
 
 TEST_F(FileIoTest, WriteWholeRefusesWhatItCannotReplace) {
