@@ -49,34 +49,45 @@ std::string FolderKey(const fs::path& folder) {
   return "~" + PathText(key);
 }
 
-// Whether the existing folder `destination` is one of `sources` seen through
-// another path: a second mount of it, a share and its local path, which
-// have identities of their own. Asked of the file system: a hidden file made
-// in the destination folder is looked for in each source folder, and
-// removed again (as long as it is the one made). False when no such file
-// can be made there, and then nothing tells (nothing will be written there
+// What a folder of the destination answers when asked with a file: a hidden
+// file is made there, looked for in each of `sources` (a source folder seen
+// through another path, a second mount of it or a share and its local path,
+// has an identity of its own, but shows the file), and looked up in other
+// letter case (found: the folder ignores case, whatever kind of file system
+// it is); then it is removed again, as long as it is the one made. Nothing
+// is known when no file can be made there (nothing will be written there
 // either).
-std::optional<fs::path> SeenAsSource(const fs::path& destination,
-                                     const std::vector<fs::path>& sources) {
-  const fs::path probe = TemporaryPathFor(destination / "probe");
+struct FolderAnswer {
+  bool Asked = false;
+  std::optional<fs::path> SourceSeen;  // the first of `sources` that shows the file
+  bool IgnoresCase = false;
+};
+
+FolderAnswer AskFolder(const fs::path& folder, const std::vector<fs::path>& sources) {
+  FolderAnswer answer;
+  const fs::path probe = TemporaryPathFor(folder / "probe");
   os::File made = os::CreateNew(probe);
-  if (!made.IsOpen()) return std::nullopt;
+  if (!made.IsOpen()) return answer;
+  answer.Asked = true;
   os::FileIdentity mine;
   const bool known = os::IdentityOfFile(made, mine);
   made.Close();
-  std::optional<fs::path> found;
+  std::error_code ec;
   for (const fs::path& source : sources) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status((source.empty() ? fs::path(".") : source) /
-                                          probe.filename(),
-                                      ec))) {
-      found = source;
+    const fs::path there = (source.empty() ? fs::path(".") : source) / probe.filename();
+    if (fs::exists(fs::symlink_status(there, ec))) {
+      answer.SourceSeen = source;
       break;
     }
   }
+  std::string other = PathText(probe.filename());
+  for (char& c : other) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  answer.IgnoresCase = fs::exists(fs::symlink_status(probe.parent_path() / PathFromText(other), ec));
   os::FileIdentity there;
   if (known && os::IdentityOf(probe, there) && there == mine) os::Remove(probe);
-  return found;
+  return answer;
 }
 
 // The nearest folder of `folder` and its parents that exists.
@@ -517,7 +528,9 @@ BatchCheck CheckBatch(const BatchRequest& request) {
   // it receives.
   std::vector<fs::path> allSources;
   for (const auto& [key, folder] : sourceFolders) allSources.push_back(folder);
-  if (SeenAsSource(request.DestinationFolder, allSources)) {
+  std::map<fs::path, FolderAnswer> answers;  // by existing folder
+  answers[request.DestinationFolder] = AskFolder(request.DestinationFolder, allSources);
+  if (answers[request.DestinationFolder].SourceSeen) {
     check.Refusal = BatchRefusal::kDestinationIsSource;
     check.Path = request.DestinationFolder;
     return check;
@@ -530,7 +543,8 @@ BatchCheck CheckBatch(const BatchRequest& request) {
          ++it) {
       sources.push_back(sourceFolders[it->second]);
     }
-    if (SeenAsSource(folder, sources)) {
+    const FolderAnswer& answer = answers[folder] = AskFolder(folder, sources);
+    if (answer.SourceSeen) {
       check.Refusal = BatchRefusal::kDestinationIsSource;
       check.Path = folder;
       return check;
@@ -539,12 +553,19 @@ BatchCheck CheckBatch(const BatchRequest& request) {
 
   // Names are compared as each destination folder's file system compares
   // them: two names that differ only in case are one file where it ignores
-  // case. A folder yet to be made is asked of its nearest existing parent.
+  // case. The folder tells, when asked with a file; else what is known of
+  // its kind of file system. A folder yet to be made is asked of its
+  // nearest existing parent, on whose file system it will be.
   std::map<fs::path, bool> ignoresCase;
-  auto spelling = [&ignoresCase](const fs::path& folder, const std::string& text) {
+  auto spelling = [&](const fs::path& folder, const std::string& text) {
     auto it = ignoresCase.find(folder);
     if (it == ignoresCase.end()) {
-      it = ignoresCase.emplace(folder, os::FolderIgnoresCase(ExistingAncestor(folder))).first;
+      const fs::path existing = ExistingAncestor(folder);
+      auto asked = answers.find(existing);
+      if (asked == answers.end()) asked = answers.emplace(existing, AskFolder(existing, {})).first;
+      const bool ignores = asked->second.Asked ? asked->second.IgnoresCase
+                                               : os::FolderIgnoresCase(existing);
+      it = ignoresCase.emplace(folder, ignores).first;
     }
     return it->second ? os::CaseFolded(text) : text;
   };

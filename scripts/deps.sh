@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-noto-cjk xvfb xauth
   desktop-file-utils shared-mime-info libxml2-utils
+  bindfs exfat-fuse exfatprogs fuse3 e2fsprogs util-linux
   locales
 )
 

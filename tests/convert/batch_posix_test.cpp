@@ -7,9 +7,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "convert/dry_run.h"
 #include "drawing_fixture.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace {
@@ -29,6 +34,86 @@ TEST(CheckBatch, DestinationThroughALinkIsTheSourceFolder) {
   EXPECT_EQ(report.Refusal, BatchRefusal::kDestinationIsSource);
   EXPECT_TRUE(report.Results.empty());
   EXPECT_EQ(test::ReadFileBytes(src / "a.jww"), "x");
+}
+
+// A folder is not taken for one that ignores case because a file in it has
+// a second name in other letters (two hard links): a sound batch of two
+// drawings whose names differ only in case goes through.
+TEST(CheckBatch, HardLinksInOtherCaseTellNothing) {
+  test::ScratchDir dir;
+  const fs::path out = dir.Sub("out");
+  test::WriteFileBytes(out / "note.txt", "x");
+  fs::create_hard_link(out / "note.txt", out / "NOTE.TXT");
+  test::WriteFileBytes(dir.Sub("a") / "plan.jww", test::FixtureJww({}));
+  test::WriteFileBytes(dir.Sub("b") / "PLAN.JWW", test::FixtureJww({}));
+  BatchRequest request;
+  request.DestinationFolder = out;
+  AddBatchFile(request, dir / "a" / "plan.jww");
+  AddBatchFile(request, dir / "b" / "PLAN.JWW");
+  EXPECT_FALSE(os::FolderIgnoresCase(out));
+  EXPECT_EQ(CheckBatch(request).Refusal, BatchRefusal::kNone);
+  EXPECT_EQ(RunBatch(request).Count(FileOutcome::kConverted), 2u);
+}
+
+// What the dry run says of a file is what the run does, where the run's
+// failure can be told without writing: a mirrored folder's name held by a
+// link that leads nowhere, an older backup that is marked immutable (root
+// only: chattr).
+TEST(PlanBatch, SaysWhatTheRunDoesWhereTheWayIsBlocked) {
+  struct Case {
+    const char* Name;
+    std::function<bool(const fs::path& out)> Block;  // false: cannot be set up here
+    std::function<void(const fs::path& out)> Unblock;
+    FailureKind Kind;
+  };
+  const Case cases[] = {
+      {"dangling link for the mirrored folder",
+       [](const fs::path& out) {
+         fs::create_directory_symlink(out / "nowhere", out / "sub");
+         return true;
+       },
+       [](const fs::path&) {}, FailureKind::kCannotWrite},
+      {"immutable older backup",
+       [](const fs::path& out) {
+         fs::create_directory(out / "sub");
+         test::WriteFileBytes(out / "sub" / "plan.jww", "previous drawing");
+         test::WriteFileBytes(out / "sub" / "plan.BAK", "older backup");
+         const std::string command = "chattr +i '" + PathText(out / "sub" / "plan.BAK") +
+                                     "' 2>/dev/null";
+         return std::system(command.c_str()) == 0 && os::RefusesReplacement(out / "sub/plan.BAK");
+       },
+       [](const fs::path& out) {
+         const std::string command = "chattr -i '" + PathText(out / "sub" / "plan.BAK") + "'";
+         (void)std::system(command.c_str());
+       },
+       FailureKind::kBackupNotPossible},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.Sub("src") / "plan.jww", test::FixtureJww({}));
+    const fs::path out = dir.Sub("out");
+    if (!c.Block(out)) {
+      std::printf("[  SKIPPED ] %s: cannot be set up here\n", c.Name);
+      continue;
+    }
+    BatchRequest request;
+    request.DestinationFolder = out;
+    AddBatchFile(request, dir / "src" / "plan.jww", "sub");
+    const auto before = test::FolderContents(out);
+
+    const DryRunReport plan = PlanBatch(request);
+    const BatchReport report = RunBatch(request);
+
+    ASSERT_EQ(plan.Files.size(), 1u);
+    ASSERT_EQ(report.Results.size(), 1u);
+    EXPECT_EQ(plan.Files[0].Result.Outcome, FileOutcome::kSaveFailed);
+    EXPECT_EQ(plan.Files[0].Result.Kind, c.Kind);
+    EXPECT_EQ(report.Results[0].Outcome, FileOutcome::kSaveFailed);
+    EXPECT_EQ(report.Results[0].Kind, c.Kind);
+    EXPECT_EQ(test::FolderContents(out), before);
+    c.Unblock(out);
+  }
 }
 
 #if defined(__GLIBC__)

@@ -255,6 +255,41 @@ TEST(RunBatch, SameBaseNameKeepsBothBackups) {
   }
 }
 
+// The backup names are the batch's, in its order, whichever conversion ends
+// first: the large plan.jww, first in the batch, keeps its previous file as
+// plan.BAK although the small plan.jws beside it is done long before; the
+// dry run names the same.
+TEST(RunBatch, BackupNamesFollowTheBatchOrder) {
+  test::ScratchDir dir;
+  FixtureDrawing large;
+  for (int i = 0; i < 200000; ++i) large.Points.push_back(Pt(i, i, 1));
+  test::WriteFileBytes(dir.Sub("src") / "plan.jww", test::FixtureJww(large));
+  test::WriteFileBytes(dir / "src" / "plan.jws", test::FixtureJws(OnePoint(2, 1)));
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const fs::path out = dir.Sub("out" + std::to_string(run));
+    test::WriteFileBytes(out / "plan.jww", "previous drawing");
+    test::WriteFileBytes(out / "plan.jws", "previous part");
+    BatchRequest request;
+    request.DestinationFolder = out;
+    request.Jobs = 2;
+    AddBatchFile(request, dir / "src" / "plan.jww");
+    AddBatchFile(request, dir / "src" / "plan.jws");
+
+    const DryRunReport plan = PlanBatch(request);
+    const BatchReport report = RunBatch(request);
+
+    ASSERT_EQ(report.Count(FileOutcome::kConverted), 2u);
+    EXPECT_EQ(report.Results[0].Backup, out / "plan.BAK");
+    EXPECT_EQ(report.Results[1].Backup, out / "plan.BK1");
+    EXPECT_EQ(test::ReadFileBytes(out / "plan.BAK"), "previous drawing");
+    EXPECT_EQ(test::ReadFileBytes(out / "plan.BK1"), "previous part");
+    ASSERT_EQ(plan.Files.size(), 2u);
+    EXPECT_EQ(plan.Files[0].Result.Backup, report.Results[0].Backup);
+    EXPECT_EQ(plan.Files[1].Result.Backup, report.Results[1].Backup);
+  }
+}
+
 // Files converted at the same time give the bytes a one-at-a-time batch
 // gives; drawings whose bound images share a name keep their own images.
 TEST(RunBatch, ParallelGivesTheSameBytesAsSerial) {
