@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "drawing_fixture.h"
@@ -510,6 +511,59 @@ TEST(BackupExisting, ReplacesAnOlderBackup) {
   EXPECT_EQ(test::ReadFileBytes(out / "plan.jww"), test::FixtureJww(d));
   EXPECT_EQ(r.Backup, out / "plan.BAK");
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+}
+
+// At each step by which a new drawing takes the name of a previous one, the
+// name holds a whole drawing, the previous one until the last step; the
+// backup holds the previous drawing once it is in place.
+class StepWatcher : public FileWriter {
+ public:
+  StepWatcher(fs::path destination, fs::path backup)
+      : destination_(std::move(destination)), backup_(std::move(backup)) {}
+  void Reached(Step step) const override {
+    seen_.push_back({step, test::ReadFileBytes(destination_), test::ReadFileBytes(backup_)});
+  }
+  struct Seen {
+    Step At;
+    std::string Destination;
+    std::string Backup;
+  };
+  mutable std::vector<Seen> seen_;
+
+ private:
+  fs::path destination_;
+  fs::path backup_;
+};
+
+TEST(BackupExisting, TheNameAlwaysHoldsADrawing) {
+  test::ScratchDir dir;
+  FixtureDrawing d;
+  d.Points = {Pt(1, 1, 1)};
+  test::WriteFileBytes(dir / "plan.jww", test::FixtureJww(d));
+  const fs::path out = dir.Sub("out");
+  test::WriteFileBytes(out / "plan.jww", "previous drawing");
+  test::WriteFileBytes(out / "plan.BAK", "older backup");
+  const StepWatcher watcher(out / "plan.jww", out / "plan.BAK");
+  ConversionContext context;
+  context.Writer = &watcher;
+
+  ConversionResult r = ConvertJwwToReal(dir / "plan.jww", out / "plan.jww", {}, context);
+
+  ASSERT_EQ(r.Outcome, ConversionOutcome::kConverted) << r.Detail;
+  d.Points[0] = Pt(1, 1, 0);
+  const std::string converted = test::FixtureJww(d);
+  using Step = FileWriter::Step;
+  ASSERT_EQ(watcher.seen_.size(), 3u);
+  const std::tuple<Step, std::string, std::string> want[] = {
+      {Step::kBackupStaged, "previous drawing", "older backup"},
+      {Step::kBackupInPlace, "previous drawing", "previous drawing"},
+      {Step::kInPlace, converted, "previous drawing"}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(watcher.seen_[i].At, std::get<0>(want[i]));
+    EXPECT_EQ(watcher.seen_[i].Destination, std::get<1>(want[i]));
+    EXPECT_EQ(watcher.seen_[i].Backup, std::get<2>(want[i]));
+  }
 }
 
 TEST(BackupExisting, NothingToBackUp) {
