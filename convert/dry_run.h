@@ -52,8 +52,8 @@ struct DryRunReport {
 
 // CheckBatch, then for each item the tests RunBatch makes and the load of the
 // drawing, with its points converted in memory. Backup names are those the
-// real run would use, counting the backups it would have made for earlier
-// items of the batch. Reads the sources; writes nothing.
+// real run uses: ChooseBatchBackups, in the order of the batch. Reads the sources; writes nothing but the probe files
+// with which CheckBatch asks the destination folders, each removed at once.
 DryRunReport PlanBatch(const BatchRequest& request);
 
 }  // namespace sarumo
