@@ -271,9 +271,11 @@ File OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
 }
 
 File CreateNew(const std::filesystem::path& path) {
+  // Shared for a rename and for the flush by name (FlushFile), which come
+  // while a writer still has the file open to hold it (HoldExclusively).
   return FromHandle(::CreateFileW(Native(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool Replace(const std::filesystem::path& from, const std::filesystem::path& to) {
