@@ -1,7 +1,9 @@
 #include "app/openrequest.h"
 
+#include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QComboBox>
@@ -34,6 +36,8 @@ namespace {
 constexpr int kDrawingsFilter = 1;
 // Paths a message names of each kind; the rest are counted.
 constexpr std::size_t kPathsShown = 10;
+
+namespace fs = std::filesystem;
 
 }  // namespace
 
@@ -75,11 +79,47 @@ OpenPlan planOpening(const std::vector<GivenPath>& paths, int fileType) {
   return plan;
 }
 
+namespace {
+
+// `absolute` as the system resolves it when the path is opened: every folder
+// on the way is followed as it is (a symbolic link first, then the ".." after
+// it), not cleaned as text. The last name is kept as given, unless it is "."
+// or "..": a linked drawing stays in the folder it was given in. Empty when
+// the way cannot be resolved (a looping link, a folder that cannot be
+// looked into).
+fs::path resolvedPath(fs::path absolute) {
+  while (absolute.has_relative_path() && absolute.filename().empty()) {
+    absolute = absolute.parent_path();
+  }
+  const fs::path name = absolute.filename();
+  std::error_code ec;
+  fs::path resolved;
+  if (name.empty() || name == "." || name == "..") {
+    resolved = fs::weakly_canonical(absolute, ec);
+  } else {
+    resolved = fs::weakly_canonical(absolute.parent_path(), ec) / name;
+  }
+  if (ec) return {};
+  return resolved;
+}
+
+}  // namespace
+
 std::vector<GivenPath> lookUpPaths(const QStringList& paths) {
   std::vector<GivenPath> given;
   for (const QString& path : paths) {
     if (path.isEmpty()) continue;
-    const QFileInfo info(QDir::fromNativeSeparators(path));
+    // Not QFileInfo's absolute path: it cleans ".." away as text.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fsPath(QDir::fromNativeSeparators(path)), ec);
+    const fs::path resolved = ec ? fs::path() : resolvedPath(absolute);
+    if (resolved.empty()) {
+      // Shown as it was given.
+      given.push_back({QDir::fromNativeSeparators(pathText(PathText(absolute))),
+                       GivenKind::kMissing});
+      continue;
+    }
+    const QFileInfo info(QDir::fromNativeSeparators(pathText(PathText(resolved))));
     GivenKind kind = GivenKind::kMissing;
     if (info.exists()) kind = info.isDir() ? GivenKind::kFolder : GivenKind::kFile;
     given.push_back({QDir::cleanPath(info.absoluteFilePath()), kind});

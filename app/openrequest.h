@@ -23,7 +23,7 @@ enum class GivenKind {
 };
 
 struct GivenPath {
-  QString path;  // absolute, cleaned, with "/" separators
+  QString path;  // absolute, resolved (see lookUpPaths), with "/" separators
   GivenKind kind = GivenKind::kMissing;
 };
 
@@ -59,8 +59,11 @@ struct OpenPlan {
 // filter's current index. Looks at nothing but its arguments.
 OpenPlan planOpening(const std::vector<GivenPath>& paths, int fileType);
 
-// Each path made absolute (against the current folder), cleaned and given
-// "/" separators, with its kind as the file system has it now.
+// Each path made absolute (against the current folder) and resolved as the
+// system resolves it when it is opened: "a/link/../b.jww" is the b.jww
+// beside the folder the link leads to, not a/b.jww. Given "/" separators,
+// with its kind as the file system has it now; a path whose way cannot be
+// resolved (a looping link) is missing.
 std::vector<GivenPath> lookUpPaths(const QStringList& paths);
 
 // The window's message for the problems of a plan: one line per path (up to

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QCommandLineParser>
@@ -173,6 +174,50 @@ TEST(LookUpPaths, RelativePathsAreTakenFromTheCurrentFolderAndCleaned) {
     EXPECT_EQ(given[i].path, want[i].path) << i;
     EXPECT_EQ(given[i].kind, want[i].kind) << i;
   }
+}
+
+TEST(LookUpPaths, DotDotAfterALinkIsTakenWhereTheLinkLeads) {
+  ScratchDir dir;
+  const fs::path root = fs::canonical(dir.Sub("root"));
+  fs::create_directories(root / "projB");
+  fs::create_directories(root / "elsewhere" / "sub");
+  WriteFileBytes(root / "projB" / "plan.jww", "b");
+  WriteFileBytes(root / "projB" / "only.jww", "b");
+  WriteFileBytes(root / "elsewhere" / "plan.jww", "e");
+  std::error_code ec;
+  fs::create_directory_symlink(root / "elsewhere" / "sub", root / "projB" / "link", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  fs::create_symlink(root / "elsewhere" / "plan.jww", root / "projB" / "linked.jww");
+  fs::create_directory_symlink(root / "loop", root / "loop");
+
+  const QString r = QString::fromStdString(root.string());
+  struct Case {
+    const char* given;  // below root
+    QString path;
+    GivenKind kind;
+  };
+  const Case cases[] = {
+      {"/projB/link/../plan.jww", r + "/elsewhere/plan.jww", kFile},
+      {"/projB/link/../only.jww", r + "/elsewhere/only.jww", kMissing},
+      {"/projB/link/..", r + "/elsewhere", kFolder},
+      {"/projB/link/../../projB/./plan.jww", r + "/projB/plan.jww", kFile},
+      // The last name is the drawing given, wherever it leads.
+      {"/projB/linked.jww", r + "/projB/linked.jww", kFile},
+      {"/projB/link", r + "/projB/link", kFolder},
+      {"/loop/../projB/plan.jww", r + "/loop/../projB/plan.jww", kMissing},
+  };
+  for (const Case& c : cases) {
+    const std::vector<GivenPath> given = lookUpPaths({r + QString::fromUtf8(c.given)});
+    ASSERT_EQ(given.size(), 1u) << c.given;
+    EXPECT_EQ(given[0].path.toStdString(), c.path.toStdString()) << c.given;
+    EXPECT_EQ(given[0].kind, c.kind) << c.given;
+  }
+
+  // The window then shows the drawing the system would open.
+  const OpenPlan plan = planOpening(lookUpPaths({r + "/projB/link/../plan.jww"}), 0);
+  EXPECT_EQ(plan.folder.toStdString(), (r + "/elsewhere/").toStdString());
+  EXPECT_EQ(plan.fileNames, QStringList{"plan.jww"});
+  EXPECT_TRUE(plan.problems.empty());
 }
 
 TEST(CommandLine, PathsOptionsAndTheEndOfOptions) {
