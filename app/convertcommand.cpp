@@ -147,14 +147,19 @@ void MainWindow::convertSelected() {
   request.DestinationFolder = fsPath(destination);
   request.Settings = settings_;
   // The selected rows, top to bottom: one range as the user selects them, or
-  // the rows of the drawings the window was given to open (openPaths).
+  // the rows of the drawings the window was given to open (openPaths). Only
+  // what is seen selected is converted: the current row alone is not chosen.
   std::vector<int> rows;
   for (const QTableWidgetSelectionRange& range : fileGrid_->selectedRanges()) {
     for (int row = range.topRow(); row <= range.bottomRow(); ++row) rows.push_back(row);
   }
+  if (rows.empty()) {
+    prompts_.beep();
+    prompts_.message(BoxKind::Confirmation, QStringLiteral("変換するファイルを選択して下さい。"));
+    return;
+  }
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  if (rows.empty()) rows.push_back(std::max(fileGrid_->currentRow(), 0));
   for (int row : rows) {
     const std::string name = rowFileNameBytes(fileGrid_, row);
     if (!name.empty()) AddBatchFile(request, PathFromText(listedFolder_ + name));

@@ -221,6 +221,30 @@ TEST_F(ConvertCommandTest, RefusalsComeInOrder) {
   EXPECT_TRUE(fs::is_empty(out_));
 }
 
+// A current row that is not selected is not chosen: with no row selected,
+// 変換 converts nothing and asks for a selection.
+TEST_F(ConvertCommandTest, NoRowSelectedConvertsNothing) {
+  ListSource();
+  ChooseDestination(out_);
+  app_->SelectRows(0, 0);
+  app_->Grid()->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+  app_->Grid()->clearSelection();
+  ASSERT_EQ(app_->Grid()->currentRow(), 0);
+  app_->prompts.Answers = {true};
+  Convert();
+  EXPECT_EQ(app_->prompts.Take(), (Log{"beep", "確認: 変換するファイルを選択して下さい。"}));
+  EXPECT_TRUE(fs::is_empty(out_));
+  app_->prompts.Answers.clear();
+
+  // Selecting a row again converts it.
+  app_->SelectRows(2, 2);
+  app_->prompts.Answers = {true};
+  Convert();
+  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+  EXPECT_TRUE(fs::exists(out_ / "c.jws"));
+  EXPECT_FALSE(fs::exists(out_ / "a.jww"));
+}
+
 TEST_F(ConvertCommandTest, BatchConvertsTheSelectedDrawingsAndSkipsOtherFiles) {
   ListSource();
   ChooseDestination(out_);
