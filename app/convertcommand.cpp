@@ -289,8 +289,8 @@ void MainWindow::saveBatchResults() {
   if (!chosen) return;
   const SavedResults saved = SaveResultsCsv(fsPath(*chosen), lastResults_);
   if (!saved.Written) {
-    const std::string why = saved.Refusal != ResultsFileRefusal::kNone
-                                ? ResultsFileRefusalReason(saved.Refusal)
+    const std::string why = saved.Refusal != OutputRefusal::kNone
+                                ? OutputRefusalReason(saved.Refusal)
                                 : saved.Error;
     prompts_.beep();
     prompts_.message(BoxKind::Error, QStringLiteral("結果ファイル「") + shownPath(*chosen) +

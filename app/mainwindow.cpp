@@ -35,6 +35,7 @@
 #include "app/prompts.h"
 #include "app/settingsdialog.h"
 #include "app/uifonts.h"
+#include "convert/output_path.h"
 #include "convert/settings_file.h"
 #include "listing/list_texts.h"
 #include "util/profile.h"
@@ -596,13 +597,16 @@ void MainWindow::saveSettingsAs() {
   if (request.folder == withSeparator(configFolder_)) QDir().mkpath(request.folder);
   std::optional<QString> chosen = prompts_.chooseSaveFile(request);
   if (!chosen) return;
-  settings_.SettingsFileName = pathBytes(*chosen);
-  std::string why;
-  if (!SaveSettingsFile(fsPath(*chosen), settings_, why)) {
-    prompts_.message(BoxKind::Error, QStringLiteral("設定ファイル「") + shownPath(*chosen) +
-                                         QStringLiteral("」を保存できませんでした。（") +
-                                         QString::fromStdString(why) + QStringLiteral("）"));
+  // Never over a drawing, whatever the system makes of the name.
+  const OutputCheck check = CheckOutputPath(fsPath(*chosen));
+  std::string why = OutputRefusalReason(check.Refusal);
+  if (check.Refusal == OutputRefusal::kNone) {
+    settings_.SettingsFileName = pathBytes(*chosen);
+    if (SaveSettingsFile(check.Path, settings_, why)) return;
   }
+  prompts_.message(BoxKind::Error, QStringLiteral("設定ファイル「") + shownPath(*chosen) +
+                                       QStringLiteral("」を保存できませんでした。（") +
+                                       QString::fromStdString(why) + QStringLiteral("）"));
 }
 
 void MainWindow::openSettingsFile() {

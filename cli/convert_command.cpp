@@ -59,15 +59,17 @@ const char* const kConvertHelp =
     "                           spreadsheets: UTF-8 with a byte order mark, one row\n"
     "                           per file with its outcome and the reason in Japanese,\n"
     "                           the detail, the backup, the points before and after\n"
-    "                           and the warnings; a file already there is replaced.\n"
-    "                           Refused for a drawing's name (*.jw?) and for a file\n"
-    "                           of the batch. Not with --dry-run\n"
+    "                           and the warnings, paths absolute; a file already\n"
+    "                           there is replaced. Refused for a drawing's name\n"
+    "                           (*.jw?) and for a file of the batch, judged as the\n"
+    "                           system resolves the path. Not with --dry-run\n"
     "  --json                   print the results as one JSON document instead of\n"
     "                           the lines: {\"files\": [{\"source\", \"destination\",\n"
     "                           \"outcome\", \"kind\", \"reason\", \"detail\", \"backup\",\n"
     "                           \"warnings\", \"warning_reason\", \"warning\",\n"
-    "                           \"points_before\", \"points_after\"}...], \"summary\": {...}}.\n"
-    "                           Not with --dry-run\n"
+    "                           \"points_before\", \"points_after\"}...], \"summary\": {...}};\n"
+    "                           a path that is not UTF-8 also as hexadecimal bytes\n"
+    "                           (\"source_bytes\"...). Not with --dry-run\n"
     "  -h, --help               show this help\n"
     "\n"
     "Hidden temporary files that an interrupted run on this computer left in the\n"
@@ -152,13 +154,32 @@ void CountsJson(JsonWriter& json, const char* key, const std::optional<PointCoun
   json.EndObject();
 }
 
-void PathJson(JsonWriter& json, const char* key, const CompactPath& path) {
+// A path, and beside it under KEY_bytes its bytes in hexadecimal when they
+// are not UTF-8 (a name in Shift-JIS, say), as list --json gives names.
+void PathJson(JsonWriter& json, const std::string& key, const CompactPath& path) {
   json.Key(key);
   if (path.empty()) {
     json.Null();
-  } else {
-    json.String(ShownPathText(path));
+    return;
   }
+  const std::string text = ShownPathText(path);
+  json.String(text);
+  if (!IsUtf8(text)) json.Key(key + "_bytes").String(HexBytes(text));
+}
+
+// The results with their paths absolute, as the window's are: the report is
+// read away from the folder the command ran in, and a relative name could
+// start like a formula.
+std::vector<FileResult> WithAbsolutePaths(std::vector<FileResult> results) {
+  for (FileResult& r : results) {
+    for (CompactPath* file : {&r.Source, &r.Destination, &r.Backup}) {
+      std::error_code ec;
+      if (!file->empty()) {
+        if (fs::path abs = fs::absolute(file->Path(), ec); !ec) *file = abs;
+      }
+    }
+  }
+  return results;
 }
 
 // The batch's results as one document: each file with its outcome and kind
@@ -338,10 +359,10 @@ int RunConvert(const std::vector<std::string>& args) {
       planned[i].Source = request.Items[i].Source;
       planned[i].Destination = BatchDestination(request, request.Items[i]);
     }
-    const ResultsFileRefusal refusal = CheckResultsPath(*reportPath, planned);
-    if (refusal != ResultsFileRefusal::kNone) {
+    const OutputRefusal refusal = CheckResultsPath(*reportPath, planned).Refusal;
+    if (refusal != OutputRefusal::kNone) {
       return UsageError("refused --report '" + PrintablePath(PathText(*reportPath)) +
-                        "': " + ResultsFileRefusalText(refusal));
+                        "': " + OutputRefusalText(refusal));
     }
   }
 
@@ -408,12 +429,12 @@ int RunConvert(const std::vector<std::string>& args) {
   std::fflush(stdout);
   bool reported = true;
   if (reportPath) {
-    const SavedResults saved = SaveResultsCsv(*reportPath, report.Results);
+    const SavedResults saved = SaveResultsCsv(*reportPath, WithAbsolutePaths(report.Results));
     if (!saved.Written) {
       reported = false;
       ErrorLine("cannot write the report '" + PrintablePath(PathText(*reportPath)) + "': " +
-                (saved.Refusal != ResultsFileRefusal::kNone ? ResultsFileRefusalText(saved.Refusal)
-                                                            : PrintablePath(saved.Error)));
+                (saved.Refusal != OutputRefusal::kNone ? OutputRefusalText(saved.Refusal)
+                                                       : PrintablePath(saved.Error)));
     }
   }
   if (cancel.load()) ErrorLine("interrupted");

@@ -9,8 +9,9 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/settings_options.h"
-#include "listing/list_texts.h"
+#include "convert/output_path.h"
 #include "convert/settings.h"
+#include "listing/list_texts.h"
 #include "preview/display_model.h"
 #include "preview/svg_writer.h"
 #include "util/file_io.h"
@@ -26,7 +27,8 @@ const char* const kRenderHelp =
     "\n"
     "  -o, --output FILE        the SVG file to write (\"-\" for standard output);\n"
     "                           never the drawing itself (under any name) nor a\n"
-    "                           file named *.jww, *.jws or *.jw?\n"
+    "                           file named *.jww, *.jws or *.jw?, judged as the\n"
+    "                           system resolves the path\n"
     "  --background black|white the paper (default black); pens 1 to 9 take their\n"
     "                           usual screen colours on it\n"
     "  --after                  draw the points as the conversion would leave them,\n"
@@ -55,29 +57,6 @@ const char* const kRenderHelp =
     "Exit status: 0 when the picture was written, 1 when the drawing could not be\n"
     "read or the picture not written (no file is left then), 2 for a usage error\n"
     "(an output that would write over a drawing is one; nothing is written then).\n";
-
-namespace {
-
-// Why the picture may not go to `output`, empty when it may: a picture is
-// never written over a drawing, neither over the one drawn (by any of its
-// names: a link, another spelling, on Windows other letter case) nor over
-// any file named like a drawing.
-std::string RefusedOutput(const std::string& drawing, const std::string& output) {
-  const std::filesystem::path out = PathFromText(output);
-  if (MatchesFileTypePattern(PathText(out.filename()), "*.jw?")) {
-    return "'" + PrintablePath(output) +
-           "' is named like a drawing (*.jw?); the picture is never written over a drawing";
-  }
-  os::FileIdentity in, to;
-  if (os::IdentityOf(PathFromText(drawing), in) && os::IdentityOf(out, to) &&
-      in.Volume == to.Volume && in.Index == to.Index) {
-    return "'" + PrintablePath(output) +
-           "' is the drawing itself; the picture is never written over a drawing";
-  }
-  return {};
-}
-
-}  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
   const ParsedArgs parsed =
@@ -118,8 +97,17 @@ int RunRender(const std::vector<std::string>& args) {
   if (parsed.Operands.size() != 1) return UsageError("render takes exactly one drawing");
   if (output.empty()) return UsageError("no output file (-o OUT.svg)");
   const std::string& path = parsed.Operands[0];
+  // The picture is never written over a drawing: neither over the one drawn
+  // (by any of its names: a link, another spelling, on Windows other letter
+  // case or trailing dots) nor over any file named like a drawing.
+  std::filesystem::path outPath;
   if (output != "-") {
-    if (std::string why = RefusedOutput(path, output); !why.empty()) return UsageError(why);
+    const OutputCheck check = CheckOutputPath(PathFromText(output), {PathFromText(path)});
+    if (check.Refusal != OutputRefusal::kNone) {
+      return UsageError("refused -o '" + PrintablePath(output) +
+                        "': " + OutputRefusalText(check.Refusal));
+    }
+    outPath = check.Path;
   }
 
   std::string svgText;
@@ -152,7 +140,7 @@ int RunRender(const std::vector<std::string>& args) {
                     std::fflush(stdout) == 0;
     return ok ? kExitOk : kExitFailed;
   }
-  if (!FileWriter::Default().WriteWhole(PathFromText(output), svgText)) {
+  if (!FileWriter::Default().WriteWhole(outPath, svgText)) {
     ErrorLine("cannot write '" + PrintablePath(output) + "'");
     return kExitFailed;
   }

@@ -23,15 +23,23 @@ constexpr const char* kHeader[] = {
     "警告",         "警告の詳細",
 };
 
-// `text` with every byte that is not part of well-formed UTF-8 as U+FFFD.
-std::string WellFormed(std::string_view text) {
+// `text` with every byte that is not part of well-formed UTF-8 as the text
+// \xHH, and a "'" in front when it starts as a formula would.
+std::string ShownAsText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + 1);
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
+    out += '\'';
+  }
   for (std::size_t at = 0; at < text.size();) {
     std::size_t length = 0;
     DecodeUtf8(text, at, length);
     if (length == 0) {
-      AppendUtf8(out, U'\uFFFD');
+      const auto b = static_cast<unsigned char>(text[at]);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
       ++at;
     } else {
       out.append(text.substr(at, length));
@@ -67,39 +75,10 @@ class Row {
   bool first_ = true;
 };
 
-bool NamesDrawing(const fs::path& path) {
-  const std::string name = PathText(path.filename());
-  const std::size_t dot = name.rfind('.');
-  return dot != std::string::npos && name.size() - dot == 4 && (name[dot + 1] | 0x20) == 'j' &&
-         (name[dot + 2] | 0x20) == 'w';
-}
-
-// A path's absolute, normal spelling, folded where its folder ignores case.
-std::string PathKey(const fs::path& path, bool ignoresCase) {
-  std::error_code ec;
-  fs::path abs = fs::absolute(path, ec);
-  if (ec) abs = path;
-  const std::string text = PathText(abs.lexically_normal());
-  return ignoresCase ? os::CaseFolded(text) : text;
-}
-
-// Where a symbolic link at `path` points; `path` itself otherwise.
-fs::path LinkTarget(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_symlink(path, ec)) return path;
-  fs::path resolved = fs::weakly_canonical(path, ec);
-  return ec ? path : resolved;
-}
-
-bool SameIdentity(const os::FileIdentity& a, const fs::path& path) {
-  os::FileIdentity b;
-  return os::IdentityOf(path, b) && a.Volume == b.Volume && a.Index == b.Index;
-}
-
 }  // namespace
 
 std::string CsvField(std::string_view text) {
-  std::string field = WellFormed(text);
+  std::string field = ShownAsText(text);
   if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string quoted = "\"";
   for (char c : field) {
@@ -135,73 +114,24 @@ std::string ResultsCsv(const std::vector<FileResult>& results) {
   return out;
 }
 
-std::string ResultsFileRefusalText(ResultsFileRefusal refusal) {
-  switch (refusal) {
-    case ResultsFileRefusal::kNone:
-      return "";
-    case ResultsFileRefusal::kNoName:
-      return "the path names no file";
-    case ResultsFileRefusal::kNamesDrawing:
-      return "its name is that of a drawing";
-    case ResultsFileRefusal::kNamesBatchFile:
-      return "it is a file the batch read or wrote";
-    case ResultsFileRefusal::kIsFolder:
-      return "it is a folder";
-  }
-  return "";
-}
-
-std::string ResultsFileRefusalReason(ResultsFileRefusal refusal) {
-  switch (refusal) {
-    case ResultsFileRefusal::kNone:
-      return "";
-    case ResultsFileRefusal::kNoName:
-      return "ファイル名が指定されていません";
-    case ResultsFileRefusal::kNamesDrawing:
-      return "図面ファイルの名前には保存できません";
-    case ResultsFileRefusal::kNamesBatchFile:
-      return "変換元・変換先の図面やそのバックアップには保存できません";
-    case ResultsFileRefusal::kIsFolder:
-      return "同じ名前のフォルダがあります";
-  }
-  return "";
-}
-
-ResultsFileRefusal CheckResultsPath(const fs::path& path, const std::vector<FileResult>& results) {
-  if (path.empty() || !path.has_filename() || path.filename() == "." || path.filename() == "..") {
-    return ResultsFileRefusal::kNoName;
-  }
-  const fs::path target = LinkTarget(path);
-  std::error_code ec;
-  if (NamesDrawing(path) || NamesDrawing(target)) return ResultsFileRefusal::kNamesDrawing;
-  if (fs::is_directory(target, ec)) return ResultsFileRefusal::kIsFolder;
-
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  const bool ignoresCase = os::FolderIgnoresCase(folder);
-  const std::string keys[] = {PathKey(path, ignoresCase), PathKey(target, ignoresCase)};
-  os::FileIdentity id;
-  const bool exists = os::IdentityOf(target, id);
-  auto isBatchFile = [&](const CompactPath& file) {
-    if (file.empty()) return false;
-    const std::string key = PathKey(file, ignoresCase);
-    if (key == keys[0] || key == keys[1]) return true;
-    return exists && SameIdentity(id, file);
-  };
+OutputCheck CheckResultsPath(const fs::path& path, const std::vector<FileResult>& results) {
+  std::vector<fs::path> inUse;
+  inUse.reserve(results.size() * 3);
   for (const FileResult& r : results) {
-    if (isBatchFile(r.Source) || isBatchFile(r.Destination) || isBatchFile(r.Backup)) {
-      return ResultsFileRefusal::kNamesBatchFile;
+    for (const CompactPath* file : {&r.Source, &r.Destination, &r.Backup}) {
+      if (!file->empty()) inUse.push_back(file->Path());
     }
   }
-  return ResultsFileRefusal::kNone;
+  return CheckOutputPath(path, inUse);
 }
 
 SavedResults SaveResultsCsv(const fs::path& path, const std::vector<FileResult>& results,
                             const FileWriter& writer) {
   SavedResults saved;
-  saved.Refusal = CheckResultsPath(path, results);
-  if (saved.Refusal != ResultsFileRefusal::kNone) return saved;
-  StagedFile staged = writer.Stage(LinkTarget(path), ResultsCsv(results));
+  const OutputCheck check = CheckResultsPath(path, results);
+  saved.Refusal = check.Refusal;
+  if (saved.Refusal != OutputRefusal::kNone) return saved;
+  StagedFile staged = writer.Stage(check.Path, ResultsCsv(results));
   if (!staged.Ok()) {
     saved.Error = staged.Error();
     return saved;

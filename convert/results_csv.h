@@ -11,10 +11,20 @@
 // result's warning bits (convert/result_texts.h); 詳細 and 警告の詳細 are the
 // result's Detail and Warning as they are. The points are those of
 // FileResult::PointsBefore and PointsAfter (実点 counts the point markers
-// too, as `sarumo-cli info` does); counts that are not known are left empty. Paths are shown as the system shows them.
+// too, as `sarumo-cli info` does); counts that are not known are left empty.
+// Paths are shown as the system shows them, as the results hold them (the
+// window and the command line give them absolute).
+//
+// Every field is text as a spreadsheet shows it, never something it runs:
+//  - a byte that is not part of well-formed UTF-8 (a Shift-JIS name on a
+//    system that names files in UTF-8, say) is written as the four
+//    characters \xHH of its value in hexadecimal (uppercase), so that
+//    such names stay told apart: 図面 in Shift-JIS is \x90}\x96\xCA;
+//  - a field that starts with "=", "+", "-", "@", a tab or a CR, which
+//    Excel would take for a formula, gets a "'" in front.
 //
 //   SavedResults saved = SaveResultsCsv(path, report.Results);
-//   if (saved.Refusal != ResultsFileRefusal::kNone) { ResultsFileRefusalText(saved.Refusal) }
+//   if (saved.Refusal != OutputRefusal::kNone) { OutputRefusalText(saved.Refusal) }
 //   else if (!saved.Written) { saved.Error }
 #pragma once
 
@@ -24,51 +34,37 @@
 #include <vector>
 
 #include "convert/batch.h"
+#include "convert/output_path.h"
 #include "util/file_io.h"
 
 namespace sarumo {
 
 // One field: as it is, or in double quotes with its quotes doubled when it
 // holds a comma, a quote, a CR or an LF. Bytes that are not well-formed UTF-8
-// become U+FFFD, so that the file is UTF-8 throughout.
+// become \xHH, so that the file is UTF-8 throughout, and a field that
+// starts like a formula gets a "'" in front (see above).
 std::string CsvField(std::string_view text);
 
 // The whole file's bytes: the byte order mark, the header row and a row per
 // result, each row ending with CRLF.
 std::string ResultsCsv(const std::vector<FileResult>& results);
 
-// Why a path is not taken for the results file. A results file is the
-// program's own and may replace a file at its path, but never a drawing.
-enum class ResultsFileRefusal {
-  kNone,
-  kNoName,          // the path names no file
-  kNamesDrawing,    // its extension is that of a drawing (".jw" and one more letter, any case)
-  kNamesBatchFile,  // it is a source, destination or backup of the batch
-  kIsFolder,        // a folder is at the path
-};
-
-// An English sentence for the command line, e.g. "it names a drawing".
-std::string ResultsFileRefusalText(ResultsFileRefusal refusal);
-// The same as a Japanese sentence for the window.
-std::string ResultsFileRefusalReason(ResultsFileRefusal refusal);
-
-// The refusals, for a results file at `path` of a batch with `results`. A
-// path that is a symbolic link is judged by what it points to as well. A
-// file of the batch is recognised by its identity where both exist, and
-// otherwise by its path.
-ResultsFileRefusal CheckResultsPath(const std::filesystem::path& path,
-                                    const std::vector<FileResult>& results);
+// The refusals (convert/output_path.h) for a results file at `path` of a
+// batch with `results`: never a drawing, and never a source, destination or
+// backup of the batch under any of its names. Check.Path is where to write.
+OutputCheck CheckResultsPath(const std::filesystem::path& path,
+                             const std::vector<FileResult>& results);
 
 struct SavedResults {
-  ResultsFileRefusal Refusal = ResultsFileRefusal::kNone;
+  OutputRefusal Refusal = OutputRefusal::kNone;
   bool Written = false;  // the file at the path is the new one, on disk
   std::string Error;     // why it was not written, when not refused
 };
 
 // CheckResultsPath, then writes ResultsCsv(results) whole through `writer`
-// (flushed to disk by default): a file already at the path is replaced in
-// one step by the complete new one, or left as it was. A symbolic link at
-// the path keeps pointing where it did, to the new file.
+// (flushed to disk by default) at the path as resolved: a file already there
+// is replaced in one step by the complete new one, or left as it was. A
+// symbolic link at the path keeps pointing where it did, to the new file.
 SavedResults SaveResultsCsv(const std::filesystem::path& path,
                             const std::vector<FileResult>& results,
                             const FileWriter& writer = FileWriter::Durable());

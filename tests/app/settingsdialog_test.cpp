@@ -224,6 +224,29 @@ TEST_F(SettingsDialogTest, SaveThatFailsNamesTheFileAndWhy) {
   EXPECT_EQ(ReadFileBytes(dir_ / "file.txt"), "x");
 }
 
+// A settings file is never saved over a drawing: not one named like a
+// drawing, nor (where links can be made) the drawing a link names. The box
+// says why; the drawing and the remembered settings file stay as they were.
+TEST_F(SettingsDialogTest, SaveIsRefusedOverADrawing) {
+  WriteFileBytes(dir_ / "plan.jww", "a drawing");
+  std::vector<fs::path> refused = {dir_ / "plan.jww"};
+  std::error_code ec;
+  fs::create_symlink("plan.jww", dir_ / "link.set", ec);
+  if (!ec) refused.push_back(dir_ / "link.set");
+  const std::string remembered = app_->settings.SettingsFileName;
+  for (const fs::path& file : refused) {
+    SCOPED_TRACE(file.string());
+    app_->prompts.Choices.push_back(Q(file));
+    app_->Menu("MnuSetSave")->trigger();
+    EXPECT_EQ(app_->prompts.Take(),
+              (Log{"save: 現在の設定を保存",
+                   "エラー: 設定ファイル「" + file.string() +
+                       "」を保存できませんでした。（図面ファイルの名前には保存できません）"}));
+    EXPECT_EQ(ReadFileBytes(dir_ / "plan.jww"), "a drawing");
+    EXPECT_EQ(app_->settings.SettingsFileName, remembered);
+  }
+}
+
 TEST_F(SettingsDialogTest, OpenResetsThenLoadsTheFile) {
   const fs::path file = dir_ / "only-shape.set";
   WriteFileBytes(file, "[JW]\r\nCOD=3\r\n");

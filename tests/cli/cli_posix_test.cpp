@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/json.h"
 #include "cli_fixture.h"
 #include "util/encoding.h"
 #include "util/file_io.h"
@@ -128,6 +129,42 @@ TEST(Cli, ConvertJsonAndReportParse) {
             "14 'say \"hi\",\\nthere.jww' '\\u5909\\u63db\\u6e08\\u307f' "
             "['1', '0', '0', '0', '1', '0']\n"
             "14 'b.jww' '\\u8aad\\u8fbc\\u5931\\u6557' ['', '', '', '', '', '']\n");
+}
+
+// Names that are not UTF-8 (Shift-JIS names from an archive made on
+// Windows) stay told apart: convert --json gives their bytes beside the
+// text, as list --json does, and the report shows each such byte as \xHH.
+TEST(Cli, NamesThatAreNotUtf8AreToldApart) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const fs::path out = dir.Sub("out");
+  const std::string zumen = "\x90}\x96\xCA.jww";  // 図面.jww in Shift-JIS
+  const std::string hashira = "\x92\x8C.jww";     // 柱.jww
+  test::WriteFileBytes(src / zumen, test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  test::WriteFileBytes(src / hashira, "JwwDatX.not really");
+  const fs::path report = dir / "report.csv";
+
+  Outcome r = Cli({"convert", "--json", "--report", PathText(report), "--dest", PathText(out),
+                   PathText(src / zumen), PathText(src / hashira)});
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  for (const fs::path& file : {src / zumen, out / zumen, src / hashira, out / hashira}) {
+    const std::string key = file.parent_path() == src ? "source" : "destination";
+    EXPECT_NE(r.Out.find("\"" + key + "_bytes\":\"" + cli::HexBytes(PathText(file)) + "\""),
+              std::string::npos)
+        << PathText(file) << "\n"
+        << r.Out;
+  }
+  EXPECT_EQ(r.Out.find("\"backup_bytes\""), std::string::npos) << r.Out;
+
+  const std::string csv = test::ReadFileBytes(report);
+  const std::string s = PathText(src) + "/";
+  const std::string o = PathText(out) + "/";
+  EXPECT_NE(csv.find("\r\n" + s + "\\x90}\\x96\\xCA.jww," + o + "\\x90}\\x96\\xCA.jww,変換済み,"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\r\n" + s + "\\x92\\x8C.jww," + o + "\\x92\\x8C.jww,読込失敗,"),
+            std::string::npos)
+      << csv;
 }
 
 // A convert removes what an interrupted run on this computer left in the

@@ -91,9 +91,9 @@ TEST(Cli, UsageErrors) {
       // of the batch; and a plan is not reported.
       {{"convert", "--report", Join(out, "r.JWW"), "--dest", out, a}, "refused --report"},
       {{"convert", "--report", Join(out, "r.jwk"), "--dest", out, a},
-       "its name is that of a drawing"},
+       "it is named like a drawing (*.jw?)"},
       {{"convert", "--report", Join(src, "list.csv"), "--dest", out, a, Join(src, "list.csv")},
-       "it is a file the batch read or wrote"},
+       "it is a drawing being read or written, or the backup of one"},
       {{"convert", "--report", Join(out, "a.jww"), "--dest", out, a}, "refused --report"},
       {{"convert", "--report", Join(out, "r.csv"), "--dry-run", "--dest", out, a},
        "--report takes the results of a run, not --dry-run"},
@@ -709,6 +709,49 @@ TEST(Cli, ReportAndJsonOfABatch) {
   EXPECT_NE(r.Out.find("1 converted, 0 skipped, 1 files\n"), std::string::npos) << r.Out;
   EXPECT_NE(r.Err.find("cannot write the report '" + nowhere + "'"), std::string::npos) << r.Err;
   EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+// The folder a test runs sarumo-cli in, for operands relative to it; the
+// test's own folder again at the end.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~InFolder() { fs::current_path(previous_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+// Operands relative to the folder the command ran in are absolute in the
+// report, as the window writes them; names that start like a formula stay
+// text, so a spreadsheet never runs them.
+TEST(Cli, ReportPathsAreAbsoluteAndNeverFormulas) {
+  test::ScratchDir dir;
+  const fs::path root = fs::canonical(dir.path());
+  test::WriteFileBytes(dir.Sub("=1+2") / "a.jww", test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  test::WriteFileBytes(dir / "@SUM(1+1)b.jww", test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  test::WriteFileBytes(dir / "-c.txt", "text");
+  dir.Sub("out");
+  Outcome r;
+  {
+    InFolder in(root);
+    r = Cli({"convert", "--report", "r.csv", "--dest", "out", "--",
+             PathText(fs::path("=1+2") / "a.jww"), "@SUM(1+1)b.jww", "-c.txt"});
+  }
+  EXPECT_EQ(r.Status, 1) << r.Err;  // -c.txt is no drawing
+  const std::string csv = test::ReadFileBytes(root / "r.csv");
+  const std::string out = PathText(root / "out");
+  const std::string rows =
+      Join(PathText(root / "=1+2"), "a.jww") + "," + Join(out, "a.jww") +
+      ",変換済み,,,,1,0,0,0,1,0,,\r\n" + Join(PathText(root), "@SUM(1+1)b.jww") + "," +
+      Join(out, "@SUM(1+1)b.jww") + ",変換済み,,,,1,0,0,0,1,0,,\r\n" +
+      Join(PathText(root), "-c.txt") + "," + Join(out, "-c.txt") + ",対象外,,,,,,,,,,,\r\n";
+  ASSERT_GE(csv.size(), rows.size()) << csv;
+  EXPECT_EQ(csv.substr(csv.size() - rows.size()), rows);
 }
 
 // info --json in UTF-8, whatever the system's code page, with a Japanese

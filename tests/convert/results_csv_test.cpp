@@ -32,7 +32,7 @@ std::string Sep() {
   return std::string(1, static_cast<char>(fs::path::preferred_separator));
 }
 
-TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+TEST(CsvField, QuotedAndShownAsText) {
   struct Case {
     std::string In;
     std::string Want;
@@ -47,9 +47,22 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
       {"two\nlines", "\"two\nlines\""},
       {"cr\ronly", "\"cr\ronly\""},
       {"crlf\r\n", "\"crlf\r\n\""},
-      // Not UTF-8 (a Shift-JIS name, say): each such byte becomes U+FFFD.
-      {"a\xFF,b", "\"a\xEF\xBF\xBD,b\""},
-      {"\x83\x81", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // Not UTF-8 (a Shift-JIS name, say): each such byte as the text \xHH.
+      {"a\xFF,b", "\"a\\xFF,b\""},
+      {"\x90}\x96\xCA.jww", "\\x90}\\x96\\xCA.jww"},  // 図面.jww
+      {"\x83\x81", "\\x83\\x81"},
+      {"\xE3\x81", "\\xE3\\x81"},  // the start of a character cut short
+      // What a spreadsheet would run as a formula is shown as text.
+      {"=1+2/a.jww", "'=1+2/a.jww"},
+      {"@SUM(1+1)a.jww", "'@SUM(1+1)a.jww"},
+      {"+81 3", "'+81 3"},
+      {"-x", "'-x"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"=a,\"b\"", "\"'=a,\"\"b\"\"\""},
+      {"a=1", "a=1"},
+      {"'=1", "'=1"},
+      {"\xFF=1", "\\xFF=1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.In);
@@ -268,7 +281,7 @@ TEST_F(SaveResultsCsvTest, AFailedWriteLeavesThePreviousFile) {
   const FileWriter failing(10);
   const SavedResults saved = SaveResultsCsv(report, results_, failing);
   EXPECT_FALSE(saved.Written);
-  EXPECT_EQ(saved.Refusal, ResultsFileRefusal::kNone);
+  EXPECT_EQ(saved.Refusal, OutputRefusal::kNone);
   EXPECT_FALSE(saved.Error.empty());
   EXPECT_EQ(test::ReadFileBytes(report), "the previous report");
   EXPECT_EQ(Names(out_), (std::vector<std::string>{"a.BAK", "a.jww", "report.csv"}));
@@ -281,28 +294,26 @@ TEST_F(SaveResultsCsvTest, RefusesDrawingsAndTheBatchsFiles) {
   test::WriteFileBytes(out_ / "old.jwc", "a JWC drawing");
   struct Case {
     fs::path Path;
-    ResultsFileRefusal Want;
+    OutputRefusal Want;
   };
   const Case cases[] = {
-      {out_ / "new.jww", ResultsFileRefusal::kNamesDrawing},
-      {out_ / "new.JWS", ResultsFileRefusal::kNamesDrawing},
-      {out_ / "old.jwc", ResultsFileRefusal::kNamesDrawing},
-      {out_ / "x.Jwk", ResultsFileRefusal::kNamesDrawing},
-      {src_ / "list.csv", ResultsFileRefusal::kNamesBatchFile},
-      {src_ / ".." / "src" / "list.csv", ResultsFileRefusal::kNamesBatchFile},
-      {out_ / "list.csv", ResultsFileRefusal::kNamesBatchFile},  // its destination, never made
-      {out_ / "a.BAK", ResultsFileRefusal::kNamesBatchFile},
-      {out_ / "folder.csv", ResultsFileRefusal::kIsFolder},
-      {fs::path(), ResultsFileRefusal::kNoName},
-      {out_ / "", ResultsFileRefusal::kNoName},
+      {out_ / "new.jww", OutputRefusal::kNamesDrawing},
+      {out_ / "new.JWS", OutputRefusal::kNamesDrawing},
+      {out_ / "old.jwc", OutputRefusal::kNamesDrawing},
+      {out_ / "x.Jwk", OutputRefusal::kNamesDrawing},
+      {src_ / "list.csv", OutputRefusal::kDrawingInUse},
+      {src_ / ".." / "src" / "list.csv", OutputRefusal::kDrawingInUse},
+      {out_ / "list.csv", OutputRefusal::kDrawingInUse},  // its destination, never made
+      {out_ / "a.BAK", OutputRefusal::kDrawingInUse},
+      {out_ / "folder.csv", OutputRefusal::kIsFolder},
+      {fs::path(), OutputRefusal::kNoName},
+      {out_ / "", OutputRefusal::kNoName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(PathText(c.Path));
     const SavedResults saved = SaveResultsCsv(c.Path, results_);
     EXPECT_EQ(saved.Refusal, c.Want);
     EXPECT_FALSE(saved.Written);
-    EXPECT_FALSE(ResultsFileRefusalText(c.Want).empty());
-    EXPECT_FALSE(ResultsFileRefusalReason(c.Want).empty());
   }
   EXPECT_EQ(test::ReadFileBytes(src_ / "list.csv"), "a user's own list");
   EXPECT_EQ(test::ReadFileBytes(out_ / "a.BAK"), "previous");

@@ -31,7 +31,7 @@ TEST(Render, WritesThePictureAndPrintsTheCounts) {
   const Outcome r = Render({PathText(dir / "a.jww"), "-o", PathText(dir / "a.svg"),
                             "--background", "white"});
   ASSERT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Err, "仮点 3 / 実点 4 / 点マーカー 1\n");
+  EXPECT_EQ(r.Err, "仮点 3 / 実点 5 / 点マーカー 1\n");
   const std::string svg = test::ReadFileBytes(dir / "a.svg");
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("class=\"background\""), std::string::npos);
@@ -61,7 +61,7 @@ TEST(Render, AfterDrawsTemporaryPointsAsTheMarkersTheyWouldBecome) {
   const Outcome r = Render({"--after", "--settings", PathText(dir / "s.set"),
                             PathText(dir / "p.jww"), "-o", "-"});
   ASSERT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Err, "仮点 2 / 実点 1 / 点マーカー 0 → 仮点 0 / 実点 1 / 点マーカー 2\n");
+  EXPECT_EQ(r.Err, "仮点 2 / 実点 1 / 点マーカー 0 → 仮点 0 / 実点 3 / 点マーカー 2\n");
   EXPECT_EQ(Occurrences(r.Out, "class=\"marker\" data-shape=\"△\" data-code=\"-6\""), 2u);
   EXPECT_EQ(Occurrences(r.Out, "class=\"point temporary\""), 0u);
   EXPECT_EQ(Occurrences(r.Out, "class=\"point real\""), 1u);
@@ -128,8 +128,8 @@ TEST(Render, NeverWritesOverADrawing) {
     std::string Output, Err;
   };
   const std::vector<Case> cases = {
-      {picSvg, "is the drawing itself"},
-      {PathText(dir / "sub" / ".." / "." / "pic.svg"), "is the drawing itself"},
+      {picSvg, "it is a drawing being read or written"},
+      {PathText(dir / "sub" / ".." / "." / "pic.svg"), "it is a drawing being read or written"},
       {PathText(dir / "other.jww"), "is named like a drawing"},
       {PathText(dir / "other.JWS"), "is named like a drawing"},
       {PathText(dir / "other.jwc"), "is named like a drawing"},
@@ -144,7 +144,8 @@ TEST(Render, NeverWritesOverADrawing) {
     SCOPED_TRACE(c.Output);
     const Outcome r = Render({picSvg, "-o", c.Output});
     EXPECT_EQ(r.Status, 2);
-    EXPECT_NE(r.Err.find("sarumo-cli: '"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("sarumo-cli: refused -o '" + c.Output + "': "), std::string::npos)
+        << r.Err;
     EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
     EXPECT_EQ(r.Out, "");
   }
