@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Prints the prefix of a static Qt 6 for MinGW-w64, building it first when
 # there is none. QT_MINGW_PREFIX, when it names an existing Qt, is used as it
-# is. Otherwise qtbase (Core, Gui, Widgets) is built once from Debian's own
+# is. Otherwise the one shared beside the project (../shared/qt-mingw, when
+# its checksum holds) is unpacked into the cache, with --if-cached too; or
+# else qtbase (Core, Gui, Widgets) is built once from Debian's own
 # source package, at the version of Debian's qt6-base-dev whose host tools
 # (moc, rcc, uic) the cross build uses, into
 #   ${XDG_CACHE_HOME:-$HOME/.cache}/sarumo/qt-<version>-mingw-static
@@ -24,6 +26,30 @@ prefix="$cache/qt-$version-mingw-static"
 if [ -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then
   echo "$prefix"
   exit 0
+fi
+
+# The same build, made once and shared beside the project: checked against
+# its checksum and unpacked into the cache, in seconds instead of an hour.
+shared="$root/../shared/qt-mingw"
+archive="qt-$version-mingw-static.tar.xz"
+if [ -f "$shared/$archive" ] && [ -f "$shared/SHA256SUMS" ]; then
+  if (cd "$shared" && grep " $archive\$" SHA256SUMS | sha256sum -c --status -); then
+    echo "Unpacking $shared/$archive into $cache" >&2
+    mkdir -p "$cache"
+    unpack="$(mktemp -d "$cache/unpack.XXXXXX")"
+    if tar -xJf "$shared/$archive" -C "$unpack" &&
+      [ -f "$unpack/qt-$version-mingw-static/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+      rm -rf "$prefix"
+      mv "$unpack/qt-$version-mingw-static" "$prefix"
+      rmdir "$unpack"
+      echo "$prefix"
+      exit 0
+    fi
+    rm -rf "$unpack"
+    echo "$shared/$archive could not be unpacked; building instead" >&2
+  else
+    echo "$shared/$archive does not match its checksum; not used" >&2
+  fi
 fi
 [ "${1:-}" = "--if-cached" ] && exit 1
 
