@@ -20,9 +20,6 @@ namespace sarumo {
 
 namespace {
 
-constexpr double kMinScaleInput = 1e-8;
-constexpr double kMaxScaleInput = 1e8;
-
 template <typename T>
 T* named(T* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));
@@ -132,8 +129,8 @@ void SettingsDialog::loadSettings() {
 
 void SettingsDialog::storeSettings() {
   const double v = DoubleOrZero(scaleEdit_->text().toStdString());
-  // Written so that a value that is not a number is refused as well.
-  if (!(v >= kMinScaleInput && v <= kMaxScaleInput)) {
+  // Text that is not a number reads as 0, which is refused.
+  if (!ValidDisplayScale(v)) {
     prompts_.beep();
     scaleEdit_->setFocus();
     return;

@@ -54,9 +54,8 @@ std::string ApplySettingsOptions(const ParsedArgs& parsed, ConversionSettings& s
       }
       settings.MarkerShape = shape;
     } else if (n == "scale") {
-      // The same check as the settings dialog's scale field.
       const double scale = DoubleOrZero(*o.Value);
-      if (scale < 1e-8 || scale > kMaxDisplayScale) {
+      if (!ValidDisplayScale(scale)) {
         return "--scale takes a number from 1e-8 to 1e8, not '" + *o.Value + "'";
       }
       settings.DisplayScale = scale;

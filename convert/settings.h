@@ -7,6 +7,9 @@
 namespace sarumo {
 
 inline constexpr int kMarkerShapeCount = 7;  // "＊", "○", "・", "＋", "□", "△", "×"
+// The scales a marker may be given: from kMinDisplayScale to
+// kMaxDisplayScale, both included.
+inline constexpr double kMinDisplayScale = 1e-8;
 inline constexpr double kMaxDisplayScale = 1e8;
 
 struct ConversionSettings {
@@ -24,7 +27,13 @@ struct ConversionSettings {
 
 // Every field but SettingsFileName back to its default.
 void ResetSettings(ConversionSettings& s);
-// MarkerShape into 0..6; DisplayScale not above 0 becomes 1.0, 1e8 or more becomes 1e8.
+// Whether a marker may be given `scale`: the settings dialog and --scale
+// take only these scales, and ClampSettings brings every other into them.
+// False for NaN.
+bool ValidDisplayScale(double scale);
+// MarkerShape into 0..6; a DisplayScale that is not valid: not above 0 (or
+// NaN) becomes 1.0, below kMinDisplayScale becomes kMinDisplayScale, above
+// kMaxDisplayScale becomes kMaxDisplayScale.
 void ClampSettings(ConversionSettings& s);
 
 }  // namespace sarumo

@@ -8,40 +8,68 @@
 namespace sarumo {
 namespace {
 
-TEST(ConversionSettings, ClampKeepsShapeAndScaleInRange) {
+TEST(ConversionSettings, ClampKeepsShapeInRange) {
   const struct {
     std::int32_t shape;
-    double scale;
     std::int32_t wantShape;
-    double wantScale;
   } cases[] = {
-      {9, 1.0, 6, 1.0},
-      {-3, 1.0, 0, 1.0},
-      {0, 1.0, 0, 1.0},
-      {6, 1.0, 6, 1.0},
-      {3, 0.0, 3, 1.0},
-      {3, -2.5, 3, 1.0},
-      {3, 5e9, 3, 1e8},
-      {3, 1e8, 3, 1e8},
-      {3, 99999999.5, 3, 99999999.5},
-      {3, 1e-9, 3, 1e-9},  // the dialog's lower limit is not a clamp
-      {3, std::numeric_limits<double>::quiet_NaN(), 3, 1.0},
-      {3, std::numeric_limits<double>::infinity(), 3, 1e8},
-      {3, -std::numeric_limits<double>::infinity(), 3, 1.0},
-      {std::numeric_limits<std::int32_t>::min(), 2.0, 0, 2.0},
-      {std::numeric_limits<std::int32_t>::max(), 2.0, 6, 2.0},
+      {9, 6},
+      {-3, 0},
+      {0, 0},
+      {6, 6},
+      {std::numeric_limits<std::int32_t>::min(), 0},
+      {std::numeric_limits<std::int32_t>::max(), 6},
   };
   for (const auto& c : cases) {
     ConversionSettings s;
     s.MarkerShape = c.shape;
-    s.DisplayScale = c.scale;
+    s.DisplayScale = 2.0;
     s.MakeMarkers = 5;  // untouched
     s.SettingsFileName = "/home/u/a.set";
     ClampSettings(s);
-    EXPECT_EQ(s.MarkerShape, c.wantShape) << c.shape << " " << c.scale;
-    EXPECT_EQ(s.DisplayScale, c.wantScale) << c.shape << " " << c.scale;
+    EXPECT_EQ(s.MarkerShape, c.wantShape) << c.shape;
+    EXPECT_EQ(s.DisplayScale, 2.0);
     EXPECT_EQ(s.MakeMarkers, 5);
     EXPECT_EQ(s.SettingsFileName, "/home/u/a.set");
+  }
+}
+
+// One rule for the scales: those the dialog and --scale take are the ones
+// ClampSettings keeps, and every other is brought to the nearest limit (or
+// to 1.0 when it is no scale at all).
+TEST(ConversionSettings, ValidScalesAreKeptAndOthersClamped) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double scale;
+    bool valid;
+    double clamped;
+  } cases[] = {
+      {1.0, true, 1.0},
+      {1e-8, true, 1e-8},
+      {1e8, true, 1e8},
+      {99999999.5, true, 99999999.5},
+      {2.5e-8, true, 2.5e-8},
+      {9.99e-9, false, 1e-8},
+      {1e-9, false, 1e-8},
+      {1e-300, false, 1e-8},
+      {std::numeric_limits<double>::denorm_min(), false, 1e-8},
+      {100000001.0, false, 1e8},
+      {5e9, false, 1e8},
+      {kInf, false, 1e8},
+      {0.0, false, 1.0},
+      {-0.0, false, 1.0},
+      {-2.5, false, 1.0},
+      {-kInf, false, 1.0},
+      {kNaN, false, 1.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidDisplayScale(c.scale), c.valid) << c.scale;
+    ConversionSettings s;
+    s.DisplayScale = c.scale;
+    ClampSettings(s);
+    EXPECT_EQ(s.DisplayScale, c.clamped) << c.scale;
+    EXPECT_TRUE(ValidDisplayScale(s.DisplayScale)) << c.scale;
   }
 }
 
