@@ -2,7 +2,7 @@
 // points and point markers (real points drawn as a marker). Counted in the
 // entity list, in the block definitions and among the SXF points of
 // dimensions, each apart, for `sarumo-cli info`, the file list's point
-// columns and the before-and-after of a conversion alike.
+// columns, the preview and the before-and-after of a conversion alike.
 #pragma once
 
 #include <cstddef>
@@ -15,28 +15,39 @@
 
 namespace sarumo {
 
+// The one definition of each sort of point, for every count and every
+// picture of points: a point is temporary when its Temporary field is
+// non-zero, whatever its pen style; every other point is real; a point
+// marker is a real point drawn as a marker (pen style kMarkerPenStyle). A
+// temporary point that keeps the marker pen style (the way back leaves it)
+// is no marker.
+inline bool IsTemporaryPoint(const TEntTen& p) { return p.Temporary != 0; }
+inline bool IsPointMarker(const TEntTen& p) {
+  return !IsTemporaryPoint(p) && p.Attr.PenStyle == kMarkerPenStyle;
+}
+
 struct PointCounts {
   std::size_t Total = 0;
   std::size_t Temporary = 0;
   std::size_t Real = 0;     // every point that is not temporary, markers included
-  std::size_t Markers = 0;  // points drawn as a marker (pen style 100)
-  // Of the real points drawn as a marker, those of a negative marker code
-  // (the marker shapes) and of a positive one (end points: dots, arrows):
-  // which of them the way back touches depends on the settings.
+  std::size_t Markers = 0;  // real points drawn as a marker (IsPointMarker)
+  // Of the markers, those of a negative marker code (the marker shapes) and
+  // of a positive one (end points: dots, arrows): which of them the way back
+  // touches depends on the settings.
   std::size_t RealShapeMarkers = 0;
   std::size_t RealEndMarkers = 0;
 
   void Add(const TEntTen& p) {
     ++Total;
-    const bool marker = p.Attr.PenStyle == kMarkerPenStyle;
-    if (p.Temporary != 0) {
+    if (IsTemporaryPoint(p)) {
       ++Temporary;
-    } else {
-      ++Real;
-      if (marker && p.MarkerCode < 0) ++RealShapeMarkers;
-      if (marker && p.MarkerCode > 0) ++RealEndMarkers;
+      return;
     }
-    if (marker) ++Markers;
+    ++Real;
+    if (!IsPointMarker(p)) return;
+    ++Markers;
+    if (p.MarkerCode < 0) ++RealShapeMarkers;
+    if (p.MarkerCode > 0) ++RealEndMarkers;
   }
   PointCounts& operator+=(const PointCounts& o) {
     Total += o.Total;

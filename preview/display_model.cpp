@@ -273,27 +273,6 @@ class Builder {
   std::unordered_map<std::int32_t, std::size_t> byNumber_;
 };
 
-void CountList(const EntityList& list, bool withSxf, PointSortCounts& counts) {
-  auto add = [&](const TEntTen& p) {
-    switch (SortOf(p)) {
-      case PointSort::kTemporary:
-        ++counts.Temporary;
-        break;
-      case PointSort::kReal:
-        ++counts.Real;
-        break;
-      case PointSort::kMarker:
-        ++counts.Markers;
-        break;
-    }
-  };
-  for (const TEntTen& p : list.Points) add(p);
-  if (!withSxf) return;
-  for (const TEntSunpo& d : list.Dimensions) {
-    for (const TEntTen& p : d.SxfPoint) add(p);
-  }
-}
-
 }  // namespace
 
 bool UsableCoordinate(double v) {
@@ -309,8 +288,8 @@ void Bounds::Add(Vec2 p) {
 }
 
 PointSort SortOf(const TEntTen& point) {
-  if (point.Temporary != 0) return PointSort::kTemporary;
-  return point.Attr.PenStyle == kMarkerPenStyle ? PointSort::kMarker : PointSort::kReal;
+  if (IsTemporaryPoint(point)) return PointSort::kTemporary;
+  return IsPointMarker(point) ? PointSort::kMarker : PointSort::kReal;
 }
 
 int MarkerShapeOfCode(std::int32_t code) {
@@ -323,16 +302,7 @@ int MarkerShapeOfCode(std::int32_t code) {
   return -1;
 }
 
-PointSortCounts CountPoints(const EntityList& entities, const std::vector<TEntBlockDef>& blockDefs,
-                            std::int32_t version) {
-  PointSortCounts counts;
-  const bool withSxf = version >= 420;
-  CountList(entities, withSxf, counts);
-  for (const TEntBlockDef& def : blockDefs) CountList(def.Entities, withSxf, counts);
-  return counts;
-}
-
-std::string PointCountsText(const PointSortCounts& c) {
+std::string PointCountsText(const PointCounts& c) {
   return "仮点 " + std::to_string(c.Temporary) + " / 実点 " + std::to_string(c.Real) +
          " / 点マーカー " + std::to_string(c.Markers);
 }
@@ -342,7 +312,7 @@ DisplayModel BuildDisplayModel(const EntityList& entities,
                                const std::atomic<bool>* stop) {
   DisplayModel model;
   Builder(blockDefs, version, stop, model).List(entities, Affine{}, 0);
-  model.Counts = CountPoints(entities, blockDefs, version);
+  model.Counts = CountPoints(entities, blockDefs).All(version);
   return model;
 }
 

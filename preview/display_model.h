@@ -15,6 +15,7 @@
 
 #include "convert/settings.h"
 #include "jww/document.h"
+#include "jww/point_census.h"
 #include "jww/records.h"
 #include "jws/jws_file.h"
 
@@ -42,28 +43,16 @@ struct Bounds {
   double Height() const { return Empty() ? 0.0 : MaxY - MinY; }
 };
 
-// How a point record is shown and counted. A point is temporary when its
-// Temporary field is non-zero, whatever its pen style; a real point with pen
-// style 100 is a marker; every other real point is a plain real point.
+// How a point record is drawn: the sorts of the census (jww/point_census.h,
+// IsTemporaryPoint and IsPointMarker), a plain real point being a real point
+// that is no marker.
 enum class PointSort : std::uint8_t { kTemporary, kReal, kMarker };
 
 PointSort SortOf(const TEntTen& point);
 
-// The points of a drawing by sort: those of the entity list, of every block
-// definition (each once, not per insertion) and, from version 420 on, the
-// four SXF points of every dimension - the records a conversion may change.
-struct PointSortCounts {
-  std::size_t Temporary = 0;
-  std::size_t Real = 0;
-  std::size_t Markers = 0;
-  friend bool operator==(const PointSortCounts&, const PointSortCounts&) = default;
-};
-
-PointSortCounts CountPoints(const EntityList& entities, const std::vector<TEntBlockDef>& blockDefs,
-                            std::int32_t version);
-
-// "仮点 n / 実点 n / 点マーカー n"
-std::string PointCountsText(const PointSortCounts& counts);
+// "仮点 n / 実点 n / 点マーカー n": the columns of the file list, with 実点
+// counting the markers too.
+std::string PointCountsText(const PointCounts& counts);
 
 // Pen colours are kept as stored (Attr.PenColor); the palette maps them.
 
@@ -129,7 +118,10 @@ struct DisplayModel {
   std::vector<DisplaySolid> Solids;
   std::vector<DisplayPoint> Points;
   Bounds Extent;        // of everything drawn; empty for an empty drawing
-  PointSortCounts Counts;  // of the records (see CountPoints)
+  // The census of the records: those of the entity list, of every block
+  // definition (each once, not per insertion) and, from version 420 on, the
+  // SXF points of every dimension (PointCensus::All).
+  PointCounts Counts;
   // Set when the picture is incomplete: block insertions were left
   // unexpanded because they were nested deeper than kMaxBlockDepth, there
   // were more than kMaxDisplayItems items, expanding them took more than

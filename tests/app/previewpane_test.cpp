@@ -188,7 +188,7 @@ TEST_F(PreviewPaneTest, CountsAndTheAfterStateFollowTheSettings) {
   app_->prompts.Choices.push_back(Q(dir_ / "markers.set"));
   app_->Menu("MnuSetOpen")->trigger();
   app_->prompts.Take();
-  EXPECT_EQ(Counts(), "仮点 2 / 実点 1 / 点マーカー 0 → 仮点 0 / 実点 1 / 点マーカー 2");
+  EXPECT_EQ(Counts(), "仮点 2 / 実点 1 / 点マーカー 0 → 仮点 0 / 実点 3 / 点マーカー 2");
 
   QTest::mouseClick(app_->Control<QCheckBox>("PreviewAfter"), Qt::LeftButton);
   ASSERT_TRUE(Ready()->after());

@@ -457,14 +457,15 @@ TEST(Cli, ListPointsAddsTheCountsOfInfo) {
     ASSERT_EQ(fields.size(), 10u) << line;
     counts.push_back(fields[0] + ":" + fields[7] + "," + fields[8] + "," + fields[9]);
   }
-  // a.jww: 3 + 4 SXF + 2 in the definition; b.jws: 2, its SXF points not counted.
+  // a.jww: 3 + 4 SXF + 2 in the definition, whose temporary point of the
+  // marker pen style is no marker; b.jws: 2, its SXF points not counted.
   EXPECT_EQ(counts,
-            (std::vector<std::string>{"a.jww:5,4,3", "b.jws:1,1,0", "c.jww:,,", "d.txt:,,"}));
+            (std::vector<std::string>{"a.jww:5,4,2", "b.jws:1,1,0", "c.jww:,,", "d.txt:,,"}));
 
   Outcome json = Cli({"list", "--points", "--json", "--type", "jw?", PathText(dir.path())});
   EXPECT_EQ(json.Status, 0) << json.Err;
   EXPECT_NE(json.Out.find("\"name\":\"a.jww\""), std::string::npos);
-  EXPECT_NE(json.Out.find("\"points\":{\"total\":9,\"temporary\":5,\"real\":4,\"markers\":3}}"),
+  EXPECT_NE(json.Out.find("\"points\":{\"total\":9,\"temporary\":5,\"real\":4,\"markers\":2}}"),
             std::string::npos)
       << json.Out;
   EXPECT_NE(json.Out.find("\"points\":{\"total\":2,\"temporary\":1,\"real\":1,\"markers\":0}"),

@@ -85,11 +85,12 @@ TEST(PointColumns, CountInTheEntityListBlockDefinitionsAndSxfPointsAsInfoDoes) {
     std::int32_t Version;
     PointCounts Shown;
   };
-  // 7 points in the list (3 temporary; 4 markers, 1 of them temporary), 4
-  // SXF points in the list (2 temporary, 1 end marker), 2 points in the
-  // definition (1 temporary, 1 shape marker), 4 SXF points there (1 temporary).
-  const PointCounts withSxf = Counts(17, 7, 10, 6, 2, 2);
-  const PointCounts withoutSxf = Counts(9, 4, 5, 5, 2, 1);
+  // 7 points in the list (3 temporary; 3 markers, and a temporary point of
+  // the marker pen style, which is no marker), 4 SXF points in the list (2
+  // temporary, 1 end marker), 2 points in the definition (1 temporary, 1
+  // shape marker), 4 SXF points there (1 temporary).
+  const PointCounts withSxf = Counts(17, 7, 10, 5, 2, 2);
+  const PointCounts withoutSxf = Counts(9, 4, 5, 4, 2, 1);
   const Case cases[] = {
       {".JWW", 700, withSxf},     // bound images after the block definitions
       {".JWW", 600, withSxf},     //

@@ -2,6 +2,7 @@
 // the points after a conversion, and damaged input.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -27,6 +28,9 @@ JwwDocument Load(const std::string& bytes) {
   EXPECT_TRUE(LoadJwwFromBytes(bytes, doc, images, &error)) << error.Message();
   return doc;
 }
+
+// Temporary, real (markers included) and markers, as the counts show them.
+std::array<std::size_t, 3> Sorts(const PointCounts& c) { return {c.Temporary, c.Real, c.Markers}; }
 
 void ExpectNear(Vec2 got, Vec2 want) {
   EXPECT_NEAR(got.X, want.X, 1e-9);
@@ -78,8 +82,8 @@ TEST(DisplayModel, EachRecordInDrawingCoordinates) {
   EXPECT_EQ(m.Points[7].Sort, PointSort::kTemporary);
 
   // The block definition's point counts once, as a record.
-  EXPECT_EQ(m.Counts, (PointSortCounts{3, 4, 1}));
-  EXPECT_EQ(PointCountsText(m.Counts), "仮点 3 / 実点 4 / 点マーカー 1");
+  EXPECT_EQ(Sorts(m.Counts), (std::array<std::size_t, 3>{3, 5, 1}));
+  EXPECT_EQ(PointCountsText(m.Counts), "仮点 3 / 実点 5 / 点マーカー 1");
   EXPECT_FALSE(m.Truncated);
   EXPECT_DOUBLE_EQ(m.Extent.MinX, 0.0);
   EXPECT_DOUBLE_EQ(m.Extent.MaxX, 100.0);
@@ -96,7 +100,7 @@ TEST(DisplayModel, AfterShowsWhatTheConversionWouldMakeAndLeavesTheDrawing) {
   const DisplayModel after =
       BuildConvertedDisplayModel(doc.Entities, doc.BlockDefs, doc.Header.Version, settings);
   EXPECT_EQ(doc, untouched);
-  EXPECT_EQ(after.Counts, (PointSortCounts{0, 4, 4}));
+  EXPECT_EQ(Sorts(after.Counts), (std::array<std::size_t, 3>{0, 8, 4}));
   // The temporary point, the first SXF point (an end point, code 2) and the
   // block's point have become square markers of scale 2.5 (the block's
   // times its insertion's area scale, the square root of 2 x 3).
@@ -113,7 +117,7 @@ TEST(DisplayModel, AfterShowsWhatTheConversionWouldMakeAndLeavesTheDrawing) {
   settings.Direction = 1;  // back to temporary: plain real points only
   const DisplayModel back =
       BuildConvertedDisplayModel(doc.Entities, doc.BlockDefs, doc.Header.Version, settings);
-  EXPECT_EQ(back.Counts, (PointSortCounts{7, 0, 1}));
+  EXPECT_EQ(Sorts(back.Counts), (std::array<std::size_t, 3>{7, 1, 1}));
 }
 
 TEST(DisplayModel, MarkerCodesNameTheSevenShapes) {
@@ -197,7 +201,7 @@ TEST(DisplayModel, EndlessBlockExpansionStopsAtTheVisitLimit) {
     EXPECT_EQ(m.RecordsVisited, kMaxRecordVisits);
     EXPECT_EQ(m.Lines.size(), 1u);
     EXPECT_EQ(m.Points.size(), 1u);
-    EXPECT_EQ(m.Counts, (PointSortCounts{1, 0, 0}));
+    EXPECT_EQ(Sorts(m.Counts), (std::array<std::size_t, 3>{1, 0, 0}));
 
     const std::atomic<bool> stop{true};
     const DisplayModel stopped = BuildDisplayModel(self.Entities, c.Defs, 700, &stop);
