@@ -88,12 +88,17 @@ OutputCheck CheckOutputPath(const fs::path& path, const std::vector<fs::path>& i
       return ignoresCase ? os::CaseFolded(text) : text;
     };
     const std::string targetKey = key(target);
+    const std::string targetName = key(target.filename());
     os::FileIdentity id;
     const bool exists = os::IdentityOf(target, id);
     for (const fs::path& file : inUse) {
       if (file.empty()) continue;
+      // Resolving takes a look at every folder on the way: only for a file
+      // of the same name. (One that is not there yet has no link to follow,
+      // and one that is has its identity.)
       os::ResolvedPath other;
-      if (os::ResolveForWriting(file, other) && key(other.Path) == targetKey) {
+      if (key(file.filename()) == targetName && os::ResolveForWriting(file, other) &&
+          key(other.Path) == targetKey) {
         return Refused(OutputRefusal::kDrawingInUse);
       }
       os::FileIdentity otherId;
