@@ -589,8 +589,7 @@ std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
     // namespace its writer ran in; any other only in this namespace, once
     // its process has ended.
     const bool held = owner->Host == ThisHostToken();
-    if (!held &&
-        (owner->Host != ThisProcessSpaceToken() || os::ProcessIsRunning(owner->Process))) {
+    if (!held && (owner->Host != ThisProcessSpaceToken() || os::ProcessIsRunning(owner->Process))) {
       continue;
     }
     std::error_code typeError;

@@ -42,8 +42,8 @@ class NamespacedCli {
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
       }
-      std::vector<std::string> argv = {"unshare", "--pid", "--fork", "--mount-proc",
-                                       "--kill-child", SARUMO_CLI_PATH};
+      std::vector<std::string> argv = {"unshare",      "--pid",        "--fork",
+                                       "--mount-proc", "--kill-child", SARUMO_CLI_PATH};
       argv.insert(argv.end(), args.begin(), args.end());
       std::vector<char*> raw;
       for (std::string& a : argv) raw.push_back(a.data());

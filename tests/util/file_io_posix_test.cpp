@@ -47,9 +47,6 @@ TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFilesOfThisMachine) {
       {".b.jws.sarumo-" + here + "-" + dead + "-XYZ123", kFile, true},
       {".c.jww.sarumo-" + here + "-" + alive + "-abcdef", kFile, false},  // being written
       {".d.jww.sarumo-" + other + "-" + dead + "-abcdef", kFile, false},  // another machine's
-      {".l.jww.sarumo-" + held + "-" + alive + "-abcdef", kFile, true},   // nothing holds it
-      {".m.jww.sarumo-" + held + "-" + dead + "-abcdef", kFolder, false},
-      {".n.jww.sarumo-" + held + "-" + dead + "-abcdef", kLink, false},
       {".plan.sarumo-2024-backup", kFile, false},                         // the user's
       {".e.jww.sarumo-" + dead + "-abcdef", kFile, false},                // the older form
       {".f.jww.sarumo-abcdef", kFile, false},
@@ -58,6 +55,9 @@ TEST_F(FileIoTest, RemovesOnlyStaleTemporaryFilesOfThisMachine) {
       {".i.jww.sarumo-" + here + "-18446744073709551617-abcdef", kFile, false},  // overflows
       {".j.jww.sarumo-" + here + "-" + dead + "-abcdef", kFolder, false},
       {".k.jww.sarumo-" + here + "-" + dead + "-abcdef", kLink, false},
+      {".l.jww.sarumo-" + held + "-" + alive + "-abcdef", kFile, true},  // nothing holds it
+      {".m.jww.sarumo-" + held + "-" + dead + "-abcdef", kFolder, false},
+      {".n.jww.sarumo-" + held + "-" + dead + "-abcdef", kLink, false},
       {"a.jww", kFile, false},
   };
   std::set<std::string> kept;

@@ -251,8 +251,8 @@ TEST(TemporaryFileNames, OwnerFromTheName) {
   ASSERT_TRUE(staged.Ok());
   EXPECT_EQ(TemporaryFileOwner(PathText(staged.Path().filename())),
             (TemporaryOwner{ThisHostToken(), os::ProcessId()}));
-  EXPECT_EQ(TemporaryFileOwner(PathText(TemporaryPathFor(fs::temp_directory_path() / "x.jww")
-                                            .filename())),
+  EXPECT_EQ(TemporaryFileOwner(
+                PathText(TemporaryPathFor(fs::temp_directory_path() / "x.jww").filename())),
             (TemporaryOwner{ThisProcessSpaceToken(), os::ProcessId()}));
 }
 
