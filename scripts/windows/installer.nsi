@@ -6,7 +6,10 @@
 ; uninstaller deletes those files by name, its Start-menu entries, its
 ; registry key and its Explorer entries (OPEN_VERBS), and removes the install
 ; folder only when that leaves it empty: drawings, sarumo.ini and anything
-; else a user keeps there stay.
+; else a user keeps there stay. Of the entries that every install shares
+; (the Apps entry, the Start-menu folder, the Explorer entries) it removes
+; only those that name its own folder: a later install into another folder
+; keeps them.
 ;
 ; The script is compiled as Unicode (Unicode true), so its Japanese texts,
 ; read as UTF-8, reach the registry and the shortcuts' names whole.
@@ -125,11 +128,16 @@ LangString NeedAdmin ${LANG_JAPANESE} "${PRODUCT} のインストールには管
   WriteRegStr HKCU "${CLASS}\shell\${OPEN_VERB}" "MultiSelectModel" "Single"
   WriteRegStr HKCU "${CLASS}\shell\${OPEN_VERB}\command" "" '"$INSTDIR\sarumo.exe" "${ARGUMENT}"'
 !macroend
+; Only the entry that runs this install's sarumo.exe: another install in
+; another folder, made after this one, has put its own there, which stays.
 !macro REMOVE_OPEN_VERB CLASS ARGUMENT
-  DeleteRegKey HKCU "${CLASS}\shell\${OPEN_VERB}"
-  ; Only when nothing else is there (no values, no keys): left by the entry.
-  DeleteRegKey /ifempty HKCU "${CLASS}\shell"
-  DeleteRegKey /ifempty HKCU "${CLASS}"
+  ReadRegStr $0 HKCU "${CLASS}\shell\${OPEN_VERB}\command" ""
+  ${If} $0 == '"$INSTDIR\sarumo.exe" "${ARGUMENT}"'
+    DeleteRegKey HKCU "${CLASS}\shell\${OPEN_VERB}"
+    ; Only when nothing else is there (no values, no keys): left by the entry.
+    DeleteRegKey /ifempty HKCU "${CLASS}\shell"
+    DeleteRegKey /ifempty HKCU "${CLASS}"
+  ${EndIf}
 !macroend
 ; Explorer reads the entries anew.
 !macro SHELL_ASSOCIATIONS_CHANGED
@@ -185,6 +193,24 @@ Function un.onInit
   !insertmacro REQUIRE_ADMIN
 FunctionEnd
 
+; Whether the Apps entry (and with it the Start-menu entries, which each
+; install writes together with it) is this install's: its InstallLocation,
+; or without one its UninstallString, names this folder. Also when there is
+; none: then no other install claims them. Sets $1 to 1 or 0.
+!macro APPS_ENTRY_IS_OURS
+  StrCpy $1 0
+  ReadRegStr $0 HKLM "${UNINST_KEY}" "InstallLocation"
+  ${If} $0 == ""
+    ReadRegStr $0 HKLM "${UNINST_KEY}" "UninstallString"
+    ${If} $0 == ""
+    ${OrIf} $0 == '"$INSTDIR\${UNINSTALLER}"'
+      StrCpy $1 1
+    ${EndIf}
+  ${ElseIf} $0 == "$INSTDIR"
+    StrCpy $1 1
+  ${EndIf}
+!macroend
+
 Section "Uninstall"
   !insertmacro SARUMO_FILES REMOVE_FILE
   ; Fails, leaving the file, when run in place with _?=; the caller then
@@ -192,13 +218,15 @@ Section "Uninstall"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
 
-  Delete "${MENU_FOLDER}\Sarumo.lnk"
-  Delete "${MENU_FOLDER}\${GUIDE_LINK}.lnk"
-  Delete "${MENU_FOLDER}\${UNINSTALL_LINK_EN}.lnk"
-  Delete "${MENU_FOLDER}\${UNINSTALL_LINK_JA}.lnk"
-  RMDir "${MENU_FOLDER}"
-
-  DeleteRegKey HKLM "${UNINST_KEY}"
+  !insertmacro APPS_ENTRY_IS_OURS
+  ${If} $1 == 1
+    Delete "${MENU_FOLDER}\Sarumo.lnk"
+    Delete "${MENU_FOLDER}\${GUIDE_LINK}.lnk"
+    Delete "${MENU_FOLDER}\${UNINSTALL_LINK_EN}.lnk"
+    Delete "${MENU_FOLDER}\${UNINSTALL_LINK_JA}.lnk"
+    RMDir "${MENU_FOLDER}"
+    DeleteRegKey HKLM "${UNINST_KEY}"
+  ${EndIf}
   !insertmacro OPEN_VERBS REMOVE_OPEN_VERB
   !insertmacro SHELL_ASSOCIATIONS_CHANGED
 SectionEnd

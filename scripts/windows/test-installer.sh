@@ -17,9 +17,12 @@
 #     that a CAD program made for .jww before (its ProgID and verb) and
 #     another program's entry beside Sarumo's stay as they were through
 #     install and uninstall;
-#   - a second install, as a Japanese user, into another folder (/D=),
-#     uninstalled by the registered QuietUninstallString as Windows would run
-#     it: the folder goes as well, and the Explorer entries, which named it.
+#   - two installs, each into a folder of its own (/D=), the first as a
+#     Japanese user: uninstalling the first with its own uninstaller leaves
+#     the second's Explorer entries, Apps entry and Start-menu entries, which
+#     name the second's folder; the second, uninstalled by the registered
+#     QuietUninstallString as Windows would run it, takes its folder and
+#     every entry with it.
 # Prints PASS/FAIL lines and "N passed, N failed"; exits non-zero on a failure.
 #
 # Usage: scripts/windows/test-installer.sh DIST_DIR [--version X.Y]
@@ -289,7 +292,8 @@ check "keys made for the Explorer entries alone are gone" \
 check "uninstall left the .jww association and the other entry as they were" \
   [ "$(others)" = "$others_before" ]
 
-# ---- Second install elsewhere; the registered QuietUninstallString removes it ----
+# ---- Two installs, each in a folder of its own; the first uninstalled by its
+# own uninstaller, the second by the registered QuietUninstallString ----
 rm -f "${user_files[@]:0:2}"
 rmdir "$inst" 2>/dev/null || true
 other_win='C:\Apps\Sarumo Test'
@@ -307,15 +311,52 @@ check "Start menu: $guide_link, as a Japanese user's too" [ -f "$menu/$guide_lin
 quiet="$(reg_value QuietUninstallString)"
 check "QuietUninstallString names $other_win" [ "$quiet" = "\"$other_win\\Uninstall.exe\" /S" ]
 check_verb_entries "$other_win"
+
+# A second install beside it, into another folder: the Apps entry, the
+# Start-menu entries and the Explorer entries are now the second's.
+second_win='C:\Apps\Sarumo Zwei'
+second="$(win_to_unix "$second_win")"
+read -r -a dest <<<"/D=$second_win"
+rc=0
+wine "$setup" /S "${dest[@]}" || rc=$?
+check "installer /S /D=\"$second_win\" exits 0 and installs there beside $other_win" \
+  [ "$rc" = 0 -a -f "$second/sarumo.exe" -a -f "$other/sarumo.exe" ]
+check "InstallLocation names $second_win" [ "$(reg_value InstallLocation)" = "$second_win" ]
+check_verb_entries "$second_win"
+
+# The first install's own uninstaller, in place: it removes its folder, and
+# none of the entries, which name the second's.
+read -r -a in_place <<<"_?=$other_win"
+rc=0
+wine "$other/Uninstall.exe" /S "${in_place[@]}" || rc=$?
+check "uninstaller of $other_win /S _?= exits 0" [ "$rc" = 0 ]
+rm -f "$other/Uninstall.exe"
+rmdir "$other" 2>/dev/null || true
+check "the first install's folder is gone" [ ! -e "$other" ]
+check "the second install's folder is whole" \
+  same_set "$(listing "$second" 2>/dev/null)" "$(printf '%s\n' "${files[@]}" Uninstall.exe)"
+echo "After uninstalling $other_win:"
+check_verb_entries "$second_win"
+check "the Apps entry is still the second's" \
+  [ "$(reg_value InstallLocation)" = "$second_win" -a \
+    "$(reg_value QuietUninstallString)" = "\"$second_win\\Uninstall.exe\" /S" ]
+check "the second's Start-menu entries are still there" \
+  [ -f "$menu/Sarumo.lnk" -a -f "$menu/$guide_link" ]
+
+# The second install, by its registered QuietUninstallString as Windows runs
+# it: now everything goes.
+quiet="$(reg_value QuietUninstallString)"
 printf '@%s\r\n' "$quiet" >"$WINEPREFIX/drive_c/quiet-uninstall.bat"
 start=$(now_ms)
 wine cmd /c 'C:\quiet-uninstall.bat' >/dev/null 2>&1 || true
 wineserver -w  # the uninstaller runs on from a copy of itself in the temporary folder
 echo "QuietUninstallString uninstall: $(seconds_since "$start") s"
-check "the install folder is gone, with nothing left in it" [ ! -e "$other" ]
+check "the install folder is gone, with nothing left in it" [ ! -e "$second" ]
 check "Start-menu folder Sarumo is gone again" [ ! -e "$menu" ]
 check "registry entry is gone again" key_gone
 check "Explorer entries are gone again" [ -z "$(verb_entries)" ]
+check "keys made for the Explorer entries alone are gone again" \
+  [ -z "$(reg_dump "$classes\\SystemFileAssociations\\.jws")" ]
 check "the .jww association and the other entry are still as they were" \
   [ "$(others)" = "$others_before" ]
 check "the user's AppData files are still there" \
