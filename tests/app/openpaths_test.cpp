@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QComboBox>
@@ -153,6 +154,22 @@ TEST_F(OpenPathsTest, DrawingsGivenAtStartAreSelectedInTheirFolderBelowTheSearch
   Log written;
   for (const auto& [name, bytes] : FolderContents(out_)) written.push_back(name);
   EXPECT_EQ(written, (Log{"a.jww", "c.jws", "e.jww"}));
+}
+
+// "jobs/link/../x.jww" with link leading to other/sub is other/x.jww to the
+// system, not jobs/x.jww, which the same text cleaned would name.
+TEST_F(OpenPathsTest, AGivenPathIsTakenThroughItsLinksAsTheSystemOpensIt) {
+  fs::create_directories(other_ / "sub");
+  std::error_code ec;
+  fs::create_directory_symlink(other_ / "sub", jobs_ / "link", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  WriteFileBytes(jobs_ / "x.jww", FixtureJww(TemporaryPoint()));
+
+  Open({jobs_ / "link" / ".." / "x.jww"});
+  EXPECT_EQ(app_->prompts.Take(), Log{});
+  EXPECT_EQ(app_->window->searchFolder().toStdString(), other_.string() + "/");
+  EXPECT_EQ(CurrentNode(), other_.string() + "/");
+  EXPECT_EQ(SelectedNames(), Log{"x.jww"});
 }
 
 TEST_F(OpenPathsTest, AFolderOutsideTheSearchFolderBecomesTheSearchFolder) {
