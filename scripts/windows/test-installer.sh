@@ -141,8 +141,8 @@ localappdata="$(win_to_unix "$(wine cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')")
 programs="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 menu="$programs/Sarumo"
 
-reg_value() {  # NAME -> the value's data, or nothing
-  wine reg query "$uninstall_key" /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
+reg_value() {  # NAME -> the value's data, or nothing (also when the key is gone)
+  { wine reg query "$uninstall_key" /v "$1" /reg:64 2>/dev/null || true; } | tr -d '\r' |
     sed -nE "s/^ +$1 +REG_[A-Z_]+ +(.*)$/\\1/p"
 }
 key_gone() { ! wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1; }
