@@ -115,8 +115,8 @@ std::vector<GivenPath> lookUpPaths(const QStringList& paths) {
     const fs::path resolved = ec ? fs::path() : resolvedPath(absolute);
     if (resolved.empty()) {
       // Shown as it was given.
-      given.push_back({QDir::fromNativeSeparators(pathText(PathText(absolute))),
-                       GivenKind::kMissing});
+      given.push_back(
+          {QDir::fromNativeSeparators(pathText(PathText(absolute))), GivenKind::kMissing});
       continue;
     }
     const QFileInfo info(QDir::fromNativeSeparators(pathText(PathText(resolved))));

@@ -21,7 +21,9 @@ namespace sarumo {
 // marker is a real point drawn as a marker (pen style kMarkerPenStyle). A
 // temporary point that keeps the marker pen style (the way back leaves it)
 // is no marker.
-inline bool IsTemporaryPoint(const TEntTen& p) { return p.Temporary != 0; }
+inline bool IsTemporaryPoint(const TEntTen& p) {
+  return p.Temporary != 0;
+}
 inline bool IsPointMarker(const TEntTen& p) {
   return !IsTemporaryPoint(p) && p.Attr.PenStyle == kMarkerPenStyle;
 }

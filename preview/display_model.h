@@ -117,7 +117,7 @@ struct DisplayModel {
   std::vector<DisplayText> Texts;
   std::vector<DisplaySolid> Solids;
   std::vector<DisplayPoint> Points;
-  Bounds Extent;        // of everything drawn; empty for an empty drawing
+  Bounds Extent;  // of everything drawn; empty for an empty drawing
   // The census of the records: those of the entity list, of every block
   // definition (each once, not per insertion) and, from version 420 on, the
   // SXF points of every dimension (PointCensus::All).

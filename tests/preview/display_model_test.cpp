@@ -30,7 +30,9 @@ JwwDocument Load(const std::string& bytes) {
 }
 
 // Temporary, real (markers included) and markers, as the counts show them.
-std::array<std::size_t, 3> Sorts(const PointCounts& c) { return {c.Temporary, c.Real, c.Markers}; }
+std::array<std::size_t, 3> Sorts(const PointCounts& c) {
+  return {c.Temporary, c.Real, c.Markers};
+}
 
 void ExpectNear(Vec2 got, Vec2 want) {
   EXPECT_NEAR(got.X, want.X, 1e-9);

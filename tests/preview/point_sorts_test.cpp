@@ -34,7 +34,9 @@ void PrintTo(const Three& t, std::ostream* os) {
   *os << "{" << t.Temporary << ", " << t.Real << ", " << t.Markers << "}";
 }
 
-Three Of(const PointCounts& c) { return {c.Temporary, c.Real, c.Markers}; }
+Three Of(const PointCounts& c) {
+  return {c.Temporary, c.Real, c.Markers};
+}
 
 test::ProgramOutcome Cli(const std::vector<std::string>& args) {
   return test::RunProgram(SARUMO_CLI_PATH, args);
@@ -184,8 +186,8 @@ TEST(PointSorts, AMarkerMadeTemporaryIsNoMarkerAnyMore) {
   ASSERT_TRUE(LoadPreviewDrawing(in / "m.jww", drawing, why)) << why;
   EXPECT_EQ(Of(drawing.After(back).Counts), (Three{2, 0, 0})) << "preview after";
 
-  const test::ProgramOutcome r = Cli({"convert", "--to", "temporary", "--reverse-markers",
-                                      "--dest", PathText(out), PathText(in / "m.jww")});
+  const test::ProgramOutcome r = Cli({"convert", "--to", "temporary", "--reverse-markers", "--dest",
+                                      PathText(out), PathText(in / "m.jww")});
   ASSERT_EQ(r.Status, 0) << r.Err;
   ExpectEveryConsumerSays(out / "m.jww", {2, 0, 0});
 }
