@@ -15,13 +15,12 @@ bool ValidDisplayScale(double scale) {
 void ClampSettings(ConversionSettings& s) {
   if (s.MarkerShape < 0) s.MarkerShape = 0;
   if (s.MarkerShape > kMarkerShapeCount - 1) s.MarkerShape = kMarkerShapeCount - 1;
-  if (ValidDisplayScale(s.DisplayScale)) return;
-  // Written so that NaN, which compares false, also falls back to 1.0.
+  // Written so that NaN, which compares false, also falls back to 1.0. A
+  // scale below the dialog's lower limit is kept as a file gives it: that
+  // limit is what a person may type, not a clamp.
   if (!(s.DisplayScale > 0.0)) {
     s.DisplayScale = 1.0;
-  } else if (s.DisplayScale < kMinDisplayScale) {
-    s.DisplayScale = kMinDisplayScale;
-  } else {
+  } else if (s.DisplayScale > kMaxDisplayScale) {
     s.DisplayScale = kMaxDisplayScale;
   }
 }

@@ -27,13 +27,12 @@ struct ConversionSettings {
 
 // Every field but SettingsFileName back to its default.
 void ResetSettings(ConversionSettings& s);
-// Whether a marker may be given `scale`: the settings dialog and --scale
-// take only these scales, and ClampSettings brings every other into them.
-// False for NaN.
+// Whether a person may give a marker `scale`: the settings dialog and
+// --scale take only these scales. False for NaN.
 bool ValidDisplayScale(double scale);
-// MarkerShape into 0..6; a DisplayScale that is not valid: not above 0 (or
-// NaN) becomes 1.0, below kMinDisplayScale becomes kMinDisplayScale, above
-// kMaxDisplayScale becomes kMaxDisplayScale.
+// MarkerShape into 0..6; a DisplayScale not above 0 (or NaN) becomes 1.0,
+// one above kMaxDisplayScale becomes kMaxDisplayScale. A scale above 0 but
+// below kMinDisplayScale, as a settings file may hold it, is kept.
 void ClampSettings(ConversionSettings& s);
 
 }  // namespace sarumo
