@@ -67,10 +67,31 @@ src="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)"
 if [ -z "$src" ]; then
   # Debian's source package for the suite this machine runs.
   if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
-    suites="$(. /etc/os-release && echo "$VERSION_CODENAME $VERSION_CODENAME-updates")"
-    echo "Adding a deb-src entry for: $suites" >&2
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-      "$suites" | $sudo tee /etc/apt/sources.list.d/sarumo-deb-src.sources >/dev/null
+    codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+    suites="$codename $codename-updates"
+    # The mirror this machine's own binary packages come from, for the suite
+    # it runs: from deb822 .sources files, then one-line .list files.
+    uri="$(awk -v suite="$codename" '
+      function flush() { if (isdeb && hassuite && uris != "" && found == "") found = uris }
+      FNR == 1 || /^[ \t]*$/ { flush(); isdeb = 0; hassuite = 0; uris = "" }
+      /^[ \t]*$/ { next }
+      /^Types:/ { for (i = 2; i <= NF; i++) if ($i == "deb") isdeb = 1 }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) hassuite = 1 }
+      /^URIs:/ { uris = $2 }
+      END { flush(); print found }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)"
+    if [ -z "$uri" ]; then
+      uri="$(awk -v suite="$codename" '
+        $1 == "deb" { i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+                      if ($(i + 1) == suite) { print $i; exit } }' \
+        /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true)"
+    fi
+    if [ -z "$uri" ]; then
+      echo "No apt source of this machine serves '$codename'; add a deb-src entry for qt6-base by hand" >&2
+      exit 2
+    fi
+    echo "Adding a deb-src entry for $suites from $uri" >&2
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$uri" "$suites" | $sudo tee /etc/apt/sources.list.d/sarumo-deb-src.sources >/dev/null
     $sudo apt-get update -qq
   fi
   "$root/scripts/apt-install.sh" dpkg-dev >&2
