@@ -132,6 +132,11 @@ bool KeepBackup(const fs::path& destination, const fs::path& backup,
     return fail(FailureKind::kSameFile,
                 "that name is a file this batch has already written or kept, by another name");
   }
+  // A second name for a file another program holds could not be taken back
+  // if a later step failed; such a file cannot be replaced now anyway.
+  if (!os::MayMoveNow(destination)) {
+    return fail(FailureKind::kBackupNotPossible, os::LastErrorText());
+  }
   fs::path temp;
   bool copied = false;
   for (int attempt = 0; attempt < 10; ++attempt) {

@@ -221,6 +221,12 @@ LinkResult HardLink(const std::filesystem::path& existing, const std::filesystem
 // so (the step itself may still fail).
 bool RefusesReplacement(const std::filesystem::path& path);
 
+// Whether the file at `path` may be renamed or removed at this moment:
+// false, with the last error saying why, when another program has it open
+// without letting it be (Windows' sharing). True elsewhere, and when
+// nothing is there.
+bool MayMoveNow(const std::filesystem::path& path);
+
 // Whether names in the existing folder `folder` are matched without regard
 // to letter case, so that "a.jww" and "A.JWW" name one file there. On
 // Windows they are. Elsewhere the folder tells: an entry looked up in other

@@ -477,6 +477,10 @@ bool RefusesReplacement(const std::filesystem::path& path) {
          (flags & (kImmutable | kAppendOnly)) != 0;
 }
 
+bool MayMoveNow(const std::filesystem::path&) {
+  return true;
+}
+
 namespace {
 
 // `name` with its ASCII letters in the other case.

@@ -590,6 +590,21 @@ bool RefusesReplacement(const std::filesystem::path& path) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool MayMoveNow(const std::filesystem::path& path) {
+  const HANDLE h = ::CreateFileW(Native(path).c_str(), DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                 nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(h);
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) return true;
+  ::SetLastError(error);
+  return false;
+}
+
 // NTFS, FAT and SMB shares match names without regard to case. A folder
 // can be marked to tell case apart, but treating it as one that does not
 // only ever makes the batch more careful.
