@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "convert/drawing_conversion.h"
+#include "convert/in_use.h"
 #include "jws/jws_file.h"
 #include "jww/jww_file.h"
 #include "util/file_io.h"
@@ -207,11 +208,17 @@ std::optional<DrawingFormat> OpenBatchFile(const fs::path& source, FileResult& r
     result.Outcome = FileOutcome::kNotDrawing;
     return std::nullopt;
   }
-  file = os::OpenForReading(source, size);
+  bool inUse = false;
+  RetryWhileInUse(
+      [&] {
+        file = os::OpenForReading(source, size);
+        return file.IsOpen();
+      },
+      inUse);
   if (!file.IsOpen()) {
     result.Outcome = FileOutcome::kLoadFailed;
-    result.Kind = FailureKind::kCannotRead;
-    result.Detail = "cannot open the file";
+    result.Kind = inUse ? FailureKind::kInUse : FailureKind::kCannotRead;
+    result.Detail = inUse ? "the file is in use by another program" : "cannot open the file";
     return std::nullopt;
   }
   const std::string_view signature =

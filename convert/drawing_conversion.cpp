@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "convert/in_use.h"
 #include "convert/point_rules.h"
 #include "convert/verify.h"
 #include "jws/jws_file.h"
@@ -133,9 +134,16 @@ bool KeepBackup(const fs::path& destination, const fs::path& backup,
                 "that name is a file this batch has already written or kept, by another name");
   }
   // A second name for a file another program holds could not be taken back
-  // if a later step failed; such a file cannot be replaced now anyway.
-  if (!os::MayMoveNow(destination)) {
-    return fail(FailureKind::kBackupNotPossible, os::LastErrorText());
+  // if a later step failed, and such a file cannot be replaced anyway: the
+  // batch waits for it to be let go of first.
+  // The same for an older backup the new one replaces: a rename over a file
+  // held open is refused as if it were not allowed at all.
+  bool inUse = false;
+  for (const fs::path* file : {&destination, &backup}) {
+    if (!RetryWhileInUse([&] { return os::MayMoveNow(*file); }, inUse)) {
+      return fail(inUse ? FailureKind::kInUse : FailureKind::kBackupNotPossible,
+                  PathText(*file) + " is in use by another program (" + os::LastErrorText() + ")");
+    }
   }
   fs::path temp;
   bool copied = false;
@@ -163,10 +171,11 @@ bool KeepBackup(const fs::path& destination, const fs::path& backup,
     return fail(FailureKind::kBackupNotPossible,
                 PathText(destination) + " was replaced by another program meanwhile");
   }
-  if (!os::Replace(temp, backup)) {
+  if (!RetryWhileInUse([&] { return os::Replace(temp, backup); }, inUse)) {
     const bool full = os::LastErrorIsDiskFull();
     std::string text = os::LastErrorText();
     os::Remove(temp);
+    if (inUse) return fail(FailureKind::kInUse, "the older file there is in use by another program (" + text + ")");
     return fail(full ? FailureKind::kDiskFull : FailureKind::kBackupNotPossible, text);
   }
   if (log != nullptr) log->Identify(backup);

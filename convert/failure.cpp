@@ -26,6 +26,8 @@ const char* FailureKindName(FailureKind kind) {
       return "backup-not-possible";
     case FailureKind::kSameFile:
       return "same-file";
+    case FailureKind::kInUse:
+      return "in-use";
     case FailureKind::kNotDurable:
       return "not-durable";
     case FailureKind::kCheckFailed:

@@ -24,6 +24,9 @@ enum class FailureKind : std::uint8_t {
   // The destination (or its backup's name) is, by its identity, a file this
   // batch has read or written: two drawings of the batch would be one file.
   kSameFile,
+  // Another program kept the file open, without letting it be read or
+  // replaced, for as long as the batch waited for it.
+  kInUse,
   kNotDurable,         // written, but not known to be safely on disk
   kCheckFailed,        // the written drawing does not read back as meant
   kCannotCompose,      // a value of the drawing cannot be written in its format

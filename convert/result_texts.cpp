@@ -98,6 +98,8 @@ std::string FailureReason(FileOutcome outcome, FailureKind kind) {
       return "前のファイルをバックアップにできません";
     case FailureKind::kSameFile:
       return "この一括変換の別の図面と同じファイルになります";
+    case FailureKind::kInUse:
+      return "他のプログラムが使用中です（そのプログラムで閉じてから、もう一度変換して下さい）";
     case FailureKind::kCannotWrite:
       return "保存先に書き込めません";
     case FailureKind::kCheckFailed:

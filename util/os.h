@@ -163,6 +163,10 @@ std::string DiskFullText();
 // Whether the last failed call of this layer failed for want of space on
 // the disk (or of the user's quota there).
 bool LastErrorIsDiskFull();
+// Whether the last failed call of this layer failed because another program
+// has the file open without letting it be read, moved or removed (Windows'
+// sharing and lock violations). Never elsewhere.
+bool LastErrorIsInUse();
 
 // This process's id, and whether a process with `pid` exists (of any user).
 // Process ids are from 1 to LargestProcessId(); no other number is one.

@@ -361,6 +361,10 @@ bool LastErrorIsDiskFull() {
   return errno == ENOSPC || errno == EDQUOT;
 }
 
+bool LastErrorIsInUse() {
+  return false;
+}
+
 std::int64_t ProcessId() {
   return static_cast<std::int64_t>(::getpid());
 }

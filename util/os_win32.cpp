@@ -460,6 +460,11 @@ bool LastErrorIsDiskFull() {
   return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == 1295;
 }
 
+bool LastErrorIsInUse() {
+  const DWORD error = ::GetLastError();
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 std::int64_t ProcessId() {
   return static_cast<std::int64_t>(::GetCurrentProcessId());
 }

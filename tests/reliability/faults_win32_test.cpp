@@ -16,6 +16,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fault_fixture.h"
@@ -231,6 +232,59 @@ TEST(WindowsFaults, DestinationHeldOpenWithoutSharing) {
                              }))
         << run.Why << run.Output;
     EXPECT_EQ(test::ReadFileBytes(src / "d2.jww"), Source(2));
+  }
+}
+
+// A file another program holds open without sharing for a moment (a virus
+// scanner, the search indexer): the destination, the source or the older
+// backup. Let go of after 300 ms, the drawing converts; held for as long as
+// the batch waits, it fails as in use, and nothing changes.
+TEST(WindowsFaults, FilesHeldForAMoment) {
+  const char* const names[] = {"the destination", "the source", "the older backup"};
+  for (int which = 0; which < 3; ++which) {
+    for (bool letGo : {true, false}) {
+      SCOPED_TRACE(testing::Message() << names[which] << (letGo ? ", let go of" : ", held"));
+      test::ScratchDir dir;
+      const fs::path src = dir.Sub("src");
+      const fs::path out = dir.Sub("out");
+      test::WriteFileBytes(src / "plan.jww", Source(1));
+      test::WriteFileBytes(out / "plan.jww", "previous drawing");
+      test::WriteFileBytes(out / "plan.BAK", "older backup");
+      const fs::path held = which == 0 ? out / "plan.jww" : which == 1 ? src / "plan.jww" : out / "plan.BAK";
+      const HANDLE h = ::CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      std::thread other;
+      if (letGo) {
+        other = std::thread([h] {
+          ::Sleep(300);
+          ::CloseHandle(h);
+        });
+      }
+      BatchRequest request;
+      request.DestinationFolder = out;
+      AddBatchFile(request, src / "plan.jww");
+
+      const BatchReport report = RunBatch(request);
+
+      if (other.joinable()) {
+        other.join();
+      } else {
+        ::CloseHandle(h);
+      }
+      ASSERT_EQ(report.Results.size(), 1u);
+      const FileResult& r = report.Results[0];
+      if (letGo) {
+        EXPECT_EQ(r.Outcome, FileOutcome::kConverted) << r.Detail;
+        EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{
+                                     {"plan.jww", Converted(1)}, {"plan.BAK", "previous drawing"}}));
+      } else {
+        EXPECT_EQ(r.Kind, FailureKind::kInUse) << r.Detail;
+        EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{
+                                     {"plan.jww", "previous drawing"}, {"plan.BAK", "older backup"}}));
+      }
+      EXPECT_EQ(test::ReadFileBytes(src / "plan.jww"), Source(1));
+    }
   }
 }
 
