@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <iterator>
 #include <thread>
 
 #include "util/os.h"
