@@ -81,13 +81,10 @@ FolderAnswer AskFolder(const fs::path& folder, const std::vector<fs::path>& sour
       break;
     }
   }
-  std::string other = PathText(probe.filename());
-  for (char& c : other) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  // The probe's name has letters, all in lower case.
+  const std::string other = os::CaseFolded(PathText(probe.filename()));
   answer.IgnoresCase = fs::exists(fs::symlink_status(probe.parent_path() / PathFromText(other), ec));
-  os::FileIdentity there;
-  if (known && os::IdentityOf(probe, there) && there == mine) os::Remove(probe);
+  if (known) RemoveIfStill(probe, mine);
   return answer;
 }
 

@@ -116,10 +116,12 @@ constexpr const char* kNotEnoughMemory = "not enough memory";
 // Keeps the file at `destination` (whose identity is `expected`, when known)
 // as `backup` as well: a second name for it, or a copy where the file
 // system has none, made under a hidden name and then renamed over an older
-// backup in one step. The destination is not touched.
+// backup in one step. The destination is not touched. `secondName` is set
+// when the backup is a second name of the destination's file.
 bool KeepBackup(const fs::path& destination, const fs::path& backup,
                 const os::FileIdentity* expected, BackupLog* log, const FileWriter& writer,
-                std::string& why, FailureKind& kind) {
+                bool& secondName, std::string& why, FailureKind& kind) {
+  secondName = false;
   const std::string cannot = "cannot keep the previous file as " + PathText(backup) + ": ";
   auto fail = [&](FailureKind k, std::string text) {
     kind = k;
@@ -163,22 +165,33 @@ bool KeepBackup(const fs::path& destination, const fs::path& backup,
     break;
   }
   writer.Reached(FileWriter::Step::kBackupStaged);
+  // The hidden file is ours by the identity it has now; only that is ever
+  // removed again.
+  os::FileIdentity made;
+  const bool madeKnown = os::IdentityOf(temp, made);
+  auto takeBack = [&] {
+    if (madeKnown) RemoveIfStill(temp, made);
+  };
   // What the backup holds must be the file that was found at the name.
-  os::FileIdentity kept;
-  const fs::path& keptOf = copied ? destination : temp;
-  if (expected != nullptr && os::IdentityOf(keptOf, kept) && !(kept == *expected)) {
-    if (!copied) os::Remove(temp);  // a second name we just made
+  os::FileIdentity kept = made;
+  if (expected != nullptr && (copied ? os::IdentityOf(destination, kept) : madeKnown) &&
+      !(kept == *expected)) {
+    takeBack();
     return fail(FailureKind::kBackupNotPossible,
                 PathText(destination) + " was replaced by another program meanwhile");
   }
   if (!RetryWhileInUse([&] { return os::Replace(temp, backup); }, inUse)) {
     const bool full = os::LastErrorIsDiskFull();
     std::string text = os::LastErrorText();
-    os::Remove(temp);
-    if (inUse) return fail(FailureKind::kInUse, "the older file there is in use by another program (" + text + ")");
+    takeBack();
+    if (inUse) {
+      return fail(FailureKind::kInUse,
+                  "the older file there is in use by another program (" + text + ")");
+    }
     return fail(full ? FailureKind::kDiskFull : FailureKind::kBackupNotPossible, text);
   }
   if (log != nullptr) log->Identify(backup);
+  secondName = !copied;
   writer.Reached(FileWriter::Step::kBackupInPlace);
   return true;
 }
@@ -225,10 +238,12 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
   std::unique_lock<std::mutex> names;
   if (context.Backups != nullptr) names = context.Backups->HoldNames();
   ConversionResult result;
+  os::FileIdentity there;  // the previous file, when there is one
+  bool known = false;
+  bool secondName = false;  // its backup is a second name of it
   StagedFile::Commit commit = staged.CommitIfFree();
   if (commit == StagedFile::Commit::kTaken) {
-    os::FileIdentity there;
-    const bool known = os::IdentityOf(destination, there);
+    known = os::IdentityOf(destination, there);
     if (known) {
       if (auto same = SameFileAsBatch(destination, there, context)) return *same;
     }
@@ -248,7 +263,7 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
     std::string why;
     FailureKind kind = FailureKind::kNone;
     if (!KeepBackup(destination, planned->Backup, known ? &there : nullptr, context.Backups,
-                    WriterOf(context), why, kind)) {
+                    WriterOf(context), secondName, why, kind)) {
       return Failed(ConversionOutcome::kSaveFailed, kind, why);
     }
     result.Backup = planned->Backup;
@@ -285,11 +300,11 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
   result.Kind = staged.DiskFull() ? FailureKind::kDiskFull : FailureKind::kCannotWrite;
   result.Detail = "could not put the new file in place as " + PathText(destination) + ": " +
                   staged.Error();
-  // The previous file never left its name. Its backup is taken back where it
-  // is provably a second name of that file; a copy stays.
-  os::FileIdentity kept, there;
-  if (!result.Backup.empty() && os::IdentityOf(result.Backup, kept) &&
-      os::IdentityOf(destination, there) && kept == there && os::Remove(result.Backup)) {
+  // The previous file never left its name. The second name made for it as
+  // its backup is taken back while the name still holds it; a copy stays.
+  os::FileIdentity now;
+  if (secondName && known && os::IdentityOf(destination, now) && now == there &&
+      RemoveIfStill(result.Backup, there)) {
     result.Backup.clear();
   }
   result.Detail += "; the previous file is still in its place";
@@ -660,8 +675,9 @@ bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
   if (log != nullptr) log->Record(choice.Backup);
   std::string why;
   FailureKind failure = FailureKind::kNone;
+  bool secondName = false;
   if (!KeepBackup(destination, choice.Backup, known ? &there : nullptr, log, FileWriter::Default(),
-                  why, failure)) {
+                  secondName, why, failure)) {
     if (log != nullptr) log->Forget(choice.Backup);
     return fail(failure, std::move(why));
   }

@@ -228,11 +228,8 @@ StagedFile::Commit StagedFile::CommitIfFree() {
   const bool known = os::IdentityOfFile(placeholder, mine);
   placeholder.Close();
   const Commit commit = CommitInPlace();
-  if (commit == Commit::kFailed) {
-    // The empty file is ours as long as it is the one we made.
-    os::FileIdentity there;
-    if (known && os::IdentityOf(destination_, there) && there == mine) os::Remove(destination_);
-  }
+  // The empty file is ours as long as it is the one we made.
+  if (commit == Commit::kFailed && known) RemoveIfStill(destination_, mine);
   return commit;
 }
 
@@ -302,6 +299,11 @@ std::filesystem::path TemporaryPathFor(const std::filesystem::path& path) {
   return TemporaryPathWith(path, ThisProcessSpaceToken());
 }
 
+bool RemoveIfStill(const std::filesystem::path& path, const os::FileIdentity& id) {
+  os::FileIdentity there;
+  return os::IdentityOf(path, there) && there == id && os::Remove(path);
+}
+
 bool CopyToNew(const std::filesystem::path& from, const std::filesystem::path& to,
                std::string& why, bool& diskFull) {
   diskFull = false;
@@ -317,6 +319,8 @@ bool CopyToNew(const std::filesystem::path& from, const std::filesystem::path& t
     diskFull = os::LastErrorIsDiskFull();
     return false;
   }
+  os::FileIdentity made;
+  const bool known = os::IdentityOfFile(out, made);
   std::string buffer(std::size_t{1} << 20, '\0');
   bool ok = true;
   for (;;) {
@@ -345,8 +349,8 @@ bool CopyToNew(const std::filesystem::path& from, const std::filesystem::path& t
     // The copy keeps the date the file was last changed, as a renamed file would.
     const auto time = std::filesystem::last_write_time(from, ec);
     if (!ec) std::filesystem::last_write_time(to, time, ec);
-  } else {
-    os::Remove(to);
+  } else if (known) {
+    RemoveIfStill(to, made);
   }
   return ok;
 }

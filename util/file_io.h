@@ -229,6 +229,11 @@ inline constexpr std::string_view kTemporaryInfix = ".sarumo-";
 // ThisProcessSpaceToken (no file is made).
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& path);
 
+// Removes the file at `path` only while it is still the file `id`: one this
+// program made and knows by its identity. Whatever has taken the name since
+// is left alone. False when nothing was removed.
+bool RemoveIfStill(const std::filesystem::path& path, const os::FileIdentity& id);
+
 // Copies the regular file `from` into the new file `to` (which must not
 // exist), keeping its last-write time. False, with nothing left at `to`,
 // when that cannot be done; `why` says why and `diskFull` whether for want

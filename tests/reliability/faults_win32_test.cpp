@@ -250,7 +250,9 @@ TEST(WindowsFaults, FilesHeldForAMoment) {
       test::WriteFileBytes(src / "plan.jww", Source(1));
       test::WriteFileBytes(out / "plan.jww", "previous drawing");
       test::WriteFileBytes(out / "plan.BAK", "older backup");
-      const fs::path held = which == 0 ? out / "plan.jww" : which == 1 ? src / "plan.jww" : out / "plan.BAK";
+      const fs::path held = which == 0   ? out / "plan.jww"
+                            : which == 1 ? src / "plan.jww"
+                                         : out / "plan.BAK";
       const HANDLE h = ::CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
       ASSERT_NE(h, INVALID_HANDLE_VALUE);
