@@ -83,7 +83,8 @@ FolderAnswer AskFolder(const fs::path& folder, const std::vector<fs::path>& sour
   }
   // The probe's name has letters, all in lower case.
   const std::string other = os::CaseFolded(PathText(probe.filename()));
-  answer.IgnoresCase = fs::exists(fs::symlink_status(probe.parent_path() / PathFromText(other), ec));
+  answer.IgnoresCase =
+      fs::exists(fs::symlink_status(probe.parent_path() / PathFromText(other), ec));
   if (known) RemoveIfStill(probe, mine);
   return answer;
 }

@@ -278,12 +278,14 @@ TEST(WindowsFaults, FilesHeldForAMoment) {
       const FileResult& r = report.Results[0];
       if (letGo) {
         EXPECT_EQ(r.Outcome, FileOutcome::kConverted) << r.Detail;
-        EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{
-                                     {"plan.jww", Converted(1)}, {"plan.BAK", "previous drawing"}}));
+        EXPECT_EQ(Contents(out),
+                  (std::map<std::string, std::string>{{"plan.jww", Converted(1)},
+                                                      {"plan.BAK", "previous drawing"}}));
       } else {
         EXPECT_EQ(r.Kind, FailureKind::kInUse) << r.Detail;
-        EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{
-                                     {"plan.jww", "previous drawing"}, {"plan.BAK", "older backup"}}));
+        EXPECT_EQ(Contents(out),
+                  (std::map<std::string, std::string>{{"plan.jww", "previous drawing"},
+                                                      {"plan.BAK", "older backup"}}));
       }
       EXPECT_EQ(test::ReadFileBytes(src / "plan.jww"), Source(1));
     }
