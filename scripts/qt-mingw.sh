@@ -3,7 +3,7 @@
 # there is none. QT_MINGW_PREFIX, when it names an existing Qt, is used as it
 # is. Otherwise the one shared beside the project (../shared/qt-mingw, when
 # its checksum holds) is unpacked into the cache, with --if-cached too; or
-# else qtbase (Core, Gui, Widgets) is built once from Debian's own
+# else qtbase (Core, Gui, Widgets, Test) is built once from Debian's own
 # source package, at the version of Debian's qt6-base-dev whose host tools
 # (moc, rcc, uic) the cross build uses, into
 #   ${XDG_CACHE_HOME:-$HOME/.cache}/sarumo/qt-<version>-mingw-static
@@ -99,9 +99,15 @@ if [ -z "$src" ]; then
   src="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)"
 fi
 
-echo "Building static Qt $version for MinGW-w64 into $prefix (about 1,100 steps)" >&2
-features_off=(sql network dbus opengl dynamicgl printsupport concurrent xml tabletevent)
-off_flags=()
+echo "Building static Qt $version for MinGW-w64 into $prefix (about 1,050 steps)" >&2
+# The window program needs Core, Gui, Widgets and Test, the windows, offscreen
+# and minimal platform plugins and the windowsvista style; the rest is left
+# out. OpenGL goes with INPUT_opengl=no, as configure's -no-opengl does:
+# FEATURE_opengl=OFF alone leaves opengl-dynamic on, and with it
+# QT_OPENGL_DYNAMIC. The Direct2D platform plugin hangs on direct2d1_1; plain
+# direct2d stays on, as Gui builds its DirectWrite font engine under it.
+features_off=(sql network dbus printsupport concurrent xml tabletevent direct2d1_1)
+off_flags=(-DINPUT_opengl=no)
 for f in "${features_off[@]}"; do off_flags+=("-DFEATURE_$f=OFF"); done
 bundled=(zlib pcre2 harfbuzz freetype png jpeg doubleconversion)
 for f in "${bundled[@]}"; do off_flags+=("-DFEATURE_system_$f=OFF"); done
