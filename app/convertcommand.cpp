@@ -25,6 +25,7 @@
 #include "app/prompts.h"
 #include "convert/result_texts.h"
 #include "convert/results_csv.h"
+#include "util/os.h"
 
 namespace sarumo {
 
@@ -221,8 +222,11 @@ void MainWindow::startBatch(BatchRequest request) {
     }
   }));
   run->worker->setObjectName(QStringLiteral("ConvertBatch"));
+  // The system is asked not to end the session under the batch.
+  run->window = static_cast<std::uintptr_t>(winId());
+  run->sessionEndBlocked = os::BlockSessionEnd(run->window, "図面を変換中です");
   connect(run->worker.get(), &QThread::finished, this, [this, run] {
-    if (batch_.get() == run) endBatch(false);
+    if (batch_.get() == run) endBatch(BatchEnd::kShown);
   });
   run->worker->start();
 }
@@ -246,28 +250,33 @@ void MainWindow::cancelBatch() {
   showStatus(QStringLiteral("変換作業を中止しています。"));
 }
 
-void MainWindow::cancelAndWaitForBatch() {
+void MainWindow::cancelAndWaitForBatch(BatchEnd how) {
   if (batch_ == nullptr) return;
   cancelBatch();
   batch_->worker->wait();
-  endBatch(true);
+  endBatch(how);
 }
 
-void MainWindow::endBatch(bool windowClosing) {
+void MainWindow::sessionEnding() {
+  cancelAndWaitForBatch(BatchEnd::kSessionEnding);
+}
+
+void MainWindow::endBatch(BatchEnd how) {
   if (batch_ == nullptr) return;  // already ended by the closing window
   std::unique_ptr<BatchRun> run = std::move(batch_);
   run->worker->wait();  // it has finished; this makes its report ours
+  if (run->sessionEndBlocked) os::AllowSessionEnd(run->window);
   progress_->hide();
   cancelButton_->hide();
   setCommandsEnabled(true);
   pausePointCount(false);
-  if (windowClosing) return;
+  if (how == BatchEnd::kWindowClosing) return;
   const bool cancelled = run->cancel.load() && run->report.Count(FileOutcome::kCancelled) > 0;
   showStatus((cancelled ? QStringLiteral("変換作業を中止しました。")
                         : QStringLiteral("変換作業を完了しました。")) +
              batchSummaryText(run->report));
   // The box lists the failures; then the results are kept for 結果を保存….
-  showFailedFiles(run->report);
+  if (how == BatchEnd::kShown) showFailedFiles(run->report);
   lastResults_ = std::move(run->report.Results);
   lastResultsFolder_ = withSeparator(pathText(PathText(run->request.DestinationFolder)));
   lastBatchEnd_ = QDateTime::currentDateTime();
@@ -289,9 +298,8 @@ void MainWindow::saveBatchResults() {
   if (!chosen) return;
   const SavedResults saved = SaveResultsCsv(fsPath(*chosen), lastResults_);
   if (!saved.Written) {
-    const std::string why = saved.Refusal != OutputRefusal::kNone
-                                ? OutputRefusalReason(saved.Refusal)
-                                : saved.Error;
+    const std::string why =
+        saved.Refusal != OutputRefusal::kNone ? OutputRefusalReason(saved.Refusal) : saved.Error;
     prompts_.beep();
     prompts_.message(BoxKind::Error, QStringLiteral("結果ファイル「") + shownPath(*chosen) +
                                          QStringLiteral("」を保存できませんでした。（") +

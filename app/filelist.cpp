@@ -11,7 +11,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QStyledItemDelegate>
-#include <QItemSelectionModel>
 #include <QTableWidget>
 
 #include "app/escapewatch.h"
@@ -24,7 +23,21 @@ namespace sarumo {
 namespace {
 
 constexpr int kNameRole = Qt::UserRole;
-constexpr int kCountRole = Qt::UserRole + 1;  // the number of a point cell
+constexpr int kCountRole = Qt::UserRole + 1;       // the number of a point cell
+constexpr int kOnlineOnlyRole = Qt::UserRole + 2;  // of the name cell: nothing of it is read
+
+// What the point cells of a file in the cloud show, and why.
+const QString& onlineOnlyText() {
+  static const QString text = QStringLiteral("オンライン");
+  return text;
+}
+const QString& onlineOnlyTip() {
+  static const QString tip = QStringLiteral(
+      "このファイルはクラウド（OneDrive など）にだけあり、このパソコンにはありません。\n"
+      "読むとダウンロードされるため、一覧では読んでいません（Ver・図面メモ・点の数は空欄）。\n"
+      "変換すると読み込みます。");
+  return tip;
+}
 
 void setCell(QTableWidget* grid, int row, int column, const QString& text) {
   QTableWidgetItem* item = grid->item(row, column);
@@ -76,7 +89,10 @@ void resetFileGrid(QTableWidget* grid) {
   grid->setRowCount(1);
   for (int c = 0; c < grid->columnCount(); ++c) {
     setCell(grid, 0, c, QString());
-    grid->item(0, c)->setData(kNameRole, QVariant());
+    QTableWidgetItem* item = grid->item(0, c);
+    item->setData(kNameRole, QVariant());
+    item->setData(kOnlineOnlyRole, QVariant());
+    item->setToolTip(QString());
   }
 }
 
@@ -91,6 +107,14 @@ void fillFileGrid(QTableWidget* grid, const FolderListing& listing) {
     for (int c = 1; c < kFileListColumns; ++c) {
       setCell(grid, r, c, QString::fromStdString(ColumnText(row, c)));
     }
+    if (row.OnlineOnly) {
+      grid->item(r, 0)->setData(kOnlineOnlyRole, true);
+      grid->item(r, 0)->setToolTip(onlineOnlyTip());
+      for (int c = kFirstPointColumn; c < kGridColumns; ++c) {
+        setCell(grid, r, c, c == kFirstPointColumn ? onlineOnlyText() : QString());
+        grid->item(r, c)->setToolTip(onlineOnlyTip());
+      }
+    }
     // The sizes are padded to the column's width; where the cell's margins
     // leave less room, the blanks on the left give way, not the digits.
     grid->item(r, kSizeColumn)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -103,6 +127,15 @@ std::string rowFileNameBytes(const QTableWidget* grid, int row) {
   QVariant bytes = item->data(kNameRole);
   if (bytes.isValid()) return bytes.toByteArray().toStdString();
   return pathBytes(item->text());
+}
+
+bool rowOnlineOnly(const QTableWidget* grid, int row) {
+  const QTableWidgetItem* item = grid->item(row, 0);
+  return item != nullptr && item->data(kOnlineOnlyRole).toBool();
+}
+
+QString onlineOnlyExplanation() {
+  return onlineOnlyTip();
 }
 
 void showSizesUnpadded(QTableWidget* grid) {
@@ -204,8 +237,9 @@ void MainWindow::listFolderBytes(const std::string& folder) {
   FolderListing listing;
   {
     EscapeWatch watch(EscapeWatch::Input::Block);
-    listing = ListDrawingFolder(PathFromText(folder), fileTypeCombo_->currentIndex(),
-                                fieldWidth, [&watch] { return watch.poll(); });
+    listing = ListDrawingFolder(
+        PathFromText(folder), fileTypeCombo_->currentIndex(), fieldWidth,
+        [&watch] { return watch.poll(); }, folderSeam_);
   }
   SortRowsByName(listing.Rows);
   fillFileGrid(fileGrid_, listing);

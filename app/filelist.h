@@ -8,6 +8,7 @@
 #include "listing/list_texts.h"
 #include "listing/point_columns.h"
 
+class QString;
 class QTableWidget;
 
 namespace sarumo {
@@ -29,6 +30,11 @@ void fillFileGrid(QTableWidget* grid, const FolderListing& listing);
 
 // The file name of a row as the file system has it; empty for an empty row.
 std::string rowFileNameBytes(const QTableWidget* grid, int row);
+
+// Whether the file of a row is online-only (FileListRow::OnlineOnly): its
+// point cells say so, and nothing reads it unasked. And why, for people.
+bool rowOnlineOnly(const QTableWidget* grid, int row);
+QString onlineOnlyExplanation();
 
 // Shows the size cells without the blanks that pad them: right-aligned, they
 // look the same, and where the column is narrower than the padded text the

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,13 +16,14 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QTableWidget>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -91,10 +91,24 @@ MainWindow::MainWindow(ConversionSettings& settings, Prompts& prompts, const Pro
   createMenus();
   choosePlaces(places);
   setAcceptDrops(true);  // folders and drawings from a file manager (openPaths)
+
+  // The end of the session. Windows asks first: while a batch runs, the
+  // system shows the reason the batch gave it and lets the user wait for
+  // the batch or end the session anyway, which ends the program through
+  // aboutToQuit. Where the system shows no reason, the batch stops there.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    if (batch_ == nullptr) return;
+    if (batch_->sessionEndBlocked) {
+      manager.cancel();
+    } else {
+      sessionEnding();
+    }
+  });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { sessionEnding(); });
 }
 
 MainWindow::~MainWindow() {
-  cancelAndWaitForBatch();
+  cancelAndWaitForBatch(BatchEnd::kWindowClosing);
   stopPointCount();
   stoppedCounts_.clear();  // waits for the files being counted
 }
@@ -296,12 +310,12 @@ void MainWindow::createMenus() {
          [this] { openSettingsFile(); });
 
   QMenu* viewMenu = named(mainMenu->addMenu(QStringLiteral("表示 (&V)")), "MnuView");
-  previewAction_ = action(viewMenu, "MnuViewPreview", QStringLiteral("プレビュー (&P)"),
-                          [this](bool on) {
-                            previewStateKept_ = true;
-                            preview_->setVisible(on);
-                            if (on) previewCurrentFile();
-                          });
+  previewAction_ =
+      action(viewMenu, "MnuViewPreview", QStringLiteral("プレビュー (&P)"), [this](bool on) {
+        previewStateKept_ = true;
+        preview_->setVisible(on);
+        if (on) previewCurrentFile();
+      });
   previewAction_->setCheckable(true);
   previewAction_->setChecked(true);
 }
@@ -314,7 +328,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (scanning_) scanCancelled_ = true;  // the scan ends at its next look at the key
   // The files already written stay; the window goes once the worker is done.
-  cancelAndWaitForBatch();
+  cancelAndWaitForBatch(BatchEnd::kWindowClosing);
   if (started_) shutDown();
   event->accept();
 }
@@ -582,7 +596,12 @@ void MainWindow::showSettingsDialog() {
 void MainWindow::previewCurrentFile() {
   if (!preview_->isVisible() && !previewAction_->isChecked()) return;
   const int row = fileGrid_->currentRow();
-  const std::string name = listShown_ && row >= 0 ? rowFileNameBytes(fileGrid_, row) : std::string();
+  const std::string name =
+      listShown_ && row >= 0 ? rowFileNameBytes(fileGrid_, row) : std::string();
+  if (!name.empty() && rowOnlineOnly(fileGrid_, row)) {
+    preview_->showMessage(onlineOnlyExplanation());  // reading it would download it
+    return;
+  }
   preview_->showFile(name.empty() ? std::filesystem::path() : PathFromText(listedFolder_ + name));
 }
 

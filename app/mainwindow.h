@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,11 @@ class MainWindow : public QMainWindow {
   void convertSelected();
   void cancelBatch();
   bool batchRunning() const { return batch_ != nullptr; }
+  // The session ends (the user shuts down or signs out) while the window is
+  // up: a batch stops between files, as 中止 stops it, and the status says
+  // how far it got. While a batch runs, the system is told so (Windows names
+  // the reason and lets the user wait or end the session anyway).
+  void sessionEnding();
   // 結果を保存…: the results of the last batch as a CSV file, named in a
   // save dialog that opens in that batch's destination folder. Offered
   // (the menu command enabled, the button in the status bar shown) once a
@@ -125,6 +131,9 @@ class MainWindow : public QMainWindow {
   // What the batch writes the drawings with; null for the default. For tests
   // that make writes fail or wait.
   void setBatchWriter(const FileWriter* writer) { batchWriter_ = writer; }
+  // What listings read folders with; null for the system alone. For tests
+  // that make files look online-only.
+  void setFolderSeam(const os::FolderSeam* seam) { folderSeam_ = seam; }
 
   // The status bar's text.
   QString statusText() const;
@@ -150,7 +159,7 @@ class MainWindow : public QMainWindow {
   void fitSearchField();  // the search-folder field spans the tree pane
   void scanFolderTree();
   void addSubfolders(const std::string& path, QTreeWidgetItem* node);
-  void repadSizes();               // re-pads the sizes to the width of their column
+  void repadSizes();  // re-pads the sizes to the width of their column
   // The columns that sarumo.ini gave no width take the width of what the
   // first listing shows in them.
   void fitUnsizedColumns();
@@ -172,10 +181,14 @@ class MainWindow : public QMainWindow {
   void setCommandsEnabled(bool enabled);
   void batchFileStarted(const QString& text);
   void batchFileFinished();
-  // Ends the batch after its worker has finished; `windowClosing` leaves out
-  // the texts and the box meant for a window that stays.
-  void endBatch(bool windowClosing);
-  void cancelAndWaitForBatch();
+  // How a batch ends: on its own or by 中止 (the status and the box of
+  // failures), with the session (the status alone: nobody is there to answer
+  // a box), or with the window (nothing shown).
+  enum class BatchEnd { kShown, kSessionEnding, kWindowClosing };
+  // Ends the batch after its worker has finished.
+  void endBatch(BatchEnd how);
+  // Stops the batch between files, as 中止 does, and waits for it.
+  void cancelAndWaitForBatch(BatchEnd how);
   // The preview follows the file list's current row.
   void previewCurrentFile();
   // openPaths once there is a folder to show; false when it could not be
@@ -214,10 +227,15 @@ class MainWindow : public QMainWindow {
     std::atomic<bool> cancel{false};
     std::unique_ptr<QThread> worker;
     int filesDone = 0;  // GUI thread only
+    // The window the system was told of the batch through, and whether it
+    // took the reason (GUI thread only).
+    std::uintptr_t window = 0;
+    bool sessionEndBlocked = false;
   };
   std::unique_ptr<BatchRun> batch_;  // set while a batch runs
   int batchJobs_;
   const FileWriter* batchWriter_ = nullptr;
+  const os::FolderSeam* folderSeam_ = nullptr;
   // The last batch's results, for 結果を保存…; empty before the first.
   std::vector<FileResult> lastResults_;
   QString lastResultsFolder_;  // that batch's destination folder

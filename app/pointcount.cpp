@@ -97,7 +97,8 @@ void MainWindow::startPointCount() {
   names.reserve(static_cast<std::size_t>(rows));
   items.reserve(static_cast<std::size_t>(rows));
   for (int r = 0; r < rows; ++r) {
-    names.push_back(rowFileNameBytes(fileGrid_, r));
+    // A file in the cloud is not read: reading would download it.
+    names.push_back(rowOnlineOnly(fileGrid_, r) ? std::string() : rowFileNameBytes(fileGrid_, r));
     items.push_back(fileGrid_->item(r, 0));
   }
   // The counts are taken on the GUI thread, as many as have come at a time.

@@ -338,6 +338,11 @@ void PreviewPane::showFile(const std::filesystem::path& path) {
   request({generation_, path, nullptr, nullptr});
 }
 
+void PreviewPane::showMessage(const QString& text) {
+  showFile({});
+  canvas_->setMessage(text);
+}
+
 void PreviewPane::settingsChanged() {
   if (path_.empty()) return;
   if (!drawing_) {

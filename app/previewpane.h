@@ -36,6 +36,8 @@ class PreviewPane : public QWidget {
   // Shows the drawing at `path` once it is read and drawn ("読み込み中..."
   // meanwhile); an empty path empties the pane.
   void showFile(const std::filesystem::path& path);
+  // Shows no drawing, only `text`: why a file is not read.
+  void showMessage(const QString& text);
   // The settings changed: the after-state and the counts follow once drawn
   // again; the pane shows what it showed until then.
   void settingsChanged();

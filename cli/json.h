@@ -42,6 +42,7 @@ class JsonWriter {
   JsonWriter& Number(std::int64_t value);
   JsonWriter& Number(std::uint64_t value);
   JsonWriter& Number(int value) { return Number(std::int64_t{value}); }
+  JsonWriter& Bool(bool value);
   JsonWriter& Null();
 
   // The document so far, ending with a line break once it is complete.

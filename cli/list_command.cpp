@@ -40,6 +40,9 @@ const char* const kListHelp =
     "                           no \"name_bytes\"; an unpaired surrogate shows as U+FFFD.\n"
     "                           With --points each file has \"points\": {\"total\",\n"
     "                           \"temporary\", \"real\", \"markers\"}, or null\n"
+    "A file that is only in the cloud (Windows: a OneDrive or SharePoint file that is\n"
+    "online-only) is not read, since reading would download it: its version, memo\n"
+    "and points are empty, and in JSON it has \"online_only\": true.\n"
     "  -h, --help               show this help\n";
 
 namespace {
@@ -54,7 +57,7 @@ using RowPoints = std::vector<std::optional<DrawingPoints>>;
 RowPoints CountRowPoints(const std::string& folder, const std::vector<const FileListRow*>& rows) {
   std::vector<std::string> names;
   names.reserve(rows.size());
-  for (const FileListRow* row : rows) names.push_back(row->Name);
+  for (const FileListRow* row : rows) names.push_back(PointCountName(*row));
   RowPoints points(rows.size());
   CountFolderPoints(PathFromText(folder), names, PointCountThreads(),
                     [&](std::size_t i, const std::optional<DrawingPoints>& p) { points[i] = p; });
@@ -78,6 +81,7 @@ std::string ListJson(const std::string& folder, const std::vector<const FileList
     json.Key("memo").String(ColumnText(row, 4));
     json.Key("modified").String(ColumnText(row, 5));
     json.Key("attributes").String(ColumnText(row, 6));
+    if (row.OnlineOnly) json.Key("online_only").Bool(true);
     if (!points.empty()) {
       json.Key("points");
       if (points[i]) {

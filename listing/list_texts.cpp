@@ -519,6 +519,7 @@ bool MakeRow(os::FolderReader& entries, DrawingInfoReader& reader, FolderEntry& 
   row.Memo = std::move(texts.Memo);
   row.DateText = DateTimeText(row.ModifiedTime);
   row.AttributeText = AttributeText(info.Archive, info.ReadOnly);
+  row.OnlineOnly = info.OnlineOnly;
   row.Name = std::move(entry.Name);
   return true;
 }
@@ -531,10 +532,11 @@ constexpr std::size_t kHelpFrom = 256;
 }  // namespace
 
 FolderListing ListDrawingFolder(const std::filesystem::path& folder, int filterIndex,
-                                int sizeFieldWidth, const std::function<bool()>& stopRequested) {
+                                int sizeFieldWidth, const std::function<bool()>& stopRequested,
+                                const os::FolderSeam* seam) {
   FolderListing listing;
   const std::string_view pattern = FileTypePattern(filterIndex);
-  os::FolderReader entries(folder);
+  os::FolderReader entries(folder, seam);
   if (!entries.IsOpen()) return listing;
   listing.Opened = true;
   listing.Completed = true;

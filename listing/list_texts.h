@@ -118,6 +118,10 @@ struct FileListRow {
   std::uint64_t Size = 0;
   std::int64_t ModifiedTime = 0;  // seconds since 1970-01-01 UTC, as the file system has it
   std::size_t ListingOrder = 0;   // 0-based position in the file system's order
+  // Only a placeholder is here (a file in the cloud): nothing of it was
+  // read, so version and memo are empty, and nothing should read it
+  // unasked (os::FileInfo::OnlineOnly).
+  bool OnlineOnly = false;
 };
 
 // The order of file and folder names wherever they are listed: the window's
@@ -154,10 +158,11 @@ struct FolderListing {
 // a regular file, and hidden entries (names beginning with "."). On Linux no
 // file has an archive attribute, so "A " never shows; "R " shows when the
 // current user may not write the file. `stopRequested`, when given, is asked
-// before each file; true stops the listing and keeps the rows so far.
+// before each file; true stops the listing and keeps the rows so far. A file
+// that is online-only is listed without being read. `seam` is for tests.
 FolderListing ListDrawingFolder(const std::filesystem::path& folder, int filterIndex,
-                                int sizeFieldWidth,
-                                const std::function<bool()>& stopRequested = {});
+                                int sizeFieldWidth, const std::function<bool()>& stopRequested = {},
+                                const os::FolderSeam* seam = nullptr);
 
 // Status texts of a listing; `folderText` is the folder as shown, with its
 // trailing separator.

@@ -17,7 +17,9 @@
 
 namespace sarumo {
 
-PointCounts DrawingPoints::Shown() const { return Census.All(Version); }
+PointCounts DrawingPoints::Shown() const {
+  return Census.All(Version);
+}
 
 bool CountsPointsOf(std::string_view type) {
   return type == ".JWW" || type == ".JWS";
@@ -90,6 +92,10 @@ std::string PointColumnText(const std::optional<DrawingPoints>& points, int colu
 
 int PointCountThreads() {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+}
+
+std::string PointCountName(const FileListRow& row) {
+  return row.OnlineOnly ? std::string() : row.Name;
 }
 
 bool CountFolderPoints(const std::filesystem::path& folder, const std::vector<std::string>& names,

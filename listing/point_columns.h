@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "jww/point_census.h"
+#include "listing/list_texts.h"
 #include "util/os.h"
 
 namespace sarumo {
@@ -42,6 +43,10 @@ struct DrawingPoints {
 // Whether the list counts the points of a file of upper-case extension
 // `type` (FileTypeText): drawings the conversion takes, ".JWW" and ".JWS".
 bool CountsPointsOf(std::string_view type);
+// The name CountFolderPoints is to count for a listed row: its own, or none
+// (nothing counted, nothing read) for a file that is only in the cloud,
+// which reading would download.
+std::string PointCountName(const FileListRow& row);
 
 // Counts the points of drawings with memory of its own that it reuses from
 // file to file: the file's bytes, a header, the census. A file is read as

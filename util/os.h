@@ -6,12 +6,13 @@
 // systems: the bytes of the name as they are).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,17 @@ struct FileInfo {
   std::int64_t ModifiedTime = 0;  // seconds since 1970-01-01 UTC
   bool ReadOnly = false;          // not writable (Windows: the read-only attribute)
   bool Archive = false;           // Windows' archive attribute; never set elsewhere
+  // Only a placeholder is on this machine: the file is in the cloud (OneDrive,
+  // SharePoint), and reading any byte of it downloads it whole. Windows'
+  // recall and offline attributes; never set elsewhere.
+  bool OnlineOnly = false;
+};
+
+// A seam for tests: changes what a FolderReader tells of a file as though
+// the system had said it, e.g. that a file is online-only where the system
+// has no such files. Called with the entry's name and what the system told.
+struct FolderSeam {
+  std::function<void(const std::string& name, FileInfo& info)> Examined;
 };
 
 // An open file; closed when destroyed.
@@ -131,7 +143,7 @@ enum class EntryKind {
 // OpenRegularFile may be called from several threads at once.
 class FolderReader {
  public:
-  explicit FolderReader(const std::filesystem::path& folder);
+  explicit FolderReader(const std::filesystem::path& folder, const FolderSeam* seam = nullptr);
   ~FolderReader();
   FolderReader(const FolderReader&) = delete;
   FolderReader& operator=(const FolderReader&) = delete;
@@ -147,7 +159,9 @@ class FolderReader {
   // size and date are those of the file that was opened. False, with `file`
   // closed, when the entry is not (or no longer) a regular file. True with
   // `info` filled and `file` open; `file` stays closed when the file is
-  // there but cannot be opened (no permission to read it).
+  // there but cannot be opened (no permission to read it), and when it is
+  // online-only: then it is opened in a way that downloads nothing, or not
+  // at all, and no byte of it is read.
   bool OpenRegularFile(const std::string& name, EntryKind kind, FileInfo& info, File& file);
 
  private:
@@ -279,6 +293,16 @@ class InterruptCatcher {
   InterruptCatcher(const InterruptCatcher&) = delete;
   InterruptCatcher& operator=(const InterruptCatcher&) = delete;
 };
+
+// Tells the system that ending the session now would cut work short, for as
+// long as the work lasts: Windows then names `reason` (UTF-8, a few words)
+// for the program of `window` when the user shuts down or signs out, and
+// lets them wait or end the session anyway. `window` is the native handle
+// of the program's main window (an HWND), and the calls are made on the
+// thread that made it. True when the system took the reason; elsewhere
+// nothing is done and it is false.
+bool BlockSessionEnd(std::uintptr_t window, std::string_view reason);
+void AllowSessionEnd(std::uintptr_t window);
 
 // The command line's arguments after the program's name, as UTF-8.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);

@@ -96,9 +96,8 @@ bool ReadFully(std::size_t want, std::size_t& got, ReadSome readSome) {
 }  // namespace
 
 bool File::Read(char* buffer, std::size_t want, std::size_t& got) {
-  return ReadFully(want, got, [&](std::size_t done) {
-    return ::read(Fd(*this), buffer + done, want - done);
-  });
+  return ReadFully(want, got,
+                   [&](std::size_t done) { return ::read(Fd(*this), buffer + done, want - done); });
 }
 
 bool File::ReadAt(std::uint64_t offset, char* buffer, std::size_t want, std::size_t& got) {
@@ -264,14 +263,19 @@ bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info) {
   return true;
 }
 
-
 struct FolderReader::State {
   DIR* Dir = nullptr;
   int Fd = -1;
+  const FolderSeam* Seam = nullptr;
+  // What the system told of `name`, as the seam has it.
+  void Told(const std::string& name, FileInfo& info) const {
+    if (Seam != nullptr && Seam->Examined) Seam->Examined(name, info);
+  }
 };
 
-FolderReader::FolderReader(const std::filesystem::path& folder)
+FolderReader::FolderReader(const std::filesystem::path& folder, const FolderSeam* seam)
     : state_(std::make_unique<State>()) {
+  state_->Seam = seam;
   state_->Dir = ::opendir(folder.c_str());
   if (state_->Dir != nullptr) state_->Fd = ::dirfd(state_->Dir);
 }
@@ -320,6 +324,7 @@ bool FolderReader::RegularFileInfo(const std::string& name, EntryKind kind, File
   }
   FillInfo(st, info);
   info.ReadOnly = !MayWrite(dir, name.c_str(), -1);
+  state_->Told(name, info);
   return true;
 }
 
@@ -346,6 +351,8 @@ bool FolderReader::OpenRegularFile(const std::string& name, EntryKind kind, File
   }
   FillInfo(st, info);
   info.ReadOnly = !MayWrite(dir, name.c_str(), file.IsOpen() ? Fd(file) : -1);
+  state_->Told(name, info);
+  if (info.OnlineOnly) file.Close();  // not a byte of it is read
   return true;
 }
 
@@ -663,6 +670,14 @@ InterruptCatcher::~InterruptCatcher() {
   sigaction(SIGINT, &previousInterrupt, nullptr);
   interruptFlag.store(nullptr);
 }
+
+bool BlockSessionEnd(std::uintptr_t, std::string_view) {
+  // The desktop's session manager asks the program itself (Qt's
+  // commitDataRequest); there is no reason to register.
+  return false;
+}
+
+void AllowSessionEnd(std::uintptr_t) {}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   if (argc < 1) return {};

@@ -6,10 +6,10 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -57,9 +57,8 @@ std::string ErrorText(DWORD error) {
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string message = n > 0 ? Utf8(text, static_cast<int>(n)) : std::string();
   if (text != nullptr) ::LocalFree(text);
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
-          message.back() == '.')) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
     message.pop_back();
   }
   if (message.empty()) message = "system error " + std::to_string(error);
@@ -145,9 +144,9 @@ bool ToCp932(std::wstring wide, std::string& out) {
   if (HasWindowsOnly(wide)) return false;
   for (wchar_t& c : wide) c = LookAlike(c);
   BOOL usedDefault = FALSE;
-  const int n = ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(),
-                                      static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      &usedDefault);
+  const int n =
+      ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                            nullptr, 0, nullptr, &usedDefault);
   if (n <= 0 || usedDefault) return false;
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(n));
@@ -230,7 +229,9 @@ void File::StartWriteOut() {
   // flush at the end of a batch does it all.
 }
 
-bool File::CanStartWriteOut() { return false; }
+bool File::CanStartWriteOut() {
+  return false;
+}
 
 File File::Duplicate() const {
   HANDLE copy = INVALID_HANDLE_VALUE;
@@ -291,7 +292,7 @@ RenameToNew RenameIfFree(const std::filesystem::path& from, const std::filesyste
   }
   const DWORD error = ::GetLastError();
   return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? RenameToNew::kTaken
-                                                                      : RenameToNew::kNotDone;
+                                                                     : RenameToNew::kNotDone;
 }
 
 bool Remove(const std::filesystem::path& path) {
@@ -307,9 +308,9 @@ bool RemoveIfNotHeld(const std::filesystem::path& path) {
   // Opened to be deleted and shared with nobody: that fails while any
   // handle to the file is open, and no other can be opened while this one
   // is. A process that has ended has none.
-  File file = FromHandle(::CreateFileW(Native(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                                       nullptr));
+  File file =
+      FromHandle(::CreateFileW(Native(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file.IsOpen() || ::GetFileType(H(file)) != FILE_TYPE_DISK ||
       !::GetFileInformationByHandle(H(file), &info) ||
@@ -329,12 +330,19 @@ std::size_t LongestName() {
 
 std::size_t NameLength(std::string_view name) {
   if (name.empty()) return 0;
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
-                                      nullptr, 0);
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   return n > 0 ? static_cast<std::size_t>(n) : name.size();
 }
 
 namespace {
+
+// A placeholder of a file in the cloud (OneDrive, SharePoint): reading it,
+// or with the last of these opening it, downloads the file. The constants
+// are spelt out for older headers.
+constexpr DWORD kOnlineOnlyAttributes = FILE_ATTRIBUTE_OFFLINE |
+                                        0x00040000 /* FILE_ATTRIBUTE_RECALL_ON_OPEN */ |
+                                        0x00400000 /* FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS */;
 
 // What a file's attributes, size and last write time show of it.
 void FillInfo(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME& written,
@@ -346,6 +354,7 @@ void FillInfo(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME& w
   info.ModifiedTime = static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
   info.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   info.Archive = (attributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
+  info.OnlineOnly = (attributes & kOnlineOnlyAttributes) != 0;
 }
 
 }  // namespace
@@ -361,18 +370,23 @@ bool RegularFileInfo(const std::filesystem::path& path, FileInfo& info) {
   return true;
 }
 
-
 struct FolderReader::State {
   std::filesystem::path Folder;
+  const FolderSeam* Seam = nullptr;
+  // What the system told of `name`, as the seam has it.
+  void Told(const std::string& name, FileInfo& info) const {
+    if (Seam != nullptr && Seam->Examined) Seam->Examined(name, info);
+  }
   HANDLE Find = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW Data{};
   bool Opened = false;
   bool HasData = false;  // Data holds an entry not yet handed out
 };
 
-FolderReader::FolderReader(const std::filesystem::path& folder)
+FolderReader::FolderReader(const std::filesystem::path& folder, const FolderSeam* seam)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
+  s.Seam = seam;
   s.Folder = folder.empty() ? std::filesystem::path(".") : folder;
   s.Find = ::FindFirstFileExW(Native(s.Folder / L"*").c_str(), FindExInfoBasic, &s.Data,
                               FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
@@ -420,7 +434,9 @@ bool FolderReader::Next(std::string& name, EntryKind& kind) {
 
 bool FolderReader::RegularFileInfo(const std::string& name, EntryKind kind, FileInfo& info) {
   if (kind == EntryKind::kFolder || kind == EntryKind::kOther) return false;
-  return os::RegularFileInfo(state_->Folder / PathFromText(name), info);
+  if (!os::RegularFileInfo(state_->Folder / PathFromText(name), info)) return false;
+  state_->Told(name, info);
+  return true;
 }
 
 bool FolderReader::OpenRegularFile(const std::string& name, EntryKind kind, FileInfo& info,
@@ -428,12 +444,14 @@ bool FolderReader::OpenRegularFile(const std::string& name, EntryKind kind, File
   file.Close();
   if (kind == EntryKind::kFolder || kind == EntryKind::kOther) return false;
   const std::filesystem::path path = state_->Folder / PathFromText(name);
+  // Opening a placeholder that is recalled on opening would download it:
+  // opened so that it stays where it is, and read only when it is here.
   File opened = FromHandle(::CreateFileW(
       Native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_NO_RECALL, nullptr));
   // One that cannot be opened (no right to read it, or opened by another
   // program that shares nothing) is still listed, as its attributes show it.
-  if (!opened.IsOpen()) return os::RegularFileInfo(path, info);
+  if (!opened.IsOpen()) return RegularFileInfo(name, kind, info);
   BY_HANDLE_FILE_INFORMATION data{};
   if (::GetFileType(H(opened)) != FILE_TYPE_DISK ||
       !::GetFileInformationByHandle(H(opened), &data) ||
@@ -442,7 +460,8 @@ bool FolderReader::OpenRegularFile(const std::string& name, EntryKind kind, File
   }
   FillInfo(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime,
            info);
-  file = std::move(opened);
+  state_->Told(name, info);
+  if (!info.OnlineOnly) file = std::move(opened);
   return true;
 }
 
@@ -554,9 +573,9 @@ bool FlushFolder(const std::filesystem::path& folder) {
 }
 
 bool IdentityOf(const std::filesystem::path& path, FileIdentity& id) {
-  File file = FromHandle(::CreateFileW(Native(path).c_str(), 0,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  File file = FromHandle(
+      ::CreateFileW(Native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file.IsOpen() || !::GetFileInformationByHandle(H(file), &info)) return false;
   id.Volume = info.dwVolumeSerialNumber;
@@ -717,6 +736,16 @@ InterruptCatcher::InterruptCatcher(std::atomic<bool>& flag) {
 InterruptCatcher::~InterruptCatcher() {
   ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
   interruptFlag.store(nullptr);
+}
+
+bool BlockSessionEnd(std::uintptr_t window, std::string_view reason) {
+  bool ok = true;
+  const std::wstring text = Wide(CP_UTF8, reason, ok);
+  return ok && ::ShutdownBlockReasonCreate(reinterpret_cast<HWND>(window), text.c_str()) != 0;
+}
+
+void AllowSessionEnd(std::uintptr_t window) {
+  ::ShutdownBlockReasonDestroy(reinterpret_cast<HWND>(window));
 }
 
 std::vector<std::string> CommandLineArguments(int, char**) {

@@ -355,6 +355,37 @@ TEST_F(ConvertCommandTest, CancelStopsTheBatchAfterTheFileBeingConverted) {
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "d.jww"), FixtureJww(OnePoint(600, 0))), "");
 }
 
+// The session ends during a batch (the user shuts down or signs out, and
+// on Windows chose to end it anyway): the batch stops between files as 中止
+// stops it, no box waits for an answer nobody gives, and the status says
+// how far it got. The drawing being written is whole.
+TEST_F(ConvertCommandTest, TheSessionEndingStopsTheBatchBetweenFiles) {
+  WriteFileBytes(src_ / "0.jww", std::string(300, 'x'));  // a failure the box would name
+  ListSource({"0.jww", "a.jww", "b.txt", "c.jws", "x.jww"});
+  ChooseDestination(out_);
+  GateWriter gate;
+  app_->window->setBatchWriter(&gate);
+  app_->window->setBatchJobs(1);
+  OpenWhenDisabled opener(CancelButton(), gate);
+  app_->SelectRows(0, 3);
+  app_->prompts.Answers = {true};
+  StartConvert();
+  gate.WaitForWriter();  // writing a.jww
+  app_->window->sessionEnding();
+
+  EXPECT_FALSE(app_->window->batchRunning());
+  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+  EXPECT_EQ(app_->Status(),
+            "変換作業を中止しました。変換 1件、バックアップ 0件、失敗・スキップ 1件、未処理 2件");
+  EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
+  EXPECT_FALSE(fs::exists(out_ / "c.jws"));
+  // The results are kept for 結果を保存…, as after 中止.
+  EXPECT_TRUE(app_->Menu("MnuFileResults")->isEnabled());
+  // Without a batch, the end of the session changes nothing.
+  app_->window->sessionEnding();
+  EXPECT_EQ(app_->prompts.Take(), Log{});
+}
+
 // Closing the window cancels the batch and waits for the file being written.
 TEST_F(ConvertCommandTest, ClosingTheWindowDuringABatchWaitsForTheFileBeingWritten) {
   ListSource();

@@ -197,6 +197,44 @@ TEST_F(PointColumnsTest, TheConvertCommandTakesWhatTheMenuSelected) {
   for (const char* name : {"a.jww", "c.jws", "h.jww"}) EXPECT_TRUE(fs::exists(out / name)) << name;
 }
 
+// Files only in the cloud (online-only) are listed without being read,
+// since reading would download them: no counts, a note in their cells, and
+// the menu leaves them alone. Converting one reads it, the user asked for it.
+TEST_F(PointColumnsTest, FilesOnlyInTheCloudAreListedButNotRead) {
+  os::FolderSeam seam;
+  seam.Examined = [](const std::string& name, os::FileInfo& info) {
+    info.OnlineOnly = name == "a.jww" || name == "c.jws";
+  };
+  app_->window->setFolderSeam(&seam);
+  const fs::path out = dir_.Sub("out");
+  app_->prompts.Choices.push_back(Folder(out));
+  app_->Menu("MnuFileSave")->trigger();
+  List();
+  WaitForCounts();
+  std::map<std::string, std::string> counts = kCounts;
+  counts["a.jww"] = counts["c.jws"] = "オンライン,,";
+  EXPECT_EQ(Counts(), counts);
+  const int a = 0;
+  ASSERT_EQ(app_->ColumnTexts(0)[a], "a.jww");
+  EXPECT_EQ(app_->ColumnTexts(3)[a], "");  // Ver, not read
+  EXPECT_EQ(app_->ColumnTexts(3)[1], "600");
+  for (int column : {0, kTemporaryColumn, kRealColumn, kMarkerColumn}) {
+    EXPECT_NE(app_->Grid()->item(a, column)->toolTip().toStdString().find("クラウド"),
+              std::string::npos)
+        << column;
+  }
+  EXPECT_TRUE(app_->Grid()->item(1, 0)->toolTip().isEmpty());
+
+  app_->Menu("MnuFileSelectToConvert")->trigger();
+  EXPECT_EQ(Selected(), Names{"h.jww"});
+
+  app_->SelectRows(a, a);
+  app_->prompts.Answers.push_back(true);
+  app_->window->convertSelected();
+  app_->WaitForBatch();
+  EXPECT_EQ(ReadFileBytes(out / "a.jww").substr(0, 8), "JwwData.");
+}
+
 // A state file without the keys (of an earlier version) keeps working: see
 // mainwindow_test.cpp, which also shows where a new file has them.
 TEST_F(PointColumnsTest, WidthsAreKeptInTheStateFile) {

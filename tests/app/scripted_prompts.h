@@ -71,8 +71,12 @@ class ScriptedPrompts : public Prompts {
       ADD_FAILURE() << "unexpected dialog";
       return std::nullopt;
     }
-    std::optional<QString> choice = Choices.front();
+    // Taken apart, not copied whole: GCC 12 warns falsely of a copied
+    // optional<QString> as used uninitialised.
+    const bool chosen = Choices.front().has_value();
+    QString choice = chosen ? *Choices.front() : QString();
     Choices.pop_front();
+    if (!chosen) return std::nullopt;
     return choice;
   }
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_builder.h"
+#include "listing/point_columns.h"
 #include "samples.h"
 #include "tests/legacy/legacy_fixture.h"
 #include "util/file_io.h"
@@ -19,6 +20,7 @@ namespace {
 using test::Bytes;
 using test::JwcHeaderBytes;
 using test::JwkHeaderBytes;
+using test::LegacyLine1;
 using test::TempFolder;
 
 // A JWW header from the signature up to the end of the version-dependent
@@ -364,6 +366,46 @@ TEST(ListDrawingFolder, RowHoldsTheSevenTextsAndSortKeys) {
                            row.AttributeText.c_str()};
   for (int c = 0; c < 7; ++c) EXPECT_EQ(ColumnText(row, c), columns[c]) << c;
   EXPECT_EQ(ColumnText(row, 7), "");
+}
+
+// A file that is only in the cloud is listed from what the folder tells of
+// it, without a byte of it read: reading would download it. The seam says
+// which files are online-only, as Windows' attributes would.
+TEST(ListDrawingFolder, OnlineOnlyFilesAreListedUnread) {
+  TempFolder dir;
+  const std::string header = JwwListHeader(600, "memo");
+  dir.Write("here.jww", header);
+  dir.Write("cloud.jww", header);
+  dir.Write("cloud.jws", JwsHeader(351));
+  dir.Write("cloud.jwc", LegacyLine1("JwcData.", "m1", "m2"));
+  os::FolderSeam seam;
+  seam.Examined = [](const std::string& name, os::FileInfo& info) {
+    info.OnlineOnly = name.rfind("cloud", 0) == 0;
+  };
+  FolderListing listing = ListDrawingFolder(dir.Path(), 0, 8, {}, &seam);
+  SortRowsByName(listing.Rows);
+  struct Want {
+    const char* name;
+    bool onlineOnly;
+    const char* version;
+    const char* memo;
+  };
+  const Want wants[] = {{"cloud.jwc", true, "---", ""},
+                        {"cloud.jws", true, "", ""},
+                        {"cloud.jww", true, "", ""},
+                        {"here.jww", false, "600", "memo"}};
+  ASSERT_EQ(listing.Rows.size(), std::size(wants));
+  for (std::size_t i = 0; i < std::size(wants); ++i) {
+    const FileListRow& row = listing.Rows[i];
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(row.Name, wants[i].name);
+    EXPECT_EQ(row.OnlineOnly, wants[i].onlineOnly);
+    EXPECT_EQ(row.VersionText, wants[i].version);
+    EXPECT_EQ(row.MemoUtf8, wants[i].memo);
+    EXPECT_EQ(row.Size, std::filesystem::file_size(dir.Path() / row.Name));
+    // Nor are its points counted.
+    EXPECT_EQ(PointCountName(row), row.OnlineOnly ? "" : row.Name);
+  }
 }
 
 TEST(ListDrawingFolder, StopKeepsTheRowsSoFar) {
