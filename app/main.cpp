@@ -6,18 +6,30 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 #include "app/appicon.h"
+#include "app/foldertree.h"
 #include "app/mainwindow.h"
 #include "app/openrequest.h"
 #include "app/prompts.h"
 #include "app/settingsdialog.h"
 #include "app/translations.h"
 #include "convert/settings.h"
+#include "util/os.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // The arguments as the system has them (on Windows, split so that "D:\"
+  // stays the drive's root), handed to Qt, which takes its own options out.
+  std::vector<std::string> words = sarumo::os::CommandLineArguments(argc, argv);
+  words.insert(words.begin(), argc > 0 ? argv[0] : "sarumo");
+  std::vector<char*> qtArgv;
+  for (std::string& word : words) qtArgv.push_back(word.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(words.size());
+  QApplication app(qtArgc, qtArgv.data());
   QApplication::setApplicationName(QStringLiteral("Sarumo"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Sarumo"));
   QApplication::setApplicationVersion(QStringLiteral(SARUMO_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("sarumo"));
   QApplication::setWindowIcon(sarumo::sarumoIcon());
@@ -27,7 +39,10 @@ int main(int argc, char* argv[]) {
   // and an unknown option end the program here.
   QCommandLineParser parser;
   sarumo::describeCommandLine(parser);
-  parser.process(app);
+  QStringList arguments;
+  for (int i = 0; i < qtArgc; ++i)
+    arguments << sarumo::pathText(qtArgv[static_cast<std::size_t>(i)]);
+  parser.process(arguments);
   const QStringList paths = parser.positionalArguments();
 
   sarumo::ConversionSettings settings;

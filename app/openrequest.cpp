@@ -187,15 +187,16 @@ QString openProblemStatus(const std::vector<OpenProblem>& problems) {
 }
 
 void describeCommandLine(QCommandLineParser& parser) {
+  // In the window's language, like every text of the window; Qt's own words
+  // (the headings, -h and -v) follow its Japanese catalogue.
   parser.setApplicationDescription(QStringLiteral(
-      "Converts the points of Jw_cad drawings in batches, in a window.\n"
-      "Opens the window with the folder of the first PATH listed and the drawings among\n"
-      "the PATHs selected; a drawing's folder counts as its folder. Nothing is converted\n"
-      "until 変換 is pressed."));
+      "Jw_cad の図面の点をまとめて変換します（ウィンドウで操作します）。\n"
+      "PATH にフォルダや図面を指定すると、最初のフォルダ（図面ならそのフォルダ）を開き、\n"
+      "指定した図面を選んだ状態で始まります。「変換」を押すまで何も変換しません。"));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument(QStringLiteral("PATH"),
-                               QStringLiteral("A folder, or a JWW drawing or JWS part file."),
+                               QStringLiteral("フォルダ、JWW 図面または JWS 図形ファイル"),
                                QStringLiteral("[PATH...]"));
 }
 

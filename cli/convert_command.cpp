@@ -19,6 +19,7 @@
 #include "convert/result_texts.h"
 #include "convert/results_csv.h"
 #include "convert/settings.h"
+#include "listing/list_texts.h"
 #include "util/os.h"
 #include "util/text.h"
 
@@ -28,8 +29,9 @@ namespace fs = std::filesystem;
 const char* const kConvertHelp =
     "Usage: sarumo-cli convert [OPTION]... --dest DIR PATH...\n"
     "Converts the JWW drawings and JWS part files given by PATH into the folder DIR.\n"
-    "A PATH that is a folder gives its files (with --recursive also those of its\n"
-    "sub-folders, whose structure is then mirrored under DIR). A file already at a\n"
+    "A PATH that is a folder gives its files in the order of names list uses (with\n"
+    "--recursive then those of its sub-folders, whose structure is then mirrored\n"
+    "under DIR). A file already at a\n"
     "destination path is kept as a backup with the extension .BAK (or .BK1 to .BK9\n"
     "when that .BAK was made by the same run).\n"
     "\n"
@@ -69,7 +71,9 @@ const char* const kConvertHelp =
     "                           \"warnings\", \"warning_reason\", \"warning\",\n"
     "                           \"points_before\", \"points_after\"}...], \"summary\": {...}};\n"
     "                           a path that is not UTF-8 also as hexadecimal bytes\n"
-    "                           (\"source_bytes\"...). Not with --dry-run\n"
+    "                           (\"source_bytes\"...). A refused batch gives\n"
+    "                           {\"refused\": {\"kind\", \"reason\", \"path\"}, \"files\": []}.\n"
+    "                           Not with --dry-run\n"
     "  -h, --help               show this help\n"
     "\n"
     "Hidden temporary files that an interrupted run on this computer left in the\n"
@@ -89,8 +93,20 @@ bool IsHiddenName(const fs::path& path) {
   return !name.empty() && name[0] == '.';
 }
 
-// The files a folder operand stands for, sorted by path, with the folder
-// each one mirrors to relative to the operand.
+// Whether `a` comes before `b` in a batch: a folder's own files before its
+// sub-folders, each in the order of names the list and the window use.
+bool ComesBefore(const std::pair<fs::path, fs::path>& a, const std::pair<fs::path, fs::path>& b) {
+  auto ai = a.second.begin(), bi = b.second.begin();
+  for (; ai != a.second.end() && bi != b.second.end(); ++ai, ++bi) {
+    const std::string an = PathText(*ai), bn = PathText(*bi);
+    if (an != bn) return NameComesBefore(an, bn);
+  }
+  if ((ai == a.second.end()) != (bi == b.second.end())) return ai == a.second.end();
+  return NameComesBefore(PathText(a.first.filename()), PathText(b.first.filename()));
+}
+
+// The files a folder operand stands for, in the order of names, with the
+// folder each one mirrors to relative to the operand.
 bool AddFolder(BatchRequest& request, const fs::path& folder, bool recursive,
                std::vector<bool>& explicitFlags) {
   std::vector<std::pair<fs::path, fs::path>> files;  // file, sub-folder
@@ -116,13 +132,41 @@ bool AddFolder(BatchRequest& request, const fs::path& folder, bool recursive,
       files.emplace_back(it->path(), fs::path());
     }
   }
-  std::sort(files.begin(), files.end());
+  for (auto& entry : files) {
+    if (entry.second == ".") entry.second.clear();
+  }
+  std::sort(files.begin(), files.end(), ComesBefore);
   for (auto& [file, sub] : files) {
-    if (sub == ".") sub.clear();
     AddBatchFile(request, file, sub);
     explicitFlags.push_back(false);
   }
   return true;
+}
+
+// "1 file", "2 files".
+std::string FileCount(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " file" : " files");
+}
+
+// A refused batch as the one JSON document --json prints: what was refused
+// and why, and no files.
+std::string RefusalJson(const char* kind, const std::string& reason, const fs::path& path) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("refused").BeginObject();
+  json.Key("kind").String(kind);
+  json.Key("reason").String(reason);
+  if (!path.empty()) {
+    const std::string text = PathText(path);
+    json.Key("path").String(text);
+    if (!IsUtf8(text)) json.Key("path_bytes").String(HexBytes(text));
+  } else {
+    json.Key("path").Null();
+  }
+  json.EndObject();
+  json.Key("files").BeginArray().EndArray();
+  json.EndObject();
+  return json.Text();
 }
 
 std::string ResultLine(const FileResult& r) {
@@ -266,8 +310,8 @@ int PrintPlan(const BatchRequest& request, const std::vector<bool>& named) {
     if (FailsRun(r, named[i])) ++failures;
   }
   const std::size_t total = plan.Files.size();
-  std::printf("%zu would be converted, %zu skipped, %zu files; nothing was written\n", converted,
-              total - converted, total);
+  std::printf("%zu would be converted, %zu skipped, %s; nothing was written\n", converted,
+              total - converted, FileCount(total).c_str());
   if (std::fflush(stdout) != 0) return kExitFailed;
   return failures == 0 ? kExitOk : kExitFailed;
 }
@@ -347,6 +391,13 @@ int RunConvert(const std::vector<std::string>& args) {
     std::string message = "refused: " + BatchRefusalText(check.Refusal);
     if (!check.Path.empty()) message += ": " + PrintablePath(PathText(check.Path));
     ErrorLine(message);
+    if (json) {
+      std::fputs(
+          RefusalJson(BatchRefusalName(check.Refusal), BatchRefusalText(check.Refusal), check.Path)
+              .c_str(),
+          stdout);
+      std::fflush(stdout);
+    }
     return kExitUsage;
   }
   if (dryRun) return PrintPlan(request, named);
@@ -361,6 +412,10 @@ int RunConvert(const std::vector<std::string>& args) {
     }
     const OutputRefusal refusal = CheckResultsPath(*reportPath, planned).Refusal;
     if (refusal != OutputRefusal::kNone) {
+      if (json) {
+        std::fputs(RefusalJson("report", OutputRefusalText(refusal), *reportPath).c_str(), stdout);
+        std::fflush(stdout);
+      }
       return UsageError("refused --report '" + PrintablePath(PathText(*reportPath)) +
                         "': " + OutputRefusalText(refusal));
     }
@@ -424,7 +479,8 @@ int RunConvert(const std::vector<std::string>& args) {
           report.LeftoversRemoved);
     }
     const std::size_t converted = report.Count(FileOutcome::kConverted);
-    std::printf("%zu converted, %zu skipped, %zu files\n", converted, total - converted, total);
+    std::printf("%zu converted, %zu skipped, %s\n", converted, total - converted,
+                FileCount(total).c_str());
   }
   std::fflush(stdout);
   bool reported = true;

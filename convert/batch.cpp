@@ -127,9 +127,8 @@ class MemoryGate {
     if (bytes > budget_) bytes = budget_;
     std::unique_lock lock(mutex_);
     const std::uint64_t ticket = nextTicket_++;
-    changed_.wait(lock, [&] {
-      return ticket == serving_ && (held_ == 0 || bytes <= budget_ - held_);
-    });
+    changed_.wait(lock,
+                  [&] { return ticket == serving_ && (held_ == 0 || bytes <= budget_ - held_); });
     ++serving_;
     held_ += bytes;
     changed_.notify_all();
@@ -219,8 +218,7 @@ std::optional<DrawingFormat> OpenBatchFile(const fs::path& source, FileResult& r
     result.Detail = inUse ? "the file is in use by another program" : "cannot open the file";
     return std::nullopt;
   }
-  const std::string_view signature =
-      *format == DrawingFormat::kJww ? kJwwSignature : kJwsSignature;
+  const std::string_view signature = *format == DrawingFormat::kJww ? kJwwSignature : kJwsSignature;
   if (!ReadOpenFile(file, size, 0, signature.size(), bytes)) {
     result.Outcome = FileOutcome::kLoadFailed;
     result.Kind = FailureKind::kCannotRead;
@@ -303,7 +301,7 @@ void NotDurable(FileResult& result, const std::string& why) {
 // be known to be on disk by either way is reported as failed to save.
 void FlushWritten(std::vector<FileResult>& results, const DiskSync& sync) {
   struct Device {
-    fs::path Folder;                    // one folder on it, to flush it by
+    fs::path Folder;                     // one folder on it, to flush it by
     std::vector<std::size_t> Converted;  // results written there
   };
   std::map<std::uint64_t, Device> devices;
@@ -340,8 +338,8 @@ void FlushWritten(std::vector<FileResult>& results, const DiskSync& sync) {
       FileResult& r = results[i];
       std::string why;
       if (!sync.File(r.Destination, why)) {
-        NotDurable(r, "the file system could not be flushed: " + whole +
-                          "; nor the file itself: " + why);
+        NotDurable(
+            r, "the file system could not be flushed: " + whole + "; nor the file itself: " + why);
         continue;
       }
       fs::path folder = r.Destination.parent_path();
@@ -384,6 +382,22 @@ std::vector<BackupChoice> ChooseBatchBackups(const BatchRequest& request, Backup
     if (DrawingFormatOfName(item.Source)) destinations[i] = BatchDestination(request, item);
   }
   return ChooseBatchBackups(destinations, log);
+}
+
+const char* BatchRefusalName(BatchRefusal refusal) {
+  switch (refusal) {
+    case BatchRefusal::kNone:
+      return "none";
+    case BatchRefusal::kNoDestination:
+      return "no-destination";
+    case BatchRefusal::kDestinationMissing:
+      return "destination-missing";
+    case BatchRefusal::kDestinationIsSource:
+      return "destination-is-source";
+    case BatchRefusal::kSameDestination:
+      return "same-destination";
+  }
+  return "none";
 }
 
 std::string BatchRefusalText(BatchRefusal refusal) {
@@ -568,8 +582,8 @@ BatchCheck CheckBatch(const BatchRequest& request) {
       const fs::path existing = ExistingAncestor(folder);
       auto asked = answers.find(existing);
       if (asked == answers.end()) asked = answers.emplace(existing, AskFolder(existing, {})).first;
-      const bool ignores = asked->second.Asked ? asked->second.IgnoresCase
-                                               : os::FolderIgnoresCase(existing);
+      const bool ignores =
+          asked->second.Asked ? asked->second.IgnoresCase : os::FolderIgnoresCase(existing);
       it = ignoresCase.emplace(folder, ignores).first;
     }
     return it->second ? os::CaseFolded(text) : text;

@@ -91,6 +91,8 @@ enum class BatchRefusal {
 
 // An English sentence for messages, e.g. "the destination folder does not exist".
 std::string BatchRefusalText(BatchRefusal refusal);
+// A stable lower-case name for machine-readable output, e.g. "destination-missing".
+const char* BatchRefusalName(BatchRefusal refusal);
 
 struct BatchCheck {
   BatchRefusal Refusal = BatchRefusal::kNone;
@@ -132,7 +134,7 @@ struct FileResult {
   FailureKind Kind = FailureKind::kNone;
   std::uint8_t Warnings = kWarnNone;  // FileWarning bits of what Warning says
   std::string Detail;                 // more about a failure, for people; may be empty
-  CompactPath Backup;  // where a previous destination file went, if there was one
+  CompactPath Backup;                 // where a previous destination file went, if there was one
   // A converted drawing that lost part of what it held (bound images that
   // could not be kept) says what here; empty otherwise.
   std::string Warning;

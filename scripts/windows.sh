@@ -7,8 +7,9 @@
 #                                  the packages with a stand-in for the window
 #                                  (scripts/windows/test-package.sh)
 #   scripts/windows.sh --window-only
-#                                  the window, its smoke test and the packages,
-#                                  without the core's tests (after --cli-only)
+#                                  the window, its own tests and smoke test and
+#                                  the packages, without the core's tests (after
+#                                  --cli-only)
 #
 # Installs what is missing (MinGW-w64, Wine, NSIS). The window needs a static
 # Qt 6 for MinGW: QT_MINGW_PREFIX when it names one, otherwise one built once
@@ -77,9 +78,14 @@ QT_MINGW_PREFIX="$(scripts/qt-mingw.sh)"
 export QT_MINGW_PREFIX
 echo "Using $QT_MINGW_PREFIX"
 
-step "sarumo.exe and sarumo-cli.exe"
-cmake --preset windows -DSARUMO_BUILD_TESTS=OFF >/dev/null
-cmake --build --preset windows -j"$jobs" --target sarumo sarumo-cli
+step "sarumo.exe, sarumo-cli.exe and the window's tests"
+cmake --preset windows -DSARUMO_BUILD_TESTS=ON >/dev/null
+cmake --build --preset windows -j"$jobs" --target sarumo sarumo-cli app_tests
+
+step "The window's tests under Wine"
+# Qt's offscreen platform draws nothing, but under Wine even it makes hidden
+# windows, which need an X display: a virtual one.
+xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" ctest --preset windows -L window
 
 step "sarumo.exe starts under Wine"
 scripts/windows/smoke.sh build-windows/app/sarumo.exe

@@ -304,7 +304,9 @@ class InterruptCatcher {
 bool BlockSessionEnd(std::uintptr_t window, std::string_view reason);
 void AllowSessionEnd(std::uintptr_t window);
 
-// The command line's arguments after the program's name, as UTF-8.
+// The command line's arguments after the program's name, as UTF-8. On
+// Windows a backslash before a closing quote is part of the argument
+// ("D:\" is D:\, not D:"), as SplitCommandLine has it.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Makes UTF-8 written to `stream` show correctly when it is a console;
 // output to a file or a pipe stays plain UTF-8.

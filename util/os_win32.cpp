@@ -6,10 +6,12 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <windows.h>
+
+// After windows.h, which it needs.
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -750,14 +752,11 @@ void AllowSessionEnd(std::uintptr_t window) {
 
 std::vector<std::string> CommandLineArguments(int, char**) {
   // The narrow argv went through the ANSI code page; the wide command line
-  // has every name as it was typed.
-  int count = 0;
-  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 1; words != nullptr && i < count; ++i) {
-    args.push_back(Utf8(words[i], static_cast<int>(std::wcslen(words[i]))));
-  }
-  if (words != nullptr) ::LocalFree(words);
+  // has every name as it was typed. Split with every backslash as itself,
+  // so that "D:\" is the drive's root folder (see SplitCommandLine).
+  const wchar_t* line = ::GetCommandLineW();
+  std::vector<std::string> args = SplitCommandLine(Utf8(line, static_cast<int>(std::wcslen(line))));
+  if (!args.empty()) args.erase(args.begin());  // the program's name
   return args;
 }
 

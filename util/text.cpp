@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace sarumo {
 namespace {
@@ -13,7 +14,9 @@ std::string_view UpToZero(std::string_view text) {
   return z == std::string_view::npos ? text : text.substr(0, z);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string CleanWalk(std::string_view text, bool dropCaretM) {
   std::string out;
@@ -89,7 +92,8 @@ double DoubleOrZero(std::string_view text) {
     text.remove_prefix(1);
   }
   // Only digits, one ".", and an exponent: no "inf", "nan" or hex floats.
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return 0.0;
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
+    return 0.0;
   double value = 0.0;
   auto [end, ec] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
@@ -97,7 +101,9 @@ double DoubleOrZero(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::string CleanListText(std::string_view text) { return CleanWalk(text, false); }
+std::string CleanListText(std::string_view text) {
+  return CleanWalk(text, false);
+}
 
 std::string CleanStoredText(std::string_view text) {
   if (text.empty()) return {};
@@ -159,6 +165,29 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
   }
   out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size()) break;
+    std::string word;
+    bool quoted = false;
+    for (; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (!quoted && (c == ' ' || c == '\t')) {
+        break;
+      } else {
+        word += c;
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
 }
 
 }  // namespace sarumo

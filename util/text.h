@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sarumo {
 
@@ -35,5 +36,13 @@ std::string CleanStoredText(std::string_view text);
 char32_t DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length);
 // Appends the code point `c` (at most U+10FFFF) as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
+
+// The words of a Windows command line (UTF-8), the program's name first.
+// Blanks and tabs part words outside quotes; a quote opens or closes a
+// quoted stretch and is never part of a word. Unlike the usual rules
+// (CommandLineToArgvW), a backslash is always itself: no Windows name holds
+// a quote, and by those rules the backslash that ends a folder such as
+// "D:\" or "C:\図面\" would escape the closing quote (giving D:").
+std::vector<std::string> SplitCommandLine(std::string_view line);
 
 }  // namespace sarumo

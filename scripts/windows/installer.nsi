@@ -115,11 +115,13 @@ LangString NeedAdmin ${LANG_JAPANESE} "${PRODUCT} のインストールには管
 !define CLASSES "Software\Classes"
 ; Each class with the argument its command gets. A class's parent comes
 ; after it, so that the uninstaller finds the parent empty when it was made
-; for the entry alone.
+; for the entry alone. The background of a folder is given as "%V\.", the
+; folder itself: for a drive's root %V ends in a backslash ("D:\"), which
+; the usual splitting of a command line takes as escaping the closing quote.
 !macro OPEN_VERBS DO
   !insertmacro ${DO} "${CLASSES}\SystemFileAssociations\.jww" "%1"
   !insertmacro ${DO} "${CLASSES}\SystemFileAssociations\.jws" "%1"
-  !insertmacro ${DO} "${CLASSES}\Directory\Background" "%V"
+  !insertmacro ${DO} "${CLASSES}\Directory\Background" "%V\."
   !insertmacro ${DO} "${CLASSES}\Directory" "%1"
 !macroend
 !macro ADD_OPEN_VERB CLASS ARGUMENT

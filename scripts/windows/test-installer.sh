@@ -171,7 +171,7 @@ expected_verb_entries() {  # INSTALL_FOLDER (a Windows path)
   local c key argument
   for c in "${verb_classes[@]}"; do
     argument='%1'
-    [ "$c" = 'Directory\Background' ] && argument='%V'
+    [ "$c" = 'Directory\Background' ] && argument='%V\.'
     key="HKEY_CURRENT_USER\\Software\\Classes\\$c\\shell\\$verb"
     printf '%s|@|%s\n' "$key" "$verb_text"
     printf '%s|Icon|%s\n' "$key" "$1\\sarumo.exe"

@@ -193,7 +193,7 @@ TEST(Cli, ConvertRemovesThisComputersLeftovers) {
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out, "converted: " + PathText(src / "a.jww") + " -> " + PathText(out / "a.jww") +
                        "\nremoved 1 temporary file(s) left by an interrupted run of this program "
-                       "on this computer\n1 converted, 0 skipped, 1 files\n");
+                       "on this computer\n1 converted, 0 skipped, 1 file\n");
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(out)) names.insert(PathText(e.path().filename()));
   EXPECT_EQ(names, (std::set<std::string>{"a.jww", elsewhere, ".plan.sarumo-2024-backup"}));

@@ -198,7 +198,7 @@ TEST(Cli, SkippedFilesAndTheExitStatus) {
       {"MissingFile",
        {Join(g, "none.jww")},
        1,
-       {"0 converted, 1 skipped, 1 files",
+       {"0 converted, 1 skipped, 1 file",
         "skipped: " + Join(g, "none.jww") + ": failed to load (cannot open the file)"}},
   };
   for (const Case& c : cases) {
@@ -703,13 +703,57 @@ TEST(Cli, ReportAndJsonOfABatch) {
             std::string::npos)
       << r.Out;
 
+  // A refused batch is one JSON document too, saying why.
+  r = Cli({"convert", "--json", "--dest", s, Join(s, "a.jww")});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Out.rfind("{\"refused\":{\"kind\":\"destination-is-source\","
+                        "\"reason\":\"the destination folder is the folder of a source file\","
+                        "\"path\":",
+                        0),
+            0u)
+      << r.Out;
+  EXPECT_NE(r.Out.find("},\"files\":[]}\n"), std::string::npos) << r.Out;
+
   // A report that cannot be written: the batch is done, the run fails.
   const std::string nowhere = Join(Join(PathText(dir.path()), "none"), "r.csv");
   r = Cli({"convert", "--report", nowhere, "--dest", o, Join(s, "b, c.jws")});
   EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Out.find("1 converted, 0 skipped, 1 files\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("1 converted, 0 skipped, 1 file\n"), std::string::npos) << r.Out;
   EXPECT_NE(r.Err.find("cannot write the report '" + nowhere + "'"), std::string::npos) << r.Err;
   EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+// The files of a folder go through a batch in the order list and the window
+// show them: names as people read them, a folder's own files before its
+// sub-folders'.
+TEST(Cli, AFoldersFilesAreConvertedInTheOrderOfNames) {
+  test::ScratchDir dir;
+  const fs::path src = dir.Sub("src");
+  const std::string drawing = test::FixtureJww(Drawing({Pt(1, 1, 1)}));
+  for (const char* name : {"図面10.jww", "図面2.jww", "B.jww", "a.jww", "b/c.jww", "A/z.jww"}) {
+    fs::create_directories((src / PathFromText(name)).parent_path());
+    test::WriteFileBytes(src / PathFromText(name), drawing);
+  }
+  const Outcome list = Cli({"list", PathText(src)});
+  std::vector<std::string> listed;
+  for (std::size_t at = 0; at < list.Out.size(); at = list.Out.find('\n', at) + 1) {
+    listed.push_back(list.Out.substr(at, list.Out.find('\t', at) - at));
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"a.jww", "B.jww", "図面2.jww", "図面10.jww"}));
+
+  const Outcome plan = Cli(
+      {"convert", "--dry-run", "--recursive", "--dest", PathText(dir.Sub("out")), PathText(src)});
+  std::vector<std::string> planned;
+  for (std::size_t at = 0; (at = plan.Out.find("would convert: ", at)) != std::string::npos;) {
+    at += 15;
+    planned.push_back(plan.Out.substr(at, plan.Out.find(" -> ", at) - at));
+  }
+  const std::string s = PathText(src);
+  EXPECT_EQ(planned,
+            (std::vector<std::string>{Join(s, "a.jww"), Join(s, "B.jww"), Join(s, "図面2.jww"),
+                                      Join(s, "図面10.jww"), Join(Join(s, "A"), "z.jww"),
+                                      Join(Join(s, "b"), "c.jww")}))
+      << plan.Out;
 }
 
 // The folder a test runs sarumo-cli in, for operands relative to it; the

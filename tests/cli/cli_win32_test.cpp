@@ -63,5 +63,22 @@ TEST(CliOnWindows, ReportIsJudgedAsTheSystemResolvesItsPath) {
   EXPECT_EQ(test::ReadFileBytes(PathFromText(Join(out, "r.csv"))).rfind("\xEF\xBB\xBF", 0), 0u);
 }
 
+// A folder given in quotes with its closing backslash, as Explorer gives a
+// drive's root ("D:\") and people paste folders, is that folder: the
+// backslash does not swallow the quote.
+TEST(CliOnWindows, AQuotedFolderEndingInABackslashIsThatFolder) {
+  test::ScratchDir dir;
+  const std::string folder = PathText(dir.Sub("図面 A")) + "\\";
+  test::WriteFileBytes(PathFromText(folder + "a.jww"), test::FixtureJww(Drawing({Pt(1, 1, 1)})));
+  Outcome r = Cli({"list", folder});  // "...\図面 A\" on the command line
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out.substr(0, r.Out.find('\t')), "a.jww");
+  r = Cli({"list", "C:\\"});  // "C:\"
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  r = Cli({"list", "--type", "jww", folder, "C:\\"});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(r.Err.find("list takes exactly one folder"), std::string::npos) << r.Err;
+}
+
 }  // namespace
 }  // namespace sarumo

@@ -1,6 +1,5 @@
-// RunProgram with CreateProcessW: a wide command line quoted the way the
-// program's CommandLineToArgvW splits it, and the capture files handed down
-// as its standard handles.
+// RunProgram with CreateProcessW: a wide command line quoted the way a
+// user types it, and the capture files handed down as its standard handles.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -31,33 +30,13 @@ std::wstring Wide(const std::string& utf8) {
   return out;
 }
 
-// Appends `arg` so that CommandLineToArgvW gives it back unchanged:
-// backslashes count only before a quote, where they are doubled.
+// Appends `arg` in quotes, as Explorer and a script pass it, with every
+// backslash as it is: a folder may end in one just before the closing quote
+// ("D:\"). The programs split their command lines so (SplitCommandLine); no
+// argument of theirs holds a quote.
 void AppendArgument(std::wstring& line, const std::wstring& arg) {
   if (!line.empty()) line += L' ';
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  for (auto it = arg.begin();; ++it) {
-    std::size_t backslashes = 0;
-    while (it != arg.end() && *it == L'\\') {
-      ++it;
-      ++backslashes;
-    }
-    if (it == arg.end()) {
-      line.append(backslashes * 2, L'\\');
-      break;
-    }
-    if (*it == L'"') {
-      line.append(backslashes * 2 + 1, L'\\');
-    } else {
-      line.append(backslashes, L'\\');
-    }
-    line += *it;
-  }
-  line += L'"';
+  line += L'"' + arg + L'"';
 }
 
 // This process's environment with TZ=UTC0 in place of any TZ, as the
