@@ -28,7 +28,7 @@ inline constexpr std::array<std::string_view, 7> kFileListHeadings = {
 
 // Items of the file-type box, in index order.
 inline constexpr std::array<std::string_view, 4> kFileTypeFilterItems = {"全てのファイル(*.*)",
-                                                                         "*.JW?", "*.JWW", "*JWS"};
+                                                                         "*.JW?", "*.JWW", "*.JWS"};
 
 // The name pattern of a file-type box index: 0 "*.*", 1 "*.jw?", 2 "*.jww",
 // 3 "*.jws"; any other index (no selection is -1) "*.*".

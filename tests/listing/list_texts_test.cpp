@@ -111,7 +111,7 @@ TEST(FileTypeFilter, ItemsAndPatternsByIndex) {
   EXPECT_EQ(kFileTypeFilterItems[0], "全てのファイル(*.*)");
   EXPECT_EQ(kFileTypeFilterItems[1], "*.JW?");
   EXPECT_EQ(kFileTypeFilterItems[2], "*.JWW");
-  EXPECT_EQ(kFileTypeFilterItems[3], "*JWS");
+  EXPECT_EQ(kFileTypeFilterItems[3], "*.JWS");
   const std::pair<int, const char*> cases[] = {{0, "*.*"},   {1, "*.jw?"}, {2, "*.jww"},
                                                {3, "*.jws"}, {-1, "*.*"},  {4, "*.*"}};
   for (auto [index, want] : cases) EXPECT_EQ(FileTypePattern(index), want) << index;
