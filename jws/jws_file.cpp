@@ -91,6 +91,7 @@ bool ReadJwsHeader(ByteCursor& in, JwsDocument& doc, FormatError* error) {
   for (std::size_t i = 1; i <= 6; ++i) doc.N[i] = in.I32("header");
   for (std::size_t i = 3; i <= 12; ++i) doc.R[i] = in.F64("header");
   if (!in.Ok()) {
+    in.PlaceFailure(FormatSection::kHeader);
     if (error) *error = in.Error();
     return false;
   }

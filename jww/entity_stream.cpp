@@ -219,15 +219,15 @@ class CountTarget {
   RecordScratch scratch_;
 };
 
-// One tagged entity object. Nothing tells the length of an object of
-// another class, so such an object (or a back-reference no class took)
-// ends the read.
+// One tagged entity object; `kind` receives its kind once its tag names
+// one. Nothing tells the length of an object of another class, so such an
+// object (or a back-reference no class took) ends the read.
 template <typename Target>
 bool ReadObject(ByteCursor& in, std::int32_t version, Target& target, ClassTagState& tags,
-                const StreamOptions& options) {
+                const StreamOptions& options, std::int32_t& kind) {
+  kind = 0;
   const ClassTag tag = ReadClassTag(in, options);
   if (!in.Ok()) return false;
-  std::int32_t kind = 0;
   if (tag.IsNew) {
     kind = KindOfClassName(tag.Name);
     if (kind == 0) {
@@ -249,6 +249,20 @@ bool ReadObject(ByteCursor& in, std::int32_t version, Target& target, ClassTagSt
   target.Read(in, version, kind);
   if (!in.Ok()) return false;
   ++tags.ObjectIndex;
+  return true;
+}
+
+// The `count` objects of a list; a failure is placed in the record it is in.
+template <typename Target>
+bool ReadListObjects(ByteCursor& in, std::int32_t version, Target& target, ClassTagState& tags,
+                     const StreamOptions& options, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t kind = 0;
+    if (!ReadObject(in, version, target, tags, options, kind)) {
+      in.PlaceFailureInRecord(static_cast<std::uint32_t>(i) + 1, kind);
+      return false;
+    }
+  }
   return true;
 }
 
@@ -275,7 +289,8 @@ std::array<std::size_t, 8> CountKinds(ByteCursor in, std::int32_t version, Class
                                       const StreamOptions& options, std::int32_t count) {
   CountTarget counter;
   for (std::int32_t i = 0; i < count; ++i) {
-    if (!ReadObject(in, version, counter, tags, options)) break;
+    std::int32_t kind = 0;
+    if (!ReadObject(in, version, counter, tags, options, kind)) break;
   }
   return counter.Kinds();
 }
@@ -292,10 +307,49 @@ bool ReadObjects(ByteCursor& in, std::int32_t version, EntityList& list, ClassTa
     });
   }
   ListTarget target(list, options.Observer);
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (!ReadObject(in, version, target, tags, options)) return false;
+  return ReadListObjects(in, version, target, tags, options, count);
+}
+
+// One block definition, the `number`th: its own fields into `def`, which
+// `begin(def)` receives once read and gives the target its entities are
+// read into, then its entities.
+template <typename Begin>
+bool ReadBlockDef(ByteCursor& in, std::int32_t version, ClassTagState& tags,
+                  const StreamOptions& options, std::int32_t number, TEntBlockDef& def,
+                  Begin& begin) {
+  // Every object of this section is a block definition, whatever its tag
+  // names; a new class still takes its number.
+  const ClassTag tag = ReadClassTag(in, options);
+  if (!in.Ok()) return false;
+  if (options.WrittenFormOnly && !IsWrittenTag(tag, version, kBlockDef, tags)) {
+    in.Fail("block definition tag not in the form it is written");
+    return false;
   }
-  return true;
+  if (tag.IsNew) tags.ClassRegistry[kBlockDef] = tags.ObjectIndex++;
+
+  def.Attr = ReadEntityAttr(in, version);
+  def.N1 = in.I32("block definition");
+  def.N2 = in.I32("block definition");
+  def.N3 = in.U32("block definition");
+  if (def.N3 & kBlockDefExtendedN3) {
+    if (options.WrittenFormOnly) {
+      in.Fail("block definition in the extended form, which is never written");
+      return false;
+    }
+    in.Skip(kBlockDefN3Extension, "block definition");
+    def.N3 = static_cast<std::uint32_t>(number);
+  }
+  ReadArchiveStringInto(in, def.Name, "block definition name");
+  if (!in.Ok()) return false;
+  auto& target = begin(def);
+
+  std::int32_t entities = 0;
+  if (!ReadListCount(in, MinObjectSize(version), "block definition entity count", entities)) {
+    return false;
+  }
+  ++tags.ObjectIndex;  // the definition object itself
+  target.Reserve(entities);
+  return ReadListObjects(in, version, target, tags, options, entities);
 }
 
 // The block definition section. `begin(def)` receives each definition's own
@@ -306,40 +360,9 @@ bool ReadBlockDefSection(ByteCursor& in, std::int32_t version, ClassTagState& ta
   if (!ReadListCount(in, MinBlockDefSize(version), "block definition count", count)) return false;
   TEntBlockDef def;
   for (std::int32_t number = 1; number <= count; ++number) {
-    // Every object of this section is a block definition, whatever its tag
-    // names; a new class still takes its number.
-    const ClassTag tag = ReadClassTag(in, options);
-    if (!in.Ok()) return false;
-    if (options.WrittenFormOnly && !IsWrittenTag(tag, version, kBlockDef, tags)) {
-      in.Fail("block definition tag not in the form it is written");
+    if (!ReadBlockDef(in, version, tags, options, number, def, begin)) {
+      in.PlaceFailureInBlockDef(static_cast<std::uint32_t>(number));
       return false;
-    }
-    if (tag.IsNew) tags.ClassRegistry[kBlockDef] = tags.ObjectIndex++;
-
-    def.Attr = ReadEntityAttr(in, version);
-    def.N1 = in.I32("block definition");
-    def.N2 = in.I32("block definition");
-    def.N3 = in.U32("block definition");
-    if (def.N3 & kBlockDefExtendedN3) {
-      if (options.WrittenFormOnly) {
-        in.Fail("block definition in the extended form, which is never written");
-        return false;
-      }
-      in.Skip(kBlockDefN3Extension, "block definition");
-      def.N3 = static_cast<std::uint32_t>(number);
-    }
-    ReadArchiveStringInto(in, def.Name, "block definition name");
-    if (!in.Ok()) return false;
-    auto& target = begin(def);
-
-    std::int32_t entities = 0;
-    if (!ReadListCount(in, MinObjectSize(version), "block definition entity count", entities)) {
-      return false;
-    }
-    ++tags.ObjectIndex;  // the definition object itself
-    target.Reserve(entities);
-    for (std::int32_t i = 0; i < entities; ++i) {
-      if (!ReadObject(in, version, target, tags, options)) return false;
     }
   }
   return in.Ok();
@@ -382,7 +405,9 @@ bool ReadEntityList(ByteCursor& in, std::int32_t version, EntityList& list, Clas
   list.Clear();
   tags = ClassTagState{};
   if (options.Observer != nullptr) options.Observer->BeginEntityList(version);
-  return ReadObjects(in, version, list, tags, options, "entity count");
+  if (ReadObjects(in, version, list, tags, options, "entity count")) return true;
+  in.PlaceFailure(FormatSection::kEntityList);
+  return false;
 }
 
 void WriteEntityList(ByteWriter& out, std::int32_t version, const EntityList& list,
@@ -420,37 +445,46 @@ bool ReadBlockDefs(ByteCursor& in, std::int32_t version, std::vector<TEntBlockDe
   defs.clear();
   std::int32_t count = 0;
   std::optional<DefListTarget> target;
-  return ReadBlockDefSection(in, version, tags, options, count,
-                             [&](const TEntBlockDef& def) -> DefListTarget& {
-                               if (defs.empty()) defs.reserve(static_cast<std::size_t>(count));
-                               defs.push_back(def);
-                               if (options.Observer != nullptr) options.Observer->BlockDef(def);
-                               target.emplace(defs.back().Entities, options.Observer);
-                               return *target;
-                             });
+  if (ReadBlockDefSection(in, version, tags, options, count,
+                          [&](const TEntBlockDef& def) -> DefListTarget& {
+                            if (defs.empty()) defs.reserve(static_cast<std::size_t>(count));
+                            defs.push_back(def);
+                            if (options.Observer != nullptr) options.Observer->BlockDef(def);
+                            target.emplace(defs.back().Entities, options.Observer);
+                            return *target;
+                          })) {
+    return true;
+  }
+  in.PlaceFailure(FormatSection::kBlockDefs);
+  return false;
 }
 
 bool VisitEntityList(ByteCursor& in, std::int32_t version, RecordVisitor& visitor,
                      ClassTagState& tags, const StreamOptions& options) {
   tags = ClassTagState{};
   std::int32_t count = 0;
-  if (!ReadListCount(in, MinObjectSize(version), "entity count", count)) return false;
   VisitTarget target(visitor);
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (!ReadObject(in, version, target, tags, options)) return false;
+  if (ReadListCount(in, MinObjectSize(version), "entity count", count) &&
+      ReadListObjects(in, version, target, tags, options, count)) {
+    return true;
   }
-  return true;
+  in.PlaceFailure(FormatSection::kEntityList);
+  return false;
 }
 
 bool VisitBlockDefs(ByteCursor& in, std::int32_t version, RecordVisitor& visitor,
                     ClassTagState& tags, const StreamOptions& options) {
   std::int32_t count = 0;
   DefVisitTarget target(visitor);
-  return ReadBlockDefSection(in, version, tags, options, count,
-                             [&](const TEntBlockDef& def) -> DefVisitTarget& {
-                               visitor.BlockDef(def);
-                               return target;
-                             });
+  if (ReadBlockDefSection(in, version, tags, options, count,
+                          [&](const TEntBlockDef& def) -> DefVisitTarget& {
+                            visitor.BlockDef(def);
+                            return target;
+                          })) {
+    return true;
+  }
+  in.PlaceFailure(FormatSection::kBlockDefs);
+  return false;
 }
 
 void WriteBlockDefs(ByteWriter& out, std::int32_t version, const std::vector<TEntBlockDef>& defs,

@@ -358,6 +358,8 @@ FormatError UnreadableVersionError(std::int32_t version, std::size_t offset) {
   FormatError error{UnreadableVersionReason(version), offset, 0};
   error.Problem =
       version > kNewestKnownVersion ? FormatProblem::kNewerVersion : FormatProblem::kUnreadVersion;
+  error.Version = version;
+  error.Place.Section = FormatSection::kHeader;
   return error;
 }
 

@@ -130,14 +130,21 @@ bool ReadImageEntries(ByteCursor& in, TBindImageType& entry, bool writtenFormOnl
   for (std::int32_t i = 0; i < count; ++i) {
     ReadArchiveStringInto(in, entry.Name, "image name");
     entry.Size = in.I32("image size");
-    if (!in.Ok()) return false;
+    const auto number = static_cast<std::uint32_t>(i) + 1;
+    if (!in.Ok()) {
+      in.PlaceFailureInRecord(number, 0);
+      return false;
+    }
     // A negative size has no bytes in the drawing.
     if (entry.Name.Empty() || entry.Size <= 0) {
       take(count, entry, std::string_view());
       continue;
     }
     const std::string_view bytes = in.Bytes(static_cast<std::size_t>(entry.Size), "image bytes");
-    if (!in.Ok()) return false;  // cut off inside the image: the file is truncated
+    if (!in.Ok()) {  // cut off inside the image: the file is truncated
+      in.PlaceFailureInRecord(number, 0);
+      return false;
+    }
     take(count, entry, bytes);
   }
   return in.Ok();

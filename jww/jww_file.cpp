@@ -90,6 +90,7 @@ bool ReadJwwSections(std::string_view bytes, JwwDocument& doc, FormatError* erro
     if (in.Ok()) {
       SetError(error, UnreadableVersionError(doc.Header.Version, 8));
     } else {
+      in.PlaceFailure(FormatSection::kHeader);
       SetError(error, in.Error());
     }
     return false;
@@ -101,6 +102,7 @@ bool ReadJwwSections(std::string_view bytes, JwwDocument& doc, FormatError* erro
     return false;
   }
   if (version >= kFirstVersionWithImages && !readImages(in)) {
+    in.PlaceFailure(FormatSection::kBoundImages);
     SetError(error, in.Error());
     return false;
   }

@@ -22,12 +22,28 @@ void ByteCursor::FailShort(std::size_t n, const char* what) {
   if (failed_) return;
   failed_ = true;
   error_ = FormatError{what, offset_, n};
+  error_.Size = data_.size();
 }
 
 void ByteCursor::Fail(const char* what) {
   if (failed_) return;
   failed_ = true;
   error_ = FormatError{what, offset_, 0};
+  error_.Size = data_.size();
+}
+
+void ByteCursor::PlaceFailure(FormatSection section) {
+  if (failed_ && error_.Place.Section == FormatSection::kUnknown) error_.Place.Section = section;
+}
+
+void ByteCursor::PlaceFailureInBlockDef(std::uint32_t number) {
+  if (failed_ && error_.Place.BlockDef == 0) error_.Place.BlockDef = number;
+}
+
+void ByteCursor::PlaceFailureInRecord(std::uint32_t number, std::int32_t kind) {
+  if (!failed_ || error_.Place.Record != 0) return;
+  error_.Place.Record = number;
+  error_.Place.RecordKind = kind;
 }
 
 bool ByteCursor::CanHold(std::uint64_t count, std::size_t minRecordSize, const char* what) {
@@ -37,6 +53,7 @@ bool ByteCursor::CanHold(std::uint64_t count, std::size_t minRecordSize, const c
   if (count > rest / minRecordSize) {
     failed_ = true;
     error_ = FormatError{what, offset_, 0};
+    error_.Size = data_.size();
     return false;
   }
   return true;

@@ -44,11 +44,38 @@ enum class FormatProblem {
   kUnreadVersion,  // an older format version this program does not read
 };
 
+// The part of a drawing a failed read was in.
+enum class FormatSection : std::uint8_t {
+  kUnknown,  // not told
+  kHeader,
+  kEntityList,
+  kBlockDefs,  // the block definitions with their entities
+  kBoundImages,
+};
+
+// Where in a drawing a read failed, as the readers around the failing read
+// tell it: set by them, never taken from What.
+struct FormatPlace {
+  FormatSection Section = FormatSection::kUnknown;
+  std::uint32_t BlockDef = 0;  // 1-based number of the block definition; 0: none
+  // 1-based number of the record in its list (the entity list, a block
+  // definition's entities, the bound images); 0: not inside a record.
+  std::uint32_t Record = 0;
+  // The record's kind (EntityKind, 1 to 7: line to block insertion); 0 when
+  // not known, as when its class tag is what failed.
+  std::int32_t RecordKind = 0;
+
+  friend bool operator==(const FormatPlace&, const FormatPlace&) = default;
+};
+
 struct FormatError {
   std::string What;         // the field or rule that failed, e.g. "entity count"
   std::size_t Offset = 0;   // byte offset at which the failing read started
   std::size_t Need = 0;     // bytes the read asked for (0 when not a short read)
   FormatProblem Problem = FormatProblem::kDamaged;
+  std::size_t Size = 0;      // bytes the data held in all (a file read whole: its size)
+  std::int32_t Version = 0;  // the version read, for kNewerVersion and kUnreadVersion
+  FormatPlace Place{};
 
   std::string Message() const;
 };
@@ -110,6 +137,13 @@ class ByteCursor {
   // Marks the cursor failed at the current offset (a value the format
   // cannot accept). Keeps the first failure.
   void Fail(const char* what);
+
+  // Where the failure is, told by the readers around the read that failed
+  // once they see it fail, from the inside out: each sets its part only
+  // when no reader inside it did. Nothing while the cursor is Ok.
+  void PlaceFailure(FormatSection section);
+  void PlaceFailureInBlockDef(std::uint32_t number);
+  void PlaceFailureInRecord(std::uint32_t number, std::int32_t kind);
 
  private:
   bool Take(std::size_t n, const char* what) {

@@ -176,6 +176,8 @@ TEST(JwsLoad, VersionsNewerThan700AreRefused) {
       EXPECT_EQ(error.What, "format version " + std::to_string(c.version) +
                                 " is newer than any this program reads");
       EXPECT_EQ(error.Offset, 200u);
+      EXPECT_EQ(error.Version, c.version);
+      EXPECT_EQ(error.Place.Section, FormatSection::kHeader);
       EXPECT_TRUE(doc.Entities.Points.empty());
     }
     WriteFile(dir / "v.jws", file);
@@ -275,6 +277,47 @@ TEST(JwsLoad, FilesShorterThanTheirContentsFail) {
   const std::string whole = header + SmallStream(600);
   for (std::size_t n = 0; n < whole.size(); ++n) {
     EXPECT_FALSE(LoadJwsFromBytes(std::string_view(whole).substr(0, n), doc)) << n;
+  }
+}
+
+// A failed load says where in the part file it failed: the header, or the
+// block definition and the record (counted from 1) with its kind.
+TEST(JwsLoad, AFailedLoadSaysWhereInThePart) {
+  const std::string header = test::JwsHeader().Build().str();
+  test::Bytes b;
+  test::EntityBytes e(b, 600);
+  b.count(3);
+  e.tag("CDataTen").point(test::Point(1.0));
+  e.tag("CDataSen").line(test::Line(2.0));
+  const std::size_t third = header.size() + b.size();
+  e.tag("CDataSen").line(test::Line(3.0));
+  b.count(1);
+  e.tag("CDataList").blockDef(MakeAttr(0, 0), 0, 0, 0, "def", 1);
+  const std::size_t defText = header.size() + b.size();
+  e.tag("CDataMoji").text(test::Text("", "inside"));
+  const std::string file = header + b.str();
+  JwsDocument doc;
+  ASSERT_TRUE(LoadJwsFromBytes(file, doc));
+
+  const struct {
+    const char* name;
+    std::size_t cut;
+    FormatPlace place;
+  } cases[] = {
+      {"cut in the header", 300, {FormatSection::kHeader, 0, 0, 0}},
+      {"cut inside the 3rd record", third + 30, {FormatSection::kEntityList, 0, 3, kLine}},
+      {"cut inside a definition's record", defText + 60, {FormatSection::kBlockDefs, 1, 1, kText}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormatError error;
+    EXPECT_FALSE(LoadJwsFromBytes(std::string_view(file).substr(0, c.cut), doc, &error));
+    EXPECT_EQ(error.Place.Section, c.place.Section);
+    EXPECT_EQ(error.Place.BlockDef, c.place.BlockDef);
+    EXPECT_EQ(error.Place.Record, c.place.Record);
+    EXPECT_EQ(error.Place.RecordKind, c.place.RecordKind);
+    EXPECT_EQ(error.Size, c.cut);
+    EXPECT_GT(error.Need, 0u);
   }
 }
 

@@ -245,6 +245,8 @@ TEST_F(JwwFileTest, LoadRefusesVersionsOutsideTheKnownLayouts) {
     if (c.reason != nullptr) {
       EXPECT_EQ(error.What, "format version " + std::to_string(c.version) + " " + c.reason);
       EXPECT_EQ(error.Offset, 8u);
+      EXPECT_EQ(error.Version, c.version);
+      EXPECT_EQ(error.Place.Section, FormatSection::kHeader);
     }
   }
 }
@@ -334,6 +336,117 @@ TEST_F(JwwFileTest, ALoadEndingInsideAnImageFails) {
   FormatError error;
   EXPECT_FALSE(LoadJww(File("cut.jww", b.Build()), doc_, images_, &error));
   EXPECT_EQ(error.What, "image bytes");
+}
+
+// Passes over every record, for the load that keeps none.
+class NoVisitor : public RecordVisitor {
+ public:
+  void Record(const TEntSen&) override {}
+  void Record(const TEntEnko&) override {}
+  void Record(const TEntTen&) override {}
+  void Record(const TEntMoji&) override {}
+  void Record(const TEntSunpo&) override {}
+  void Record(const TEntSolid&) override {}
+  void Record(const TEntBlock&) override {}
+  void BlockDef(const TEntBlockDef&) override {}
+};
+
+std::string PlaceOf(const FormatError& error) {
+  const FormatPlace& p = error.Place;
+  return "section " + std::to_string(static_cast<int>(p.Section)) + ", definition " +
+         std::to_string(p.BlockDef) + ", record " + std::to_string(p.Record) + ", kind " +
+         std::to_string(p.RecordKind);
+}
+
+// A failed load says where in the drawing it failed, as the readers around
+// the failing read place it: the section, the block definition and the
+// record (counted from 1 in their lists) with its kind. The load that keeps
+// nothing (the point count's) says the same.
+TEST_F(JwwFileTest, AFailedLoadSaysWhereInTheDrawing) {
+  // Line, text, point, dimension; two block definitions, the second holding
+  // a point and a text; two images.
+  const std::int32_t version = 700;
+  test::Bytes b;
+  test::EntityBytes e(b, version);
+  b.count(4);
+  e.tag("CDataSen").line(test::Line(0, 0, 5, 5));
+  e.tag("CDataMoji").text(test::Text(1, 1, "^@BM%temp%a.bmp,"));
+  const std::size_t third = b.size();
+  e.tag("CDataTen").point(Point(1, 1));
+  e.tag("CDataSunpou").dimension(test::Dim(0, {}));
+  b.count(2);
+  e.tag("CDataList").blockDef(test::MakeAttr(0, 0), 0, 0, 0, "first", 1);
+  e.tag("CDataTen").point(Point(2, 0));
+  const std::size_t secondDef = b.size();
+  e.tag("CDataList").blockDef(test::MakeAttr(0, 0), 0, 0, 0, "second", 2);
+  e.tag("CDataTen").point(Point(3, 0));
+  const std::size_t secondDefText = b.size();
+  e.tag("CDataMoji").text(test::Text(1, 1, "note"));
+  const std::size_t images = b.size();
+  b.i32(2).str("a.bmp").i32(3).raw("AAA");
+  const std::size_t secondImage = b.size();
+  b.str("b.bmp").i32(4).raw("BBBB");
+  JwwBuilder builder(version);
+  builder.Split(15).Body(b);
+  const std::string file = builder.Build();
+  const std::size_t header = builder.Header().size();
+  ASSERT_TRUE(LoadJwwFromBytes(file, doc_, images_));
+
+  auto patched = [&](std::size_t at, std::uint16_t value) {
+    std::string bytes = file;
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    FormatSection section;
+    std::uint32_t blockDef, record;
+    std::int32_t kind;
+    bool cut;
+  } cases[] = {
+      {"cut in the header", file.substr(0, header - 10), FormatSection::kHeader, 0, 0, 0, true},
+      {"cut in the entity count", file.substr(0, header + 1), FormatSection::kEntityList, 0, 0, 0,
+       true},
+      {"cut inside the 3rd record", file.substr(0, header + third + 20), FormatSection::kEntityList,
+       0, 3, kPoint, true},
+      {"cut in the 3rd record's class tag", file.substr(0, header + third + 1),
+       FormatSection::kEntityList, 0, 3, 0, true},
+      {"cut in a definition's own fields", file.substr(0, header + secondDef + 9),
+       FormatSection::kBlockDefs, 2, 0, 0, true},
+      {"cut inside a definition's second record", file.substr(0, header + secondDefText + 60),
+       FormatSection::kBlockDefs, 2, 2, kText, true},
+      {"a class tag referring to no class in a definition",
+       patched(header + secondDefText, 0x8000 + 999), FormatSection::kBlockDefs, 2, 2, 0, false},
+      {"an unknown class in the entity list", patched(header + third + 6, 'X' | 'X' << 8),
+       FormatSection::kEntityList, 0, 3, 0, false},
+      {"cut in the image count", file.substr(0, header + images + 2), FormatSection::kBoundImages,
+       0, 0, 0, true},
+      {"cut inside the second image", file.substr(0, file.size() - 1), FormatSection::kBoundImages,
+       0, 2, 0, true},
+      {"cut in the second image's name", file.substr(0, header + secondImage + 2),
+       FormatSection::kBoundImages, 0, 2, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string want =
+        PlaceOf(FormatError{"", 0, 0, FormatProblem::kDamaged, 0, 0,
+                            FormatPlace{c.section, c.blockDef, c.record, c.kind}});
+    FormatError error;
+    ASSERT_FALSE(LoadJwwFromBytes(c.bytes, doc_, images_, &error));
+    EXPECT_EQ(PlaceOf(error), want) << error.Message();
+    EXPECT_EQ(error.Need > 0, c.cut) << error.Message();
+    if (c.cut) {
+      EXPECT_EQ(error.Size, c.bytes.size());
+    }
+    NoVisitor visitor;
+    FormatError visited;
+    JwwDocument visitedHeader;
+    ASSERT_FALSE(VisitJwwFromBytes(c.bytes, visitedHeader, visitor, &visited));
+    EXPECT_EQ(PlaceOf(visited), want) << visited.Message();
+    EXPECT_EQ(visited.Message(), error.Message());
+  }
 }
 
 TEST_F(JwwFileTest, SaveReplacesAFileAndFailsWithoutLeavingOne) {
