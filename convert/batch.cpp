@@ -216,6 +216,8 @@ std::optional<DrawingFormat> OpenBatchFile(const fs::path& source, FileResult& r
     result.Outcome = FileOutcome::kLoadFailed;
     result.Kind = inUse ? FailureKind::kInUse : FailureKind::kCannotRead;
     result.Detail = inUse ? "the file is in use by another program" : "cannot open the file";
+    result.Facts = FailureFacts::Of(inUse ? FailureCause::kSourceInUse : FailureCause::kCannotOpen,
+                                    source, os::LastErrorText());
     return std::nullopt;
   }
   const std::string_view signature = *format == DrawingFormat::kJww ? kJwwSignature : kJwsSignature;
@@ -223,6 +225,7 @@ std::optional<DrawingFormat> OpenBatchFile(const fs::path& source, FileResult& r
     result.Outcome = FileOutcome::kLoadFailed;
     result.Kind = FailureKind::kCannotRead;
     result.Detail = "cannot read the file";
+    result.Facts = FailureFacts::Of(FailureCause::kCannotReadFile, source, os::LastErrorText());
     return std::nullopt;
   }
   if (std::string_view(bytes) != signature) {
@@ -269,6 +272,8 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, const
     result.Outcome = FileOutcome::kLoadFailed;
     result.Kind = FailureKind::kCannotRead;
     result.Detail = "cannot read the file";
+    result.Facts =
+        FailureFacts::Of(FailureCause::kCannotReadFile, item.Source, os::LastErrorText());
     return result;
   }
   file.Close();
@@ -278,6 +283,7 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, const
   result.Kind = converted.Kind;
   result.Warnings = converted.Warnings;
   result.Detail = std::move(converted.Detail);
+  result.Facts = std::move(converted.Facts);
   result.Backup = std::move(converted.Backup);
   result.Warning = std::move(converted.Warning);
   result.PointsBefore = converted.PointsBefore;
@@ -285,12 +291,14 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, const
   return result;
 }
 
-// Marks a converted file whose data or name may not be on disk yet.
-void NotDurable(FileResult& result, const std::string& why) {
+// Marks a converted file whose data or name may not be on disk yet;
+// `systemText` is the system's own words for the failure that tells so.
+void NotDurable(FileResult& result, const std::string& why, const std::string& systemText) {
   result.Outcome = FileOutcome::kSaveFailed;
   result.Kind = FailureKind::kNotDurable;
   result.Warnings = kWarnNone;
   result.Detail = "the file was written but is not known to be safely on disk (" + why + ")";
+  result.Facts = FailureFacts::Of(FailureCause::kNotDurable, result.Destination, systemText);
   result.Warning.clear();
   result.PointsAfter.reset();
 }
@@ -323,7 +331,7 @@ void FlushWritten(std::vector<FileResult>& results, const DiskSync& sync) {
       lastFolder = folder;
     }
     if (!lastKnown) {
-      if (converted) NotDurable(r, "cannot examine its folder: " + lastWhy);
+      if (converted) NotDurable(r, "cannot examine its folder: " + lastWhy, lastWhy);
       continue;
     }
     Device& device = devices[lastId];
@@ -339,7 +347,8 @@ void FlushWritten(std::vector<FileResult>& results, const DiskSync& sync) {
       std::string why;
       if (!sync.File(r.Destination, why)) {
         NotDurable(
-            r, "the file system could not be flushed: " + whole + "; nor the file itself: " + why);
+            r, "the file system could not be flushed: " + whole + "; nor the file itself: " + why,
+            why);
         continue;
       }
       fs::path folder = r.Destination.parent_path();
@@ -351,8 +360,10 @@ void FlushWritten(std::vector<FileResult>& results, const DiskSync& sync) {
         it = folderErrors.emplace(folder, folderWhy).first;
       }
       if (!it->second.empty()) {
-        NotDurable(r, "the file system could not be flushed: " + whole +
-                          "; nor the folder that holds the file: " + it->second);
+        NotDurable(r,
+                   "the file system could not be flushed: " + whole +
+                       "; nor the folder that holds the file: " + it->second,
+                   it->second);
       }
     }
   }
@@ -420,6 +431,7 @@ struct DestinationFolders::State {
   struct Verdict {
     FailureKind Kind = FailureKind::kNone;  // kNone: ready
     std::string Detail;
+    FailureFacts Facts;
   };
   fs::path Destination;
   bool Make = false;
@@ -427,14 +439,17 @@ struct DestinationFolders::State {
   std::map<fs::path::string_type, Verdict> Folders;
 
   Verdict Examine(const BatchItem& item) const {
-    auto fail = [](std::string detail) {
-      return Verdict{FailureKind::kCannotWrite, std::move(detail)};
+    auto fail = [](std::string detail, FailureFacts facts) {
+      return Verdict{FailureKind::kCannotWrite, std::move(detail), std::move(facts)};
     };
     std::error_code ec;
     // Mirrored folders are made below the destination folder, never the
     // destination folder itself: gone in the middle of a batch (a removed
     // disk, say), it must not come back as an ordinary folder in its place.
-    if (!fs::is_directory(Destination, ec)) return fail("the destination folder is gone");
+    if (!fs::is_directory(Destination, ec)) {
+      return fail("the destination folder is gone",
+                  FailureFacts::Of(FailureCause::kDestinationFolderGone, Destination));
+    }
     fs::path folder = Destination;
     for (const fs::path& part : fs::path(item.Subfolder)) {
       const fs::path parent = folder;
@@ -442,28 +457,34 @@ struct DestinationFolders::State {
       const fs::file_status status = fs::status(folder, ec);
       if (fs::is_directory(status)) continue;
       if (fs::exists(status)) {
-        return fail("cannot create folder " + PathText(folder) + ": a file is in the way");
+        return fail("cannot create folder " + PathText(folder) + ": a file is in the way",
+                    FailureFacts::Of(FailureCause::kFileInFolderWay, folder));
       }
       if (fs::is_symlink(fs::symlink_status(folder, ec))) {
         return fail("cannot create folder " + PathText(folder) +
-                    ": a symbolic link that leads nowhere is in the way");
+                        ": a symbolic link that leads nowhere is in the way",
+                    FailureFacts::Of(FailureCause::kLinkInFolderWay, folder));
       }
       if (!Make) {
         // The rest would be made inside this one.
         if (!os::CanCreateIn(parent)) {
           return fail("cannot create folder " + PathText(folder) + ": " +
-                      std::make_error_code(std::errc::permission_denied).message());
+                          std::make_error_code(std::errc::permission_denied).message(),
+                      FailureFacts::Of(FailureCause::kCannotMakeFolder, folder));
         }
         return {};
       }
       if (!fs::create_directory(folder, ec) && !fs::is_directory(folder)) {
-        return fail("cannot create folder " + PathText(folder) +
-                    (ec ? ": " + ec.message() : std::string()));
+        return fail(
+            "cannot create folder " + PathText(folder) + (ec ? ": " + ec.message() : std::string()),
+            FailureFacts::Of(FailureCause::kCannotMakeFolder, folder,
+                             ec ? ec.message() : std::string()));
       }
     }
     if (!os::CanCreateIn(folder)) {
       return fail("cannot write in the folder " + PathText(folder) + ": " +
-                  std::make_error_code(std::errc::permission_denied).message());
+                      std::make_error_code(std::errc::permission_denied).message(),
+                  FailureFacts::Of(FailureCause::kCannotWriteInFolder, folder));
     }
     return {};
   }
@@ -488,6 +509,7 @@ bool DestinationFolders::Ready(const BatchItem& item, FileResult& result) {
   result.Outcome = FileOutcome::kSaveFailed;
   result.Kind = it->second.Kind;
   result.Detail = it->second.Detail;
+  result.Facts = it->second.Facts;
   return false;
 }
 
@@ -696,13 +718,14 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
           callbacks.Progress(progress);
         };
         // One file running out of memory (say) must not end the others.
-        auto failed = [&](FailureKind kind, const char* detail) {
+        auto failed = [&](FailureKind kind, const char* detail, FailureFacts facts) {
           result = FileResult();
           result.Source = item.Source;
           result.Destination = BatchDestination(request, item);
           result.Outcome = FileOutcome::kLoadFailed;
           result.Kind = kind;
           result.Detail = detail;
+          result.Facts = std::move(facts);
         };
         try {
           if (!workspace) workspace.emplace();
@@ -712,13 +735,16 @@ BatchReport RunBatch(const BatchRequest& request, const BatchCallbacks& callback
         } catch (const std::bad_alloc&) {
           workspace.reset();  // give its memory back to the files that follow
           held.GiveAll();
-          failed(FailureKind::kNotEnoughMemory, "not enough memory");
+          failed(FailureKind::kNotEnoughMemory, "not enough memory",
+                 FailureFacts::Of(FailureCause::kNotEnoughMemory));
         } catch (const std::length_error&) {
           workspace.reset();
           held.GiveAll();
-          failed(FailureKind::kNotEnoughMemory, "not enough memory");
+          failed(FailureKind::kNotEnoughMemory, "not enough memory",
+                 FailureFacts::Of(FailureCause::kNotEnoughMemory));
         } catch (const std::exception& e) {
-          failed(FailureKind::kOther, e.what());
+          failed(FailureKind::kOther, e.what(),
+                 FailureFacts::Of(FailureCause::kOther, item.Source, e.what()));
         }
       }
       if (callbacks.Finished) {

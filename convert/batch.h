@@ -133,8 +133,11 @@ struct FileResult {
   // and machine-readable output are chosen by this, never by Detail.
   FailureKind Kind = FailureKind::kNone;
   std::uint8_t Warnings = kWarnNone;  // FileWarning bits of what Warning says
-  std::string Detail;                 // more about a failure, for people; may be empty
-  CompactPath Backup;                 // where a previous destination file went, if there was one
+  // More about a failure, in English, for the command line; may be empty.
+  // The window and the report word it from Facts (FailureDetail).
+  std::string Detail;
+  FailureFacts Facts;  // what exactly failed, and where; Cause kNone when nothing did
+  CompactPath Backup;  // where a previous destination file went, if there was one
   // A converted drawing that lost part of what it held (bound images that
   // could not be kept) says what here; empty otherwise.
   std::string Warning;
@@ -178,7 +181,7 @@ class DestinationFolders {
   // Whether `item`'s result can be written into its folder: the destination
   // folder is there, every folder on the way below it is a folder (or is
   // made), and files may be created in the last one. False with `result`'s
-  // Outcome (kSaveFailed), Kind and Detail saying why.
+  // Outcome (kSaveFailed), Kind, Detail and Facts saying why.
   bool Ready(const BatchItem& item, FileResult& result);
 
  private:
@@ -188,7 +191,8 @@ class DestinationFolders {
 
 // The batch's first two tests of a file: its extension, then its format's
 // signature. Returns the format when both pass; otherwise nothing, with
-// `result`'s Outcome (and Detail) saying why the file is not converted.
+// `result`'s Outcome (and Kind, Detail and Facts) saying why the file is not
+// converted.
 std::optional<DrawingFormat> ScreenBatchFile(const std::filesystem::path& source,
                                              FileResult& result);
 

@@ -103,11 +103,13 @@ PointCounts PointsOf(const EntityList& entities, const std::vector<TEntBlockDef>
   return CountPoints(entities, blockDefs).All(version);
 }
 
-ConversionResult Failed(ConversionOutcome outcome, FailureKind kind, std::string detail) {
+ConversionResult Failed(ConversionOutcome outcome, FailureKind kind, std::string detail,
+                        FailureFacts facts) {
   ConversionResult result;
   result.Outcome = outcome;
   result.Kind = kind;
   result.Detail = std::move(detail);
+  result.Facts = std::move(facts);
   return result;
 }
 
@@ -120,12 +122,13 @@ constexpr const char* kNotEnoughMemory = "not enough memory";
 // when the backup is a second name of the destination's file.
 bool KeepBackup(const fs::path& destination, const fs::path& backup,
                 const os::FileIdentity* expected, BackupLog* log, const FileWriter& writer,
-                bool& secondName, std::string& why, FailureKind& kind) {
+                bool& secondName, std::string& why, FailureKind& kind, FailureFacts& facts) {
   secondName = false;
   const std::string cannot = "cannot keep the previous file as " + PathText(backup) + ": ";
-  auto fail = [&](FailureKind k, std::string text) {
+  auto fail = [&](FailureKind k, std::string text, FailureFacts f) {
     kind = k;
     why = cannot + text;
+    facts = std::move(f);
     return false;
   };
   // An older file at the backup's name is replaced only when it is none of
@@ -133,7 +136,8 @@ bool KeepBackup(const fs::path& destination, const fs::path& backup,
   os::FileIdentity older;
   if (log != nullptr && os::IdentityOf(backup, older) && log->IsBatchFile(older)) {
     return fail(FailureKind::kSameFile,
-                "that name is a file this batch has already written or kept, by another name");
+                "that name is a file this batch has already written or kept, by another name",
+                FailureFacts::Of(FailureCause::kBackupIsBatchFile, backup));
   }
   // A second name for a file another program holds could not be taken back
   // if a later step failed, and such a file cannot be replaced anyway: the
@@ -143,8 +147,10 @@ bool KeepBackup(const fs::path& destination, const fs::path& backup,
   bool inUse = false;
   for (const fs::path* file : {&destination, &backup}) {
     if (!RetryWhileInUse([&] { return os::MayMoveNow(*file); }, inUse)) {
+      std::string text = os::LastErrorText();
       return fail(inUse ? FailureKind::kInUse : FailureKind::kBackupNotPossible,
-                  PathText(*file) + " is in use by another program (" + os::LastErrorText() + ")");
+                  PathText(*file) + " is in use by another program (" + text + ")",
+                  FailureFacts::Of(FailureCause::kInUse, *file, text));
     }
   }
   fs::path temp;
@@ -159,7 +165,8 @@ bool KeepBackup(const fs::path& destination, const fs::path& backup,
     std::string copyWhy;
     if (!CopyToNew(destination, temp, copyWhy, full)) {
       if (Exists(temp)) continue;  // that name was taken after all
-      return fail(full ? FailureKind::kDiskFull : FailureKind::kBackupNotPossible, copyWhy);
+      return fail(full ? FailureKind::kDiskFull : FailureKind::kBackupNotPossible, copyWhy,
+                  FailureFacts::Of(FailureCause::kCannotKeepBackup, backup, copyWhy));
     }
     copied = true;
     break;
@@ -178,7 +185,8 @@ bool KeepBackup(const fs::path& destination, const fs::path& backup,
       !(kept == *expected)) {
     takeBack();
     return fail(FailureKind::kBackupNotPossible,
-                PathText(destination) + " was replaced by another program meanwhile");
+                PathText(destination) + " was replaced by another program meanwhile",
+                FailureFacts::Of(FailureCause::kReplacedMeanwhile, destination));
   }
   if (!RetryWhileInUse([&] { return os::Replace(temp, backup); }, inUse)) {
     const bool full = os::LastErrorIsDiskFull();
@@ -186,9 +194,11 @@ bool KeepBackup(const fs::path& destination, const fs::path& backup,
     takeBack();
     if (inUse) {
       return fail(FailureKind::kInUse,
-                  "the older file there is in use by another program (" + text + ")");
+                  "the older file there is in use by another program (" + text + ")",
+                  FailureFacts::Of(FailureCause::kInUse, backup, text));
     }
-    return fail(full ? FailureKind::kDiskFull : FailureKind::kBackupNotPossible, text);
+    return fail(full ? FailureKind::kDiskFull : FailureKind::kBackupNotPossible, text,
+                FailureFacts::Of(FailureCause::kCannotKeepBackup, backup, text));
   }
   if (log != nullptr) log->Identify(backup);
   secondName = !copied;
@@ -204,13 +214,15 @@ std::optional<ConversionResult> SameFileAsBatch(const fs::path& destination,
                                                 const ConversionContext& context) {
   if (context.SourceIdentity != nullptr && *context.SourceIdentity == there) {
     return Failed(ConversionOutcome::kSaveFailed, FailureKind::kSameFile,
-                  PathText(destination) + " is the drawing being converted, by another name");
+                  PathText(destination) + " is the drawing being converted, by another name",
+                  FailureFacts::Of(FailureCause::kDestinationIsSource, destination));
   }
   if (context.Backups != nullptr && context.Backups->IsBatchFile(there)) {
     return Failed(ConversionOutcome::kSaveFailed, FailureKind::kSameFile,
                   PathText(destination) +
                       " is a file this batch has already read or written, by another name: two "
-                      "drawings of this batch would be the same file");
+                      "drawings of this batch would be the same file",
+                  FailureFacts::Of(FailureCause::kDestinationIsBatchFile, destination));
   }
   return std::nullopt;
 }
@@ -227,12 +239,14 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
   if (!staged.Ok()) {
     return Failed(ConversionOutcome::kSaveFailed,
                   staged.DiskFull() ? FailureKind::kDiskFull : FailureKind::kCannotWrite,
-                  "could not write " + PathText(destination) + ": " + staged.Error());
+                  "could not write " + PathText(destination) + ": " + staged.Error(),
+                  FailureFacts::Of(FailureCause::kCannotWriteFile, destination, staged.Error()));
   }
   if (!staged.Holds(bytes)) {
     return Failed(ConversionOutcome::kVerifyFailed, FailureKind::kCheckFailed,
                   "the written file does not hold the drawing written into it; the destination "
-                  "was left as it was");
+                  "was left as it was",
+                  FailureFacts::Of(FailureCause::kWrittenFileDiffers, destination));
   }
 
   std::unique_lock<std::mutex> names;
@@ -258,13 +272,14 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
       planned = &chosen;
     }
     if (!planned->Possible) {
-      return Failed(ConversionOutcome::kSaveFailed, planned->Kind, planned->Detail);
+      return Failed(ConversionOutcome::kSaveFailed, planned->Kind, planned->Detail, planned->Facts);
     }
     std::string why;
     FailureKind kind = FailureKind::kNone;
+    FailureFacts facts;
     if (!KeepBackup(destination, planned->Backup, known ? &there : nullptr, context.Backups,
-                    WriterOf(context), secondName, why, kind)) {
-      return Failed(ConversionOutcome::kSaveFailed, kind, why);
+                    WriterOf(context), secondName, why, kind, facts)) {
+      return Failed(ConversionOutcome::kSaveFailed, kind, why, std::move(facts));
     }
     result.Backup = planned->Backup;
     // The file that was kept must still be the one at the name.
@@ -276,6 +291,7 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
                       " was replaced by another program while it was backed up; it is left as "
                       "it is, and what it held before is kept as " +
                       PathText(planned->Backup);
+      result.Facts = FailureFacts::Of(FailureCause::kReplacedWhileBackedUp, destination);
       return result;
     }
     commit = staged.CommitInPlace();
@@ -291,6 +307,7 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
       result.Kind = FailureKind::kNotDurable;
       result.Detail = "the file was written but is not known to be safely on disk (" +
                       staged.Error() + ")";
+      result.Facts = FailureFacts::Of(FailureCause::kNotDurable, destination, staged.Error());
       return result;
     case StagedFile::Commit::kFailed:
     case StagedFile::Commit::kTaken:  // not from CommitInPlace
@@ -300,6 +317,7 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
   result.Kind = staged.DiskFull() ? FailureKind::kDiskFull : FailureKind::kCannotWrite;
   result.Detail = "could not put the new file in place as " + PathText(destination) + ": " +
                   staged.Error();
+  result.Facts = FailureFacts::Of(FailureCause::kCannotPutInPlace, destination, staged.Error());
   // The previous file never left its name. The second name made for it as
   // its backup is taken back while the name still holds it; a copy stays.
   os::FileIdentity now;
@@ -318,14 +336,18 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
 ConversionResult WriteChecked(std::string_view bytes, const std::string& problem,
                               const fs::path& destination, const ConversionContext& context) {
   if (!problem.empty()) {
-    return Failed(ConversionOutcome::kVerifyFailed, FailureKind::kCheckFailed, problem);
+    return Failed(ConversionOutcome::kVerifyFailed, FailureKind::kCheckFailed, problem,
+                  FailureFacts::Of(FailureCause::kCheckFailed, destination));
   }
+  const FailureFacts noMemory = FailureFacts::Of(FailureCause::kNotEnoughMemory);
   try {
     return WriteInPlace(bytes, destination, context);
   } catch (const std::bad_alloc&) {
-    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotEnoughMemory, kNotEnoughMemory);
+    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotEnoughMemory, kNotEnoughMemory,
+                  noMemory);
   } catch (const std::length_error&) {
-    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotEnoughMemory, kNotEnoughMemory);
+    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotEnoughMemory, kNotEnoughMemory,
+                  noMemory);
   }
 }
 
@@ -438,7 +460,8 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   ConversionWorkspace::Parts& held = workspace->Held();
 
   if (!(context.SourceRead && context.Workspace != nullptr) && !ReadWholeFile(source, held.Buffer)) {
-    return Failed(ConversionOutcome::kLoadFailed, FailureKind::kCannotRead, "cannot read the file");
+    return Failed(ConversionOutcome::kLoadFailed, FailureKind::kCannotRead, "cannot read the file",
+                  FailureFacts::Of(FailureCause::kCannotReadFile, source, os::LastErrorText()));
   }
   Drawing& drawing = held.Drawing(static_cast<Drawing*>(nullptr));
   FormatError error;
@@ -450,7 +473,8 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   const bool loaded = drawing.Load(held.Buffer, &error, &trailing, &gathered);
   if (!loaded) {
     drawing.Clear();
-    return Failed(ConversionOutcome::kLoadFailed, FailureKindOf(error), error.Message());
+    return Failed(ConversionOutcome::kLoadFailed, FailureKindOf(error), error.Message(),
+                  FailureFacts::OfDrawing(error));
   }
 
   std::vector<std::string> warnings;
@@ -475,7 +499,8 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   drawing.Clear();
   if (!composed) {
     ConversionResult failed =
-        Failed(ConversionOutcome::kSaveFailed, FailureKind::kCannotCompose, out.Error());
+        Failed(ConversionOutcome::kSaveFailed, FailureKind::kCannotCompose, out.Error(),
+               FailureFacts::Of(FailureCause::kCannotCompose, destination));
     failed.PointsBefore = pointsBefore;
     return failed;
   }
@@ -600,22 +625,25 @@ fs::path BackupPath(const fs::path& destination) {
 
 BackupChoice ChooseBackup(const fs::path& destination, const BackupLog* log) {
   BackupChoice choice;
-  auto fail = [&choice](FailureKind kind, std::string why) {
+  auto fail = [&choice](FailureKind kind, std::string why, FailureFacts facts) {
     choice.Possible = false;
     choice.Backup.clear();
     choice.Kind = kind;
     choice.Detail = std::move(why);
+    choice.Facts = std::move(facts);
     return choice;
   };
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(destination, ec);
   if (ec && status.type() != fs::file_type::not_found) {
     return fail(FailureKind::kBackupNotPossible,
-                "cannot tell whether " + PathText(destination) + " exists: " + ec.message());
+                "cannot tell whether " + PathText(destination) + " exists: " + ec.message(),
+                FailureFacts::Of(FailureCause::kCannotTellIfExists, destination, ec.message()));
   }
   if (!fs::exists(status)) return choice;
   if (fs::is_directory(status)) {
-    return fail(FailureKind::kCannotWrite, "a folder is in the way at " + PathText(destination));
+    return fail(FailureKind::kCannotWrite, "a folder is in the way at " + PathText(destination),
+                FailureFacts::Of(FailureCause::kFolderAtDestination, destination));
   }
   choice.Backup = BackupPath(destination);
   if (log != nullptr && log->Contains(choice.Backup)) {
@@ -627,18 +655,21 @@ BackupChoice ChooseBackup(const fs::path& destination, const BackupLog* log) {
       if (!Exists(candidate) && !log->Contains(candidate)) choice.Backup = candidate;
     }
     if (choice.Backup.empty()) {
-      return fail(FailureKind::kBackupNotPossible, "no free backup name (.BAK, .BK1 to .BK9)");
+      return fail(FailureKind::kBackupNotPossible, "no free backup name (.BAK, .BK1 to .BK9)",
+                  FailureFacts::Of(FailureCause::kNoFreeBackupName, destination));
     }
   }
   if (fs::is_directory(choice.Backup, ec)) {
     // A rename onto a folder fails.
     return fail(FailureKind::kBackupNotPossible,
-                "cannot keep the previous file as " + PathText(choice.Backup) + ": it is a folder");
+                "cannot keep the previous file as " + PathText(choice.Backup) + ": it is a folder",
+                FailureFacts::Of(FailureCause::kBackupIsFolder, choice.Backup));
   }
   if (os::RefusesReplacement(choice.Backup)) {
     return fail(FailureKind::kBackupNotPossible,
                 "cannot keep the previous file as " + PathText(choice.Backup) +
-                    ": the older file there is marked so that it cannot be replaced");
+                    ": the older file there is marked so that it cannot be replaced",
+                FailureFacts::Of(FailureCause::kBackupProtected, choice.Backup));
   }
   return choice;
 }
@@ -675,9 +706,10 @@ bool BackupExisting(const fs::path& destination, BackupLog* log, fs::path* made,
   if (log != nullptr) log->Record(choice.Backup);
   std::string why;
   FailureKind failure = FailureKind::kNone;
+  FailureFacts facts;
   bool secondName = false;
   if (!KeepBackup(destination, choice.Backup, known ? &there : nullptr, log, FileWriter::Default(),
-                  secondName, why, failure)) {
+                  secondName, why, failure, facts)) {
     if (log != nullptr) log->Forget(choice.Backup);
     return fail(failure, std::move(why));
   }

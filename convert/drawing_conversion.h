@@ -83,10 +83,11 @@ class BackupLog {
 // What is to become of a file at a destination before a new file takes its
 // name. Decided alike for the run and the dry run.
 struct BackupChoice {
-  bool Possible = true;          // false: the new file cannot take the name (Kind, Detail)
+  bool Possible = true;          // false: the new file cannot take the name (Kind, Detail, Facts)
   std::filesystem::path Backup;  // where the previous file goes; empty: nothing there to move
   FailureKind Kind = FailureKind::kNone;
   std::string Detail;
+  FailureFacts Facts;
 };
 
 // Nothing to move when no file is at `destination`. Otherwise the file goes
@@ -139,6 +140,7 @@ struct ConversionResult {
   ConversionOutcome Outcome = ConversionOutcome::kConverted;
   FailureKind Kind = FailureKind::kNone;  // why it failed
   std::string Detail;            // what failed, for messages; empty on success
+  FailureFacts Facts;            // what failed, as facts (FileResult::Facts)
   std::filesystem::path Backup;  // where the previous destination file went, if there was one
   // Set when the drawing was written without part of what it held (bound
   // images that could not be kept); says what is missing.

@@ -45,15 +45,16 @@ EntityList PointsOnly(const EntityList& list) {
   return copy;
 }
 
-// Loads the drawing and counts the changes; false, with `result`'s Kind and
-// Detail set, when the real run would fail to load it. The warnings are
-// those the conversion gives.
+// Loads the drawing and counts the changes; false, with `result`'s Kind,
+// Detail and Facts set, when the real run would fail to load it. The
+// warnings are those the conversion gives.
 bool LoadAndCount(DrawingFormat format, const fs::path& source, const ConversionSettings& settings,
                   PointChanges& changes, FileResult& result) {
   std::string bytes;
   if (!ReadWholeFile(source, bytes)) {
     result.Kind = FailureKind::kCannotRead;
     result.Detail = "cannot read the file";
+    result.Facts = FailureFacts::Of(FailureCause::kCannotReadFile, source, os::LastErrorText());
     return false;
   }
   FormatError error;
@@ -81,6 +82,7 @@ bool LoadAndCount(DrawingFormat format, const fs::path& source, const Conversion
   if (!loaded) {
     result.Kind = FailureKindOf(error);
     result.Detail = error.Message();
+    result.Facts = FailureFacts::OfDrawing(error);
     return false;
   }
   auto warn = [&result](FileWarning kind, const std::string& text) {
@@ -111,9 +113,11 @@ PlannedFile PlanItem(const BatchRequest& request, const BatchItem& item,
   } catch (const std::bad_alloc&) {
     result.Kind = FailureKind::kNotEnoughMemory;
     result.Detail = "not enough memory";
+    result.Facts = FailureFacts::Of(FailureCause::kNotEnoughMemory);
   } catch (const std::length_error&) {
     result.Kind = FailureKind::kNotEnoughMemory;
     result.Detail = "not enough memory";
+    result.Facts = FailureFacts::Of(FailureCause::kNotEnoughMemory);
   }
   auto fail = [&](FileOutcome outcome) {
     result.Outcome = outcome;
@@ -127,6 +131,7 @@ PlannedFile PlanItem(const BatchRequest& request, const BatchItem& item,
   if (!plannedBackup.Possible) {
     result.Kind = plannedBackup.Kind;
     result.Detail = plannedBackup.Detail;
+    result.Facts = plannedBackup.Facts;
     return fail(FileOutcome::kSaveFailed);
   }
   result.Backup = plannedBackup.Backup;

@@ -41,6 +41,21 @@ std::string FailureReason(FileOutcome outcome, FailureKind kind);
 // from its FileWarning bits; a general sentence when no known bit is set.
 std::string WarningReason(std::uint8_t warnings);
 
+// More about why a file was not converted, in Japanese, from the kind of the
+// failure and its facts (FileResult::Facts): where a drawing ends or stops
+// making sense, which record was being read, the version, the file or
+// folder concerned, and the system's own words in 「」 where it gave some
+// (in the system's language). Empty when nothing failed or nothing more is
+// known than FailureReason says. For example:
+//   ファイルは 4,998 バイトで終わっています（0x1386 バイト目、図形 12 番目の線を読むところ）
+//   0x1386 バイト目のデータが図面の形式に合いません（ブロック定義 2 の図形 3 番目の文字）
+//   バージョン 7.10 の図面です（このプログラムが読めるのはバージョン 7.00 までです）
+//   「C:\図面\平面図.BAK」は読み取り専用で置き換えられません
+std::string FailureDetail(const FileResult& result);
+// The same words for a failure outside a batch, such as a drawing the
+// preview cannot load.
+std::string FailureDetail(FailureKind kind, const FailureFacts& facts);
+
 // A path as the user's system shows it: UTF-8, with the system's separator
 // ("\\" on Windows) throughout.
 std::string ShownPathText(const std::filesystem::path& path);

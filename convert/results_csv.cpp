@@ -103,7 +103,7 @@ std::string ResultsCsv(const std::vector<FileResult>& results) {
         .Path(r.Destination)
         .Field(OutcomeLabel(r.Outcome))
         .Field(FailureReason(r.Outcome, r.Kind))
-        .Field(r.Detail)
+        .Field(FailureDetail(r))
         .Path(r.Backup)
         .Points(r.PointsBefore)
         .Points(r.PointsAfter)
@@ -127,11 +127,14 @@ OutputCheck CheckResultsPath(const fs::path& path, const std::vector<FileResult>
 
 SavedResults SaveResultsCsv(const fs::path& path, const std::vector<FileResult>& results,
                             const FileWriter& writer) {
+  return SaveCsv(CheckResultsPath(path, results), ResultsCsv(results), writer);
+}
+
+SavedResults SaveCsv(const OutputCheck& check, std::string_view bytes, const FileWriter& writer) {
   SavedResults saved;
-  const OutputCheck check = CheckResultsPath(path, results);
   saved.Refusal = check.Refusal;
   if (saved.Refusal != OutputRefusal::kNone) return saved;
-  StagedFile staged = writer.Stage(check.Path, ResultsCsv(results));
+  StagedFile staged = writer.Stage(check.Path, bytes);
   if (!staged.Ok()) {
     saved.Error = staged.Error();
     return saved;

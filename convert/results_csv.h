@@ -7,9 +7,9 @@
 //   変換前の仮点, 変換前の実点, 変換前の点マーカー,
 //   変換後の仮点, 変換後の実点, 変換後の点マーカー, 警告, 警告の詳細
 //
-// 結果 is OutcomeLabel, 理由 FailureReason and 警告 WarningReason of the
-// result's warning bits (convert/result_texts.h); 詳細 and 警告の詳細 are the
-// result's Detail and Warning as they are. The points are those of
+// 結果 is OutcomeLabel, 理由 FailureReason, 詳細 FailureDetail and 警告
+// WarningReason of the result's warning bits (convert/result_texts.h); 警告の詳細
+// is the result's Warning as it is. The points are those of
 // FileResult::PointsBefore and PointsAfter (実点 counts the point markers
 // too, as `sarumo-cli info` does); counts that are not known are left empty.
 // Paths are shown as the system shows them, as the results hold them (the
@@ -68,5 +68,8 @@ struct SavedResults {
 SavedResults SaveResultsCsv(const std::filesystem::path& path,
                             const std::vector<FileResult>& results,
                             const FileWriter& writer = FileWriter::Durable());
+// The same for any CSV `bytes`, at the path `check` gives (or refused as it says).
+SavedResults SaveCsv(const OutputCheck& check, std::string_view bytes,
+                     const FileWriter& writer = FileWriter::Durable());
 
 }  // namespace sarumo

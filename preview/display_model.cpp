@@ -12,6 +12,8 @@
 #include "jww/archive.h"
 #include "jww/images.h"
 #include "jww/jww_file.h"
+#include "util/file_io.h"
+#include "util/os.h"
 
 namespace sarumo {
 namespace {
@@ -335,28 +337,45 @@ DisplayModel BuildConvertedDisplayModel(const EntityList& entities,
 }
 
 bool LoadPreviewDrawing(const std::filesystem::path& path, PreviewDrawing& drawing,
-                        std::string& why) {
+                        std::string& why, PreviewLoadFailure* failure) {
   drawing = PreviewDrawing{};
+  PreviewLoadFailure unused;
+  PreviewLoadFailure& failed = failure != nullptr ? *failure : unused;
+  failed = PreviewLoadFailure{};
+  auto fail = [&](std::string english, FailureKind kind, FailureFacts facts) {
+    why = std::move(english);
+    failed.Kind = kind;
+    failed.Facts = std::move(facts);
+    drawing = PreviewDrawing{};
+    return false;
+  };
   FormatError error;
+  auto cannotLoad = [&] {
+    return fail("cannot read the drawing: " + error.Message(), FailureKindOf(error),
+                FailureFacts::OfDrawing(error));
+  };
   try {
-    if (IsJwwFile(path)) {
-      JwwDocument doc;
-      BoundImageList images;
-      if (!LoadJww(path, doc, images, &error)) {
-        why = "cannot read the drawing: " + error.Message();
-        return false;
+    const bool jww = IsJwwFile(path);
+    if (jww || IsJwsFile(path)) {
+      std::string bytes;
+      if (!ReadWholeFile(path, bytes)) {
+        std::string system = os::LastErrorText();
+        return fail(
+            "cannot read the drawing: " + FormatError{"cannot read the file", 0, 0}.Message(),
+            FailureKind::kCannotRead,
+            FailureFacts::Of(FailureCause::kCannotReadFile, path, std::move(system)));
       }
-      drawing.Version = doc.Header.Version;
-      drawing.Entities = std::move(doc.Entities);
-      drawing.BlockDefs = std::move(doc.BlockDefs);
-      return true;
-    }
-    if (IsJwsFile(path)) {
+      if (jww) {
+        JwwDocument doc;
+        BoundImageList images;
+        if (!LoadJwwFromBytes(bytes, doc, images, &error)) return cannotLoad();
+        drawing.Version = doc.Header.Version;
+        drawing.Entities = std::move(doc.Entities);
+        drawing.BlockDefs = std::move(doc.BlockDefs);
+        return true;
+      }
       JwsDocument doc;
-      if (!LoadJws(path, doc, &error)) {
-        why = "cannot read the drawing: " + error.Message();
-        return false;
-      }
+      if (!LoadJwsFromBytes(bytes, doc, &error)) return cannotLoad();
       drawing.Jws = true;
       drawing.Version = doc.Version;
       drawing.Entities = std::move(doc.Entities);
@@ -364,16 +383,26 @@ bool LoadPreviewDrawing(const std::filesystem::path& path, PreviewDrawing& drawi
       return true;
     }
   } catch (const std::bad_alloc&) {
-    why = "not enough memory to read the drawing";
-    return false;
+    return fail("not enough memory to read the drawing", FailureKind::kNotEnoughMemory,
+                FailureFacts::Of(FailureCause::kNotEnoughMemory, path));
   } catch (const std::length_error&) {
-    why = "not enough memory to read the drawing";
-    return false;
+    return fail("not enough memory to read the drawing", FailureKind::kNotEnoughMemory,
+                FailureFacts::Of(FailureCause::kNotEnoughMemory, path));
   }
   std::error_code ec;
-  why = std::filesystem::exists(path, ec) ? "not a JWW or JWS drawing" : "no such file";
-  drawing = PreviewDrawing{};
-  return false;
+  if (!std::filesystem::exists(path, ec)) {
+    return fail("no such file", FailureKind::kCannotRead,
+                FailureFacts::Of(FailureCause::kNotFound, path));
+  }
+  // There, but its start cannot be read, or it is no drawing.
+  std::string start;
+  if (!ReadFilePrefix(path, 1, start)) {
+    std::string system = os::LastErrorText();
+    return fail("not a JWW or JWS drawing", FailureKind::kCannotRead,
+                FailureFacts::Of(FailureCause::kCannotOpen, path, std::move(system)));
+  }
+  return fail("not a JWW or JWS drawing", FailureKind::kNone,
+              FailureFacts::Of(FailureCause::kNotDrawing, path));
 }
 
 }  // namespace sarumo

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/failure.h"
 #include "convert/settings.h"
 #include "jww/document.h"
 #include "jww/point_census.h"
@@ -175,10 +176,20 @@ struct PreviewDrawing {
   }
 };
 
-// Loads the drawing at `path`. False, with the reason in `why`, when it is
-// missing, not a JWW or JWS drawing, or cannot be read (also when memory
-// runs out).
+// Why a drawing could not be loaded for display, as kinds and facts the
+// batch gives the same failure (a cause of kNotFound, kNotDrawing,
+// kCannotOpen, kCannotReadFile, kDrawingData or kNotEnoughMemory); the
+// window's words for it are FailureDetail(Kind, Facts)
+// (convert/result_texts.h).
+struct PreviewLoadFailure {
+  FailureKind Kind = FailureKind::kNone;
+  FailureFacts Facts;
+};
+
+// Loads the drawing at `path`. False, with the reason in `why` (in English,
+// for the command line) and in `failure` when given, when it is missing, not
+// a JWW or JWS drawing, or cannot be read (also when memory runs out).
 bool LoadPreviewDrawing(const std::filesystem::path& path, PreviewDrawing& drawing,
-                        std::string& why);
+                        std::string& why, PreviewLoadFailure* failure = nullptr);
 
 }  // namespace sarumo

@@ -672,9 +672,9 @@ TEST(Cli, ReportAndJsonOfABatch) {
       Join(s, "a.jww") + "," + Join(o, "a.jww") + ",変換済み,,," + Join(o, "a.BAK") +
       ",2,0,0,0,2,0,,\r\n\"" + Join(s, "b, c.jws") + "\",\"" + Join(o, "b, c.jws") +
       "\",変換済み,,,,0,1,0,0,1,0,,\r\n" + Join(s, "d.jww") + "," + Join(o, "d.jww") +
-      ",読込失敗,ファイルが途中で切れているか、壊れています,\"unexpected end of data";
-  EXPECT_EQ(csv.substr(0, rows.size()), rows);
-  EXPECT_EQ(csv.substr(csv.size() - 12), "\",,,,,,,,,\r\n") << csv;
+      ",読込失敗,ファイルが途中で切れているか、壊れています,"
+      "ファイルは 40 バイトで終わっています（0x25 バイト目、ヘッダーを読むところ）,,,,,,,,,\r\n";
+  EXPECT_EQ(csv, rows);
 
   // Again, as JSON: the first results are now backups.
   r = Cli({"convert", "--json", "--dest", o, Join(s, "a.jww"), Join(s, "d.jww")});

@@ -8,6 +8,7 @@
 
 #include "convert/drawing_conversion.h"
 #include "convert/point_rules.h"
+#include "convert/result_texts.h"
 #include "drawing_fixture.h"
 #include "jww/point_census.h"
 
@@ -203,6 +204,7 @@ TEST(DryRun, PlanMatchesTheRunAndWritesNothing) {
   EXPECT_EQ(plan.Files[0].Changes, (PointChanges{2, 2, 0}));
   EXPECT_EQ(plan.Files[2].Changes, PointChanges{});
   EXPECT_FALSE(plan.Files[4].Result.Detail.empty());
+  EXPECT_FALSE(FailureDetail(plan.Files[4].Result).empty());
 
   const BatchReport run = RunBatch(request);
   ASSERT_EQ(run.Results.size(), plan.Files.size());
@@ -213,6 +215,7 @@ TEST(DryRun, PlanMatchesTheRunAndWritesNothing) {
     EXPECT_EQ(planned.Destination, run.Results[i].Destination);
     EXPECT_EQ(planned.Backup, run.Results[i].Backup);
     EXPECT_EQ(planned.Detail, run.Results[i].Detail);
+    EXPECT_EQ(FailureDetail(planned), FailureDetail(run.Results[i]));
     EXPECT_EQ(planned.Warning, run.Results[i].Warning);
   }
 }
@@ -330,6 +333,7 @@ TEST(DryRun, PlanAndRunDecideAlike) {
       EXPECT_EQ(planned.Destination, done.Destination);
       EXPECT_EQ(planned.Backup, done.Backup);
       EXPECT_EQ(planned.Detail, done.Detail);
+      EXPECT_EQ(FailureDetail(planned), FailureDetail(done));
       EXPECT_EQ(planned.Warning, done.Warning);
       EXPECT_EQ(planned.Warnings, done.Warnings);
     }

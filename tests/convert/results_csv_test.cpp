@@ -72,7 +72,8 @@ TEST(CsvField, QuotedAndShownAsText) {
 
 // Every column of every kind of row, in the file's exact bytes: commas,
 // quotes and line breaks in names, details and warnings are quoted, counts
-// that are not known are left empty.
+// that are not known are left empty. The detail is the Japanese one of the
+// result's facts, never its English Detail.
 TEST(ResultsCsv, BytesOfAReport) {
   std::vector<FileResult> results(5);
 
@@ -91,12 +92,16 @@ TEST(ResultsCsv, BytesOfAReport) {
   shortened.PointsBefore = PointCounts{1, 1, 0, 0};
   shortened.PointsAfter = PointCounts{1, 0, 1, 0};
 
-  FileResult& cut = results[2];  // a detail over two lines
+  FileResult& cut = results[2];  // a name over two lines, a detail with commas
   cut.Source = P("src", "メモ\n2行.jww");
   cut.Destination = P("out", "メモ\n2行.jww");
   cut.Outcome = FileOutcome::kLoadFailed;
   cut.Kind = FailureKind::kCutShort;
   cut.Detail = "unexpected end of data\r\nat offset 40";
+  FormatError end{"x", 0x1386, 8};
+  end.Size = 4998;
+  end.Place = {FormatSection::kEntityList, 0, 12, kLine};
+  cut.Facts = FailureFacts::OfDrawing(end);
 
   FileResult& full = results[3];  // loaded, not written
   full.Source = P("src", "d.jww");
@@ -104,6 +109,8 @@ TEST(ResultsCsv, BytesOfAReport) {
   full.Outcome = FileOutcome::kSaveFailed;
   full.Kind = FailureKind::kDiskFull;
   full.Detail = "could not write: No space left on device";
+  full.Facts = FailureFacts::Of(FailureCause::kCannotWriteFile, P("out", "d.jww"),
+                                "No space left on device");
   full.PointsBefore = PointCounts{2, 2, 0, 0};
 
   FileResult& other = results[4];
@@ -129,11 +136,14 @@ TEST(ResultsCsv, BytesOfAReport) {
           s + "メモ\n2行.jww\",\"out" + s +
           "メモ\n2行.jww\",読込失敗,"
           "ファイルが途中で切れているか、壊れています,"
-          "\"unexpected end of data\r\nat offset 40\",,,,,,,,,\r\n"
+          "\"ファイルは 4,998 バイトで終わっています（0x1386 バイト目、図形 12 "
+          "番目の線を読むところ）\",,,,,,,,,\r\n"
           "src" +
           s + "d.jww,out" + s +
           "d.jww,保存失敗,ディスクの空きが足りません,"
-          "could not write: No space left on device,,2,0,0,,,,,\r\n"
+          "「out" +
+          s +
+          "d.jww」を書き込めません：「No space left on device」,,2,0,0,,,,,\r\n"
           "src" +
           s + "readme.txt,out" + s + "readme.txt,対象外,,,,,,,,,,,\r\n");
 

@@ -5,10 +5,12 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <string>
 
+#include "convert/result_texts.h"
 #include "jww/jww_file.h"
 #include "preview/display_model.h"
 #include "preview/style.h"
@@ -300,6 +302,69 @@ TEST(DisplayModel, SampleBlockInsertionsDrawWhatTheDirectDrawingDraws) {
     EXPECT_NEAR(got.Extent.MinX, want.Extent.MinX, 1e-3);
     EXPECT_NEAR(got.Extent.MaxY, want.Extent.MaxY, 1e-3);
   }
+}
+
+// A drawing the preview cannot load says why: in English for the command
+// line, as it always did, and by the kind and facts the batch would give,
+// which the window words in Japanese.
+TEST(LoadPreviewDrawing, SaysWhyADrawingCannotBeShown) {
+  test::ScratchDir dir;
+  const std::string good = test::OneOfEachKindJww();
+  // Cut inside the Y of the block definition's point, before the image count.
+  const std::size_t cut = good.size() - 14;
+  ASSERT_TRUE(cut >= 1000 && cut < 1000000);
+  char cutWords[160];
+  std::snprintf(cutWords, sizeof cutWords,
+                "ファイルは %zu,%03zu バイトで終わっています（0x%zX バイト目、ブロック定義 1 "
+                "の図形 2 番目の点を読むところ）",
+                cut / 1000, cut % 1000, good.size() - 16);
+  test::WriteFileBytes(dir / "cut.jww", good.substr(0, cut));
+  test::WriteFileBytes(dir / "text.jww", "not a drawing");
+  test::FixtureDrawing newer;
+  newer.Version = 800;
+  test::WriteFileBytes(dir / "newer.jws", test::FixtureJws(newer));
+  struct Case {
+    const char* Name;
+    std::string Why;  // its start
+    FailureKind Kind;
+    FailureCause Cause;
+    std::string Words;
+  };
+  const Case cases[] = {
+      {"cut.jww", "cannot read the drawing: unexpected end of data", FailureKind::kCutShort,
+       FailureCause::kDrawingData, cutWords},
+      {"newer.jws", "cannot read the drawing: invalid data at offset 0xc8 (format version 800",
+       FailureKind::kNewerVersion, FailureCause::kDrawingData,
+       "バージョン 8.00 の図面です（このプログラムが読めるのはバージョン 7.00 までです）"},
+      {"text.jww", "not a JWW or JWS drawing", FailureKind::kNone, FailureCause::kNotDrawing,
+       "JWW・JWS の図面ファイルではありません"},
+      {"none.jww", "no such file", FailureKind::kCannotRead, FailureCause::kNotFound,
+       "ファイルが見つかりません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PreviewDrawing drawing;
+    std::string why;
+    PreviewLoadFailure failure;
+    EXPECT_FALSE(LoadPreviewDrawing(dir / c.Name, drawing, why, &failure));
+    EXPECT_EQ(why.substr(0, c.Why.size()), c.Why);
+    EXPECT_EQ(failure.Kind, c.Kind);
+    EXPECT_EQ(failure.Facts.Cause, c.Cause);
+    EXPECT_EQ(FailureDetail(failure.Kind, failure.Facts), c.Words);
+    EXPECT_TRUE(drawing.Entities.EntityOrder.empty());
+    std::string alone;
+    EXPECT_FALSE(LoadPreviewDrawing(dir / c.Name, drawing, alone));
+    EXPECT_EQ(alone, why);
+  }
+  // Loaded: nothing failed.
+  test::WriteFileBytes(dir / "a.jww", good);
+  PreviewDrawing drawing;
+  std::string why;
+  PreviewLoadFailure failure;
+  failure.Kind = FailureKind::kDamaged;
+  ASSERT_TRUE(LoadPreviewDrawing(dir / "a.jww", drawing, why, &failure)) << why;
+  EXPECT_EQ(failure.Kind, FailureKind::kNone);
+  EXPECT_EQ(failure.Facts.Cause, FailureCause::kNone);
 }
 
 }  // namespace
