@@ -23,17 +23,10 @@
 #include "app/settingsdialog.h"
 #include "convert/settings.h"
 #include "drawing_fixture.h"
+#include "path_texts.h"
 #include "scripted_prompts.h"
 
 namespace sarumo::test {
-
-inline QString Q(const std::filesystem::path& path) {
-  return QString::fromStdString(path.string());
-}
-// A folder's text as the windows keep it, with its trailing separator.
-inline QString Folder(const std::filesystem::path& path) {
-  return Q(path) + QLatin1Char('/');
-}
 
 class AppUnderTest {
  public:

@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include "app_fixture.h"
 #include "jww/header.h"
 #include "util/byte_io.h"
+#include "util/os.h"
 
 namespace sarumo::test {
 namespace {
@@ -170,8 +172,7 @@ class ConvertCommandTest : public ::testing::Test {
   }
   QPushButton* CancelButton() const { return app_->Control<QPushButton>("CancelButton"); }
   std::string ProgressText(const char* name) const {
-    return "ファイル「" + (src_ / name).string() + "」→「" + (out_ / name).string() +
-           "」変換中です。";
+    return "ファイル「" + Shown(src_ / name) + "」→「" + Shown(out_ / name) + "」変換中です。";
   }
 
   ScratchDir dir_;
@@ -199,12 +200,22 @@ TEST_F(ConvertCommandTest, RefusalsComeInOrder) {
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"beep", "確認: 保存先フォルダとファイルのフォルダが同じになっています。"}));
 
-  // The same folder by another name is refused just the same.
-  fs::create_directory_symlink(src_, dir_ / "alias");
-  ChooseDestination(dir_ / "alias");
-  Convert();
-  EXPECT_EQ(app_->prompts.Take(),
-            (Log{"beep", "確認: 保存先フォルダとファイルのフォルダが同じになっています。"}));
+  // The same folder by another name is refused just the same: through a
+  // link, where links can be made, and in other case, where the folder
+  // ignores it.
+  std::vector<fs::path> aliases;
+  std::error_code ec;
+  fs::create_directory_symlink(src_, dir_ / "alias", ec);
+  if (!ec) aliases.push_back(dir_ / "alias");
+  if (os::FolderIgnoresCase(dir_.path())) aliases.push_back(dir_ / "SRC");
+  EXPECT_FALSE(aliases.empty()) << "no other name for a folder here";
+  for (const fs::path& alias : aliases) {
+    SCOPED_TRACE(Shown(alias));
+    ChooseDestination(alias);
+    Convert();
+    EXPECT_EQ(app_->prompts.Take(),
+              (Log{"beep", "確認: 保存先フォルダとファイルのフォルダが同じになっています。"}));
+  }
 
   // A destination that has gone since it was chosen.
   const fs::path gone = dir_.Sub("gone");
@@ -335,7 +346,7 @@ TEST_F(ConvertCommandTest, CancelStopsTheBatchAfterTheFileBeingConverted) {
 
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"確認?: 変換を開始します。よろしいですか？",
-                 "情報: 次のファイルは変換できませんでした。\n" + (src_ / "0.jww").string() +
+                 "情報: 次のファイルは変換できませんでした。\n" + Shown(src_ / "0.jww") +
                      "：図面ファイルではありません"}));
   EXPECT_EQ(app_->Status(),
             "変換作業を中止しました。変換 1件、バックアップ 0件、失敗・スキップ 1件、未処理 4件");
@@ -406,7 +417,7 @@ TEST_F(ConvertCommandTest, ClosingTheWindowDuringABatchWaitsForTheFileBeingWritt
   // Only the whole first drawing: no partial or temporary file, nothing after it.
   Log written;
   for (const fs::directory_entry& entry : fs::directory_iterator(out_)) {
-    written.push_back(entry.path().filename().string());
+    written.push_back(PathText(entry.path().filename()));
   }
   EXPECT_EQ(written, Log{"a.jww"});
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
@@ -448,7 +459,7 @@ TEST_F(ConvertCommandTest, DrawingsThatFailAreListedAfterTheBatch) {
   Convert();
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"確認?: 変換を開始します。よろしいですか？",
-                 "情報: 次のファイルは変換できませんでした。\n" + (src_ / "x.jww").string() +
+                 "情報: 次のファイルは変換できませんでした。\n" + Shown(src_ / "x.jww") +
                      "：図面ファイルではありません"}));
   EXPECT_EQ(app_->Status(),
             "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 2件");
@@ -473,19 +484,19 @@ TEST_F(ConvertCommandTest, TheResultsOfABatchAreSavedAsCsv) {
   EXPECT_TRUE(menu->isEnabled());
   EXPECT_FALSE(button->isHidden());
 
-  const fs::path saved = out_ / "結果.csv";
+  const fs::path saved = out_ / PathFromText("結果.csv");
   app_->prompts.Choices.push_back(Q(saved));
   button->click();
   EXPECT_EQ(app_->prompts.Take(), (Log{"save: 結果を保存"}));
   ASSERT_EQ(app_->prompts.FileRequests.size(), 1u);
   const FileDialogRequest& request = app_->prompts.FileRequests.back();
-  EXPECT_EQ(request.folder.toStdString(), out_.string() + "/");
+  EXPECT_EQ(request.folder.toStdString(), HeldFolder(out_));
   EXPECT_TRUE(std::regex_match(request.fileName.toStdString(),
                                std::regex("変換結果_[0-9]{8}_[0-9]{6}\\.csv")))
       << request.fileName.toStdString();
   EXPECT_EQ(request.defaultSuffix.toStdString(), "csv");
   auto row = [&](const char* name, const std::string& rest) {
-    return (src_ / name).string() + "," + (out_ / name).string() + "," + rest + "\r\n";
+    return Shown(src_ / name) + "," + Shown(out_ / name) + "," + rest + "\r\n";
   };
   EXPECT_EQ(ReadFileBytes(saved),
             "\xEF\xBB\xBF"
@@ -494,7 +505,7 @@ TEST_F(ConvertCommandTest, TheResultsOfABatchAreSavedAsCsv) {
                 row("a.jww", "変換済み,,,,2,0,0,0,2,0,,") + row("b.txt", "対象外,,,,,,,,,,,") +
                 row("c.jws", "変換済み,,,,2,0,0,0,2,0,,") +
                 row("x.jww", "読込失敗,図面ファイルではありません,,,,,,,,,,"));
-  EXPECT_EQ(app_->Status(), "結果を「" + saved.string() + "」に保存しました。");
+  EXPECT_EQ(app_->Status(), "結果を「" + Shown(saved) + "」に保存しました。");
 
   // A drawing's name is refused, and the drawing left as it was.
   const std::string converted = ReadFileBytes(out_ / "a.jww");
@@ -502,7 +513,7 @@ TEST_F(ConvertCommandTest, TheResultsOfABatchAreSavedAsCsv) {
   menu->trigger();
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"save: 結果を保存", "beep",
-                 "エラー: 結果ファイル「" + (out_ / "a.jww").string() +
+                 "エラー: 結果ファイル「" + Shown(out_ / "a.jww") +
                      "」を保存できませんでした。（図面ファイルの名前には保存できません）"}));
   EXPECT_EQ(ReadFileBytes(out_ / "a.jww"), converted);
 
@@ -511,7 +522,7 @@ TEST_F(ConvertCommandTest, TheResultsOfABatchAreSavedAsCsv) {
   menu->trigger();
   const Log log = app_->prompts.Take();
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[2].rfind("エラー: 結果ファイル「" + (dir_ / "none" / "r.csv").string() +
+  EXPECT_EQ(log[2].rfind("エラー: 結果ファイル「" + Shown(dir_ / "none" / "r.csv") +
                              "」を保存できませんでした。（",
                          0),
             0u)
@@ -608,9 +619,9 @@ TEST_F(ConvertCommandTest, FailedAndShortenedDrawingsAreExplainedInJapanese) {
   ASSERT_FALSE(log.empty());
   const std::string box = log.back();
   const std::string cut =
-      (src_ / "c.jws").string() +
+      Shown(src_ / "c.jws") +
       "：ファイルが途中で切れているか、壊れています（unexpected end of data at offset";
-  const std::string trailing = (src_ / "a.jww").string() +
+  const std::string trailing = Shown(src_ / "a.jww") +
                                "：図面の終わりより後ろのデータは保存していません（3 bytes after "
                                "the end of the drawing were left out）";
   EXPECT_NE(box.find(cut), std::string::npos) << box;
@@ -621,20 +632,20 @@ TEST_F(ConvertCommandTest, DestinationIsChosenWithAFolderDialog) {
   QLineEdit* edit2 = app_->Control<QLineEdit>("Edit2");
   app_->prompts.Choices.push_back(Q(out_));
   app_->Menu("MnuFileSave")->trigger();
-  EXPECT_EQ(edit2->text().toStdString(), out_.string() + "/");
-  EXPECT_EQ(app_->window->destinationFolder().toStdString(), out_.string() + "/");
+  EXPECT_EQ(edit2->text().toStdString(), ShownFolder(out_));
+  EXPECT_EQ(app_->window->destinationFolder().toStdString(), HeldFolder(out_));
 
   app_->prompts.Choices.push_back(std::nullopt);
   app_->Control<QPushButton>("Button3")->click();
-  EXPECT_EQ(app_->prompts.FolderStarts.back().toStdString(), out_.string() + "/");
-  EXPECT_EQ(edit2->text().toStdString(), out_.string() + "/");
+  EXPECT_EQ(app_->prompts.FolderStarts.back().toStdString(), HeldFolder(out_));
+  EXPECT_EQ(edit2->text().toStdString(), ShownFolder(out_));
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"folder: 保存先フォルダの指定", "folder: 保存先フォルダの指定"}));
 }
 
 TEST_F(ConvertCommandTest, DestinationFromTheStateFileNeedsNoNewChoice) {
   app_->Close();
-  WriteFileBytes(dir_ / "sarumo.ini", "[Set]\r\nFLD2=" + out_.string() + "/\r\n");
+  WriteFileBytes(dir_ / "sarumo.ini", "[Set]\r\nFLD2=" + ShownFolder(out_) + "\r\n");
   app_ = std::make_unique<AppUnderTest>(dir_.path());
   app_->Start();
   ListSource();

@@ -18,6 +18,7 @@
 
 #include "app_fixture.h"
 #include "util/encoding.h"
+#include "util/os.h"
 
 namespace sarumo::test {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(FileListTest, EachFilterListsItsFiles) {
     EXPECT_EQ(Sorted(app_->ColumnTexts(0)), c.names) << c.index;
     EXPECT_TRUE(app_->window->listShown());
     EXPECT_EQ(app_->Status(),
-              std::to_string(c.names.size()) + " Files  パス名「" + root_.string() + "/」");
+              std::to_string(c.names.size()) + " Files  パス名「" + ShownFolder(root_) + "」");
   }
   // The box lists again with what the user picks.
   QComboBox* box = app_->Control<QComboBox>("ComboBox1");
@@ -114,7 +115,7 @@ TEST_F(FileListTest, AFolderIsListedInNameOrder) {
   fs::create_directory(folder);
   for (const char* name :
        {"図面10.jww", "ウ.jww", "B.jww", "図面2.jww", "か.jww", "c.jww", "a.jww", "あ.jww"}) {
-    WriteFileBytes(folder / name, "x");
+    WriteFileBytes(folder / PathFromText(name), "x");
   }
   const Names ordered = {"a.jww",  "B.jww",  "c.jww",     "あ.jww",
                          "ウ.jww", "か.jww", "図面2.jww", "図面10.jww"};
@@ -132,8 +133,10 @@ TEST_F(FileListTest, AFolderIsListedInNameOrder) {
 TEST_F(FileListTest, NamesOfEveryWidthAndPlaneAreInTheCommandLinesOrder) {
   const fs::path folder = root_ / "widths";
   fs::create_directory(folder);
-  const Names ordered = {"Ａマンション.jww", "b.jww", "B.jww", "平面図.jww", "𠮷.jww"};
-  for (const std::string& name : ordered) WriteFileBytes(folder / name, "x");
+  Names ordered = {"Ａマンション.jww", "b.jww", "B.jww", "平面図.jww", "𠮷.jww"};
+  // Where the folder ignores case (Windows), b.jww and B.jww are one file.
+  if (os::FolderIgnoresCase(folder)) ordered.erase(ordered.begin() + 2);
+  for (const std::string& name : ordered) WriteFileBytes(folder / PathFromText(name), "x");
   app_->window->listFolder(Folder(folder));
   EXPECT_EQ(app_->ColumnTexts(0), ordered);
 }
@@ -149,7 +152,12 @@ TEST_F(FileListTest, ColumnsShowSizeTypeVersionMemoDateAndAttributes) {
   EXPECT_EQ(app_->ColumnTexts(3), Names{"600"});
   EXPECT_EQ(app_->ColumnTexts(4), Names{"図面メモ"});
   EXPECT_EQ(app_->ColumnTexts(5)[0].size(), std::string("yyyy/mm/dd hh:mm:ss").size());
-  EXPECT_EQ(app_->ColumnTexts(6), Names{""});
+  // Only the attributes the file has: Windows gives each file it writes
+  // the archive attribute, other systems have none.
+  os::FileInfo info;
+  ASSERT_TRUE(os::RegularFileInfo(root_ / "a.jww", info));
+  EXPECT_FALSE(info.ReadOnly);
+  EXPECT_EQ(app_->ColumnTexts(6), Names{info.Archive ? "A " : ""});
 }
 
 TEST_F(FileListTest, EmptyFolderShowsOneEmptyRowAndNoList) {
@@ -159,7 +167,7 @@ TEST_F(FileListTest, EmptyFolderShowsOneEmptyRowAndNoList) {
   EXPECT_EQ(app_->Grid()->rowCount(), 1);
   EXPECT_EQ(app_->ColumnTexts(0), Names{""});
   EXPECT_FALSE(app_->window->listShown());
-  EXPECT_EQ(app_->Status(), "0 Files  パス名「" + empty.string() + "/」");
+  EXPECT_EQ(app_->Status(), "0 Files  パス名「" + ShownFolder(empty) + "」");
 }
 
 TEST_F(FileListTest, EscapeStopsTheListingAndKeepsTheRowsSoFar) {
@@ -225,7 +233,7 @@ TEST_F(FileListTest, DoubleClickOpensTheFileOfTheCurrentRow) {
   QTableWidget* grid = app_->Grid();
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
                      grid->visualItemRect(grid->item(0, 0)).center());
-  EXPECT_EQ(app_->prompts.Take(), Names{"shell: " + (root_ / "b.jws").string()});
+  EXPECT_EQ(app_->prompts.Take(), Names{"shell: " + Held(root_ / "b.jws")});
 }
 
 TEST_F(FileListTest, DoubleClickWithoutAListOrTreeIsRefused) {
@@ -249,7 +257,7 @@ class ColumnWidthTest : public ::testing::Test {
     FixtureDrawing jww;
     jww.Version = 600;
     jww.Memo = ArchiveString(Utf8ToSjis(kMemo));
-    WriteFileBytes(folder_ / kLongName, FixtureJww(jww));
+    WriteFileBytes(folder_ / PathFromText(kLongName), FixtureJww(jww));
     WriteFileBytes(folder_ / "a.jww", FixtureJww(jww));
   }
 
@@ -312,7 +320,8 @@ TEST_F(ColumnWidthTest, FirstStartFitsEveryColumnToItsContentAndKeepsTheWidths) 
     EXPECT_NE(ini.find(key), std::string::npos) << key;
   }
   // The next start lists with the widths it wrote, and fits nothing again.
-  WriteFileBytes(folder_ / "Ａマンション２階平面図（変更案）のさらに長い別案.jww", "x");
+  WriteFileBytes(folder_ / PathFromText("Ａマンション２階平面図（変更案）のさらに長い別案.jww"),
+                 "x");
   auto again = StartAndList("");
   for (int c = 0; c < 7; ++c) EXPECT_EQ(again->Grid()->columnWidth(c), widths[c]) << c;
 }

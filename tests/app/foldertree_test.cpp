@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -23,7 +25,7 @@ namespace fs = std::filesystem;
 // Every node's path, in absolute-index order, relative to `root`.
 std::vector<std::string> TreePaths(const AppUnderTest& app, const fs::path& root) {
   std::vector<std::string> paths;
-  const std::string prefix = root.string() + "/";
+  const std::string prefix = HeldFolder(root);
   for (int i = 0; i < nodeCount(app.Tree()); ++i) {
     std::string path = app.window->nodePath(i).toStdString();
     paths.push_back(path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : "?" + path);
@@ -38,7 +40,7 @@ TEST(FolderTree, WholeTreeInDepthFirstOrderSortedWithoutHiddenFolders) {
   // whatever it is.
   for (const char* sub : {"zeta/deep/deeper", "beta", "alpha/x", "alpha/.cache/inner", ".hidden/y",
                           "alpha/a", "gamma"}) {
-    fs::create_directories(root / sub);
+    fs::create_directories(root / PathFromText(sub));
   }
   WriteFileBytes(root / "file.jww", "not a folder");
   fs::create_directories(root / "readonly");
@@ -52,8 +54,8 @@ TEST(FolderTree, WholeTreeInDepthFirstOrderSortedWithoutHiddenFolders) {
   EXPECT_TRUE(app.window->treeReady());
   EXPECT_FALSE(app.window->scanCancelled());
   EXPECT_EQ(app.Status(), "");
-  EXPECT_EQ(app.Control<QLineEdit>("Edit1")->text().toStdString(), root.string() + "/");
-  EXPECT_EQ(app.Tree()->topLevelItem(0)->text(0).toStdString(), root.string() + "/");
+  EXPECT_EQ(app.Control<QLineEdit>("Edit1")->text().toStdString(), ShownFolder(root));
+  EXPECT_EQ(app.Tree()->topLevelItem(0)->text(0).toStdString(), ShownFolder(root));
   EXPECT_EQ(TreePaths(app, root),
             (std::vector<std::string>{"", "alpha/", "alpha/a/", "alpha/x/", "beta/", "gamma/",
                                       "readonly/", "zeta/", "zeta/deep/", "zeta/deep/deeper/"}));
@@ -64,7 +66,7 @@ TEST(FolderTree, SubfoldersAreInNameOrder) {
   ScratchDir dir;
   const fs::path root = dir.Sub("search");
   for (const char* sub : {"図10", "ウ", "B", "図2", "か", "a/2nd", "a/10th", "あ"}) {
-    fs::create_directories(root / sub);
+    fs::create_directories(root / PathFromText(sub));
   }
   AppUnderTest app(dir.path());
   app.Start();
@@ -89,7 +91,9 @@ TEST(ShownPaths, EachSeparatorIsShownAndReadBackTheSame) {
     EXPECT_EQ(heldPath(k.shown, k.separator), held);
     EXPECT_EQ(heldPath(held, k.separator), held);
   }
-  EXPECT_EQ(shownPath(QStringLiteral("/home/図面/")), QStringLiteral("/home/図面/"));  // Linux
+  // Without a separator asked for, the system's: "/" on Linux, "\\" on Windows.
+  EXPECT_EQ(shownPath(held), QDir::toNativeSeparators(held));
+  EXPECT_EQ(heldPath(QDir::toNativeSeparators(held)), held);
 }
 
 TEST(FolderTree, FolderWithoutSubfoldersGivesTheRootAlone) {
@@ -101,7 +105,7 @@ TEST(FolderTree, FolderWithoutSubfoldersGivesTheRootAlone) {
   EXPECT_EQ(nodeCount(app.Tree()), 1);
   EXPECT_TRUE(app.window->treeReady());
   EXPECT_EQ(app.Status(), "");
-  EXPECT_EQ(app.window->nodePath(0).toStdString(), root.string() + "/");
+  EXPECT_EQ(app.window->nodePath(0).toStdString(), HeldFolder(root));
 }
 
 TEST(FolderTree, CancelledDialogChangesNothing) {
@@ -111,7 +115,7 @@ TEST(FolderTree, CancelledDialogChangesNothing) {
   app.prompts.Choices.push_back(std::nullopt);
   QTest::mouseClick(app.Control<QLineEdit>("Edit1"), Qt::LeftButton);  // the field opens it too
   EXPECT_EQ(app.prompts.Take(), (std::vector<std::string>{"folder: 検索フォルダの指定"}));
-  EXPECT_EQ(app.prompts.FolderStarts.back().toStdString(), dir.path().string() + "/");
+  EXPECT_EQ(app.prompts.FolderStarts.back().toStdString(), HeldFolder(dir.path()));
   EXPECT_FALSE(app.window->treeReady());
   EXPECT_EQ(app.Status(), "");
 }
@@ -137,7 +141,7 @@ TEST(FolderTree, FolderGoneAfterItWasChosenKeepsThePreviousTree) {
   EXPECT_EQ(app.Status(), "検索フォルダを指定して下さい。");
   EXPECT_TRUE(app.window->treeReady());
   EXPECT_EQ(nodeCount(app.Tree()), 2);
-  EXPECT_EQ(app.window->nodePath(0).toStdString(), first.string() + "/");
+  EXPECT_EQ(app.window->nodePath(0).toStdString(), HeldFolder(first));
 }
 
 TEST(FolderTree, EscapeStopsTheScanAndKeepsThePartialTree) {
@@ -202,7 +206,9 @@ TEST(FolderTree, LinksBackUpTheTreeAreLeftOut) {
   const fs::path root = dir.Sub("loop");
   fs::create_directories(root / "a");
   fs::create_directories(root / "b");
-  fs::create_directory_symlink(root, root / "a" / "up");          // to the root: endless
+  std::error_code ec;
+  fs::create_directory_symlink(root, root / "a" / "up", ec);  // to the root: endless
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   fs::create_directory_symlink(root / "a", root / "b" / "to_a");  // elsewhere: kept
   AppUnderTest app(dir.path());
   app.Start();
@@ -234,7 +240,7 @@ TEST(FolderTree, ClickOnANodeListsItsFolder) {
   app.Tree()->setCurrentItem(old);
   QTest::mouseClick(app.Tree()->viewport(), Qt::LeftButton, {},
                     app.Tree()->visualItemRect(old).center());
-  EXPECT_EQ(app.window->nodePath(2).toStdString(), (root / "plans" / "old").string() + "/");
+  EXPECT_EQ(app.window->nodePath(2).toStdString(), HeldFolder(root / "plans" / "old"));
   EXPECT_TRUE(app.window->listShown());
   EXPECT_EQ(app.ColumnTexts(0), (std::vector<std::string>{"x.jww"}));
 }

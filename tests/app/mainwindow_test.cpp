@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 TEST(MainWindowStart, FirstStartUsesTheFormsGeometryAndWritesEveryKeyInOrder) {
   ScratchDir dir;
-  const std::string program = dir.path().string() + "/";
+  const std::string program = HeldFolder(dir.path());
   {
     AppUnderTest app(dir.path());
     app.Start();
@@ -48,7 +48,7 @@ TEST(MainWindowStart, FirstStartUsesTheFormsGeometryAndWritesEveryKeyInOrder) {
       "[Comp]\r\nF1P1=160\r\nF1S0=64\r\nF1S1=64\r\nF1S2=64\r\nF1S3=64\r\nF1S4=64\r\nF1S5=64\r\n"
       "F1S6=64\r\nF1S7=64\r\nF1S8=64\r\nF1S9=64\r\n"
       "[Set]\r\nFLD1=" +
-      program + "\r\nFLD2=\r\nFNAM=" + program +
+      ShownText(program) + "\r\nFLD2=\r\nFNAM=" + ShownText(program) +
       "\r\nFTYP=0\r\n"
       "[JW]\r\nCHM=0\r\nCH1=0\r\nCH2=1\r\nCH3=1\r\nCH4=0\r\nCH5=0\r\nCOD=0\r\nBAI=1\r\n";
   EXPECT_EQ(ReadFileBytes(dir / "sarumo.ini"), want);
@@ -57,14 +57,15 @@ TEST(MainWindowStart, FirstStartUsesTheFormsGeometryAndWritesEveryKeyInOrder) {
 TEST(MainWindowStart, StateFileRestoresGeometryFoldersFilterAndSettings) {
   ScratchDir dir;
   const fs::path out = dir.Sub("out");
+  // Paths as the program writes them, with the system's separator.
   const std::string ini =
       "[Form]\r\nF1_X=10\r\nF1_Y=20\r\nF1_W=800\r\nF1_H=500\r\nF3_X=30\r\nF3_Y=40\r\n"
       "[Comp]\r\nF1P1=200\r\nF1S0=120\r\nF1S1=80\r\nF1S2=40\r\nF1S3=41\r\nF1S4=150\r\n"
       "F1S5=130\r\nF1S6=0\r\n"
-      "[Set]\r\nFLD1=/nowhere/search/\r\nFLD2=" +
-      out.string() +
-      "/\r\n"
-      "FNAM=/nowhere/mine.set\r\nFTYP=2\r\n"
+      "[Set]\r\nFLD1=" +
+      ShownText("/nowhere/search/") + "\r\nFLD2=" + ShownFolder(out) +
+      "\r\nFNAM=" + ShownText("/nowhere/mine.set") +
+      "\r\nFTYP=2\r\n"
       "[JW]\r\nCHM=1\r\nCH1=5\r\nCH2=0\r\nCH3=0\r\nCH4=1\r\nCH5=1\r\nCOD=9\r\nBAI=0.25\r\n";
   WriteFileBytes(dir / "sarumo.ini", ini);
   {
@@ -77,8 +78,8 @@ TEST(MainWindowStart, StateFileRestoresGeometryFoldersFilterAndSettings) {
     const int widths[] = {120, 80, 40, 41, 150, 130, 0};
     for (int c = 0; c < 7; ++c) EXPECT_EQ(app.Grid()->columnWidth(c), widths[c]) << c;
     EXPECT_EQ(app.window->searchFolder().toStdString(), "/nowhere/search/");
-    EXPECT_EQ(app.Control<QLineEdit>("Edit2")->text().toStdString(), out.string() + "/");
-    EXPECT_EQ(app.window->destinationFolder().toStdString(), out.string() + "/");
+    EXPECT_EQ(app.Control<QLineEdit>("Edit2")->text().toStdString(), ShownFolder(out));
+    EXPECT_EQ(app.window->destinationFolder().toStdString(), HeldFolder(out));
     EXPECT_EQ(app.Control<QComboBox>("ComboBox1")->currentText().toStdString(), "*.JWW");
     EXPECT_EQ(app.settings.SettingsFileName, "/nowhere/mine.set");
     EXPECT_EQ(app.settings.Direction, 1);
@@ -169,7 +170,7 @@ TEST(MainWindowLayout, ControlsMenusAndDefaultsAreThere) {
   QComboBox* filter = app.Control<QComboBox>("ComboBox1");
   ASSERT_EQ(filter->count(), 4);
   EXPECT_EQ(filter->itemText(0).toStdString(), "全てのファイル(*.*)");
-  EXPECT_EQ(filter->itemText(3).toStdString(), "*JWS");
+  EXPECT_EQ(filter->itemText(3).toStdString(), "*.JWS");
   QStringList headings;
   for (int c = 0; c < app.Grid()->columnCount(); ++c) {
     headings << app.Grid()->horizontalHeaderItem(c)->text();

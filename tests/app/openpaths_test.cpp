@@ -54,15 +54,16 @@ class OpenPathsTest : public ::testing::Test {
     WriteFileBytes(jobs_ / "b.txt", "text");
     WriteFileBytes(other_ / "x.jww", FixtureJww(TemporaryPoint()));
     WriteFileBytes(other_ / "notes.txt", "text");
-    WriteFileBytes(dir_ / "sarumo.ini", "[Set]\r\nFLD1=" + search_.string() + "/\r\n");
+    WriteFileBytes(dir_ / "sarumo.ini", "[Set]\r\nFLD1=" + ShownFolder(search_) + "\r\n");
     app_ = std::make_unique<AppUnderTest>(dir_.path());
     app_->Start();
   }
 
-  // As main() does with its arguments once the window is shown.
+  // As main() does with its arguments once the window is shown; they come
+  // with the system's separators.
   void Open(const std::vector<fs::path>& paths) {
     QStringList list;
-    for (const fs::path& path : paths) list << Q(path);
+    for (const fs::path& path : paths) list << Native(path);
     app_->window->openPaths(list);
   }
 
@@ -110,7 +111,7 @@ class OpenPathsTest : public ::testing::Test {
     return nodeFolderText(app_->Tree()->currentItem()).toStdString();
   }
   // What the window shows: search folder, tree, list and selection, filter.
-  Log Shown() const {
+  Log View() const {
     Log shown = {app_->window->searchFolder().toStdString(),
                  app_->Control<QLineEdit>("Edit1")->text().toStdString(),
                  std::to_string(nodeCount(app_->Tree())), CurrentNode(),
@@ -120,7 +121,7 @@ class OpenPathsTest : public ::testing::Test {
     return shown;
   }
   std::string Listed(const fs::path& folder, int files) const {
-    return std::to_string(files) + " Files  パス名「" + folder.string() + "/」";
+    return std::to_string(files) + " Files  パス名「" + ShownFolder(folder) + "」";
   }
 
   ScratchDir dir_;
@@ -133,10 +134,10 @@ TEST_F(OpenPathsTest, DrawingsGivenAtStartAreSelectedInTheirFolderBelowTheSearch
 
   EXPECT_EQ(app_->prompts.Take(), Log{});
   EXPECT_TRUE(app_->window->treeReady());
-  EXPECT_EQ(app_->window->searchFolder().toStdString(), search_.string() + "/");
-  EXPECT_EQ(app_->Control<QLineEdit>("Edit1")->text().toStdString(), search_.string() + "/");
+  EXPECT_EQ(app_->window->searchFolder().toStdString(), HeldFolder(search_));
+  EXPECT_EQ(app_->Control<QLineEdit>("Edit1")->text().toStdString(), ShownFolder(search_));
   EXPECT_EQ(nodeCount(app_->Tree()), 3);  // search/, empty/, jobs/
-  EXPECT_EQ(CurrentNode(), jobs_.string() + "/");
+  EXPECT_EQ(CurrentNode(), HeldFolder(jobs_));
   EXPECT_EQ(app_->ColumnTexts(0), (Log{"a.jww", "b.txt", "c.jws", "d.jww", "e.jww"}));
   EXPECT_EQ(SelectedNames(), (Log{"a.jww", "c.jws", "e.jww"}));
   EXPECT_EQ(app_->Grid()->currentRow(), 0);
@@ -167,18 +168,18 @@ TEST_F(OpenPathsTest, AGivenPathIsTakenThroughItsLinksAsTheSystemOpensIt) {
 
   Open({jobs_ / "link" / ".." / "x.jww"});
   EXPECT_EQ(app_->prompts.Take(), Log{});
-  EXPECT_EQ(app_->window->searchFolder().toStdString(), other_.string() + "/");
-  EXPECT_EQ(CurrentNode(), other_.string() + "/");
+  EXPECT_EQ(app_->window->searchFolder().toStdString(), HeldFolder(other_));
+  EXPECT_EQ(CurrentNode(), HeldFolder(other_));
   EXPECT_EQ(SelectedNames(), Log{"x.jww"});
 }
 
 TEST_F(OpenPathsTest, AFolderOutsideTheSearchFolderBecomesTheSearchFolder) {
   Open({other_});
   EXPECT_EQ(app_->prompts.Take(), Log{});
-  EXPECT_EQ(app_->window->searchFolder().toStdString(), other_.string() + "/");
-  EXPECT_EQ(app_->Control<QLineEdit>("Edit1")->text().toStdString(), other_.string() + "/");
+  EXPECT_EQ(app_->window->searchFolder().toStdString(), HeldFolder(other_));
+  EXPECT_EQ(app_->Control<QLineEdit>("Edit1")->text().toStdString(), ShownFolder(other_));
   EXPECT_EQ(nodeCount(app_->Tree()), 1);
-  EXPECT_EQ(CurrentNode(), other_.string() + "/");
+  EXPECT_EQ(CurrentNode(), HeldFolder(other_));
   EXPECT_EQ(app_->ColumnTexts(0), (Log{"notes.txt", "x.jww"}));
   EXPECT_EQ(app_->Status(), Listed(other_, 2));
 }
@@ -193,19 +194,19 @@ TEST_F(OpenPathsTest, TheScannedTreeIsUsedAndScannedAgainOnlyForAFolderItLacks) 
   // In the tree: selected there, the tree as it was.
   Open({jobs_ / "d.jww"});
   EXPECT_EQ(nodeCount(app_->Tree()), 3);
-  EXPECT_EQ(CurrentNode(), jobs_.string() + "/");
+  EXPECT_EQ(CurrentNode(), HeldFolder(jobs_));
   EXPECT_EQ(SelectedNames(), Log{"d.jww"});
 
   // Made after the scan: the search folder is scanned again.
   Open({search_ / "later"});
   EXPECT_EQ(nodeCount(app_->Tree()), 4);
-  EXPECT_EQ(CurrentNode(), (search_ / "later").string() + "/");
-  EXPECT_EQ(app_->window->searchFolder().toStdString(), search_.string() + "/");
+  EXPECT_EQ(CurrentNode(), HeldFolder(search_ / "later"));
+  EXPECT_EQ(app_->window->searchFolder().toStdString(), HeldFolder(search_));
 
   // Never in the tree (hidden folders are left out): it becomes the search folder.
   Open({hidden / "p.jww"});
-  EXPECT_EQ(app_->window->searchFolder().toStdString(), hidden.string() + "/");
-  EXPECT_EQ(CurrentNode(), hidden.string() + "/");
+  EXPECT_EQ(app_->window->searchFolder().toStdString(), HeldFolder(hidden));
+  EXPECT_EQ(CurrentNode(), HeldFolder(hidden));
   EXPECT_EQ(SelectedNames(), Log{"p.jww"});
   EXPECT_EQ(app_->prompts.Take(), Log{});
 }
@@ -228,7 +229,7 @@ TEST_F(OpenPathsTest, DrawingsDroppedAnywhereOnTheWindowAreOpened) {
     SCOPED_TRACE(c.control);
     EXPECT_TRUE(Drop(app_->Control<QWidget>(c.control), Urls(c.dropped)));
     EXPECT_EQ(app_->prompts.Take(), Log{});
-    EXPECT_EQ(CurrentNode(), c.folder.string() + "/");
+    EXPECT_EQ(CurrentNode(), HeldFolder(c.folder));
     EXPECT_EQ(SelectedNames(), c.selected);
   }
   // The preview pane and the status bar take them too.
@@ -241,7 +242,7 @@ TEST_F(OpenPathsTest, DrawingsDroppedAnywhereOnTheWindowAreOpened) {
 
 TEST_F(OpenPathsTest, DropsWithoutLocalFilesAreNotTaken) {
   Open({jobs_ / "a.jww"});
-  const Log before = Shown();
+  const Log before = View();
   QWidget* grid = app_->Grid()->viewport();
   EXPECT_FALSE(Drop(grid, {QUrl(QStringLiteral("https://example.com/a.jww"))}));
   EXPECT_FALSE(Drop(grid, {QUrl::fromLocalFile(Q(jobs_ / "d.jww")),
@@ -249,7 +250,7 @@ TEST_F(OpenPathsTest, DropsWithoutLocalFilesAreNotTaken) {
   QMimeData text;
   text.setText(Q(jobs_ / "d.jww"));
   EXPECT_FALSE(Drop(grid, {}, &text));
-  EXPECT_EQ(Shown(), before);
+  EXPECT_EQ(View(), before);
   EXPECT_EQ(app_->prompts.Take(), Log{});
 }
 
@@ -258,8 +259,8 @@ TEST_F(OpenPathsTest, AMissingPathOrAFileThatIsNoDrawingIsNamedAndChangesNothing
   Open({jobs_ / "gone.jww"});
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"beep", "エラー: 次のファイル・フォルダが見つかりません。\n　" +
-                             (jobs_ / "gone.jww").string()}));
-  EXPECT_EQ(app_->Status(), "「" + (jobs_ / "gone.jww").string() + "」が見つかりません。");
+                             Shown(jobs_ / "gone.jww")}));
+  EXPECT_EQ(app_->Status(), "「" + Shown(jobs_ / "gone.jww") + "」が見つかりません。");
   EXPECT_FALSE(app_->window->treeReady());
   EXPECT_EQ(nodeCount(app_->Tree()), 0);
   EXPECT_EQ(app_->Control<QLineEdit>("Edit1")->text().toStdString(), "");
@@ -267,39 +268,39 @@ TEST_F(OpenPathsTest, AMissingPathOrAFileThatIsNoDrawingIsNamedAndChangesNothing
   // With a folder shown and drawings selected.
   Open({jobs_ / "c.jws", jobs_ / "d.jww"});
   app_->prompts.Take();
-  const Log before = Shown();
+  const Log before = View();
   fs::remove(jobs_ / "e.jww");
   Open({jobs_ / "e.jww", dir_ / "gone"});
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"beep", "エラー: 次のファイル・フォルダが見つかりません。\n　" +
-                             (jobs_ / "e.jww").string() + "\n　" + (dir_ / "gone").string()}));
-  EXPECT_EQ(app_->Status(), "「" + (jobs_ / "e.jww").string() + "」が見つかりません。（ほか 1件）");
-  EXPECT_EQ(Shown(), before);  // e.jww still listed: the list is not read again
+                             Shown(jobs_ / "e.jww") + "\n　" + Shown(dir_ / "gone")}));
+  EXPECT_EQ(app_->Status(), "「" + Shown(jobs_ / "e.jww") + "」が見つかりません。（ほか 1件）");
+  EXPECT_EQ(View(), before);  // e.jww still listed: the list is not read again
 
   EXPECT_TRUE(Drop(app_->Grid()->viewport(), Urls({other_ / "notes.txt"})));
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"beep", "エラー: 次のファイルは図面（*.jww、*.jws）ではないため開きません。\n　" +
-                             (other_ / "notes.txt").string()}));
-  EXPECT_EQ(app_->Status(), "「" + (other_ / "notes.txt").string() + "」は図面ではありません。");
-  EXPECT_EQ(Shown(), before);
+                             Shown(other_ / "notes.txt")}));
+  EXPECT_EQ(app_->Status(), "「" + Shown(other_ / "notes.txt") + "」は図面ではありません。");
+  EXPECT_EQ(View(), before);
 }
 
 TEST_F(OpenPathsTest, OneFolderIsShownAndEverythingLeftOutIsNamed) {
   EXPECT_TRUE(Drop(app_->Grid()->viewport(),
                    Urls({dir_ / "gone.jww", jobs_ / "a.jww", other_ / "x.jww", jobs_ / "b.txt",
                          jobs_ / ".hidden.jww", other_, jobs_ / "c.jws"})));
-  EXPECT_EQ(CurrentNode(), jobs_.string() + "/");
+  EXPECT_EQ(CurrentNode(), HeldFolder(jobs_));
   EXPECT_EQ(SelectedNames(), (Log{"a.jww", "c.jws"}));
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"beep", "エラー: 次のファイル・フォルダが見つかりません。\n　" +
-                             (dir_ / "gone.jww").string() +
+                             Shown(dir_ / "gone.jww") +
                              "\n\n次のファイルは図面（*.jww、*.jws）ではないため開きません。\n　" +
-                             (jobs_ / "b.txt").string() +
+                             Shown(jobs_ / "b.txt") +
                              "\n\n一度に開けるのは一つのフォルダの図面です。"
                              "別のフォルダの次のものは開きませんでした。\n　" +
-                             (other_ / "x.jww").string() + "\n　" + other_.string() +
+                             Shown(other_ / "x.jww") + "\n　" + Shown(other_) +
                              "\n\n次の図面はファイル一覧に表示されないため選択していません。\n　" +
-                             (jobs_ / ".hidden.jww").string()}));
+                             Shown(jobs_ / ".hidden.jww")}));
   // The listing's own status stays.
   EXPECT_EQ(app_->Status(), Listed(jobs_, 5));
 
@@ -308,7 +309,7 @@ TEST_F(OpenPathsTest, OneFolderIsShownAndEverythingLeftOutIsNamed) {
   EXPECT_EQ(SelectedNames(), Log{"d.jww"});
   EXPECT_EQ(app_->prompts.Take(), (Log{"情報: 一度に開けるのは一つのフォルダの図面です。"
                                        "別のフォルダの次のものは開きませんでした。\n　" +
-                                       (other_ / "x.jww").string()}));
+                                       Shown(other_ / "x.jww")}));
 
   // No given drawing listed: the list as a click on the folder shows it.
   Open({jobs_ / ".hidden.jww"});
@@ -316,7 +317,7 @@ TEST_F(OpenPathsTest, OneFolderIsShownAndEverythingLeftOutIsNamed) {
   EXPECT_EQ(app_->Grid()->currentRow(), 0);
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"情報: 次の図面はファイル一覧に表示されないため選択していません。\n　" +
-                 (jobs_ / ".hidden.jww").string()}));
+                 Shown(jobs_ / ".hidden.jww")}));
 }
 
 TEST_F(OpenPathsTest, AFilterThatWouldHideAGivenDrawingShowsAllDrawings) {

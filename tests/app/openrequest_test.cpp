@@ -13,6 +13,7 @@
 
 #include "app/openrequest.h"
 #include "drawing_fixture.h"
+#include "path_texts.h"
 #include "scratch_dir.h"
 
 namespace sarumo {
@@ -121,19 +122,22 @@ TEST(OpenProblems, GroupedByKindWithTheSystemsSeparatorsAndCutShort) {
       {OpenProblemKind::kMissing, "/gone.jww"},    {OpenProblemKind::kNotListed, "/d/.hidden.jww"},
       {OpenProblemKind::kOtherFolder, "/f"},
   };
+  // The paths are held with "/" and shown with the system's separator.
   EXPECT_EQ(openProblemsText(problems).toStdString(),
-            "次のファイル・フォルダが見つかりません。\n"
-            "　/gone.jww\n\n"
-            "次のファイルは図面（*.jww、*.jws）ではないため開きません。\n"
-            "　/d/notes.txt\n\n"
-            "一度に開けるのは一つのフォルダの図面です。別のフォルダの次のものは開きませんでした。\n"
-            "　/e/b.jww\n"
-            "　/f\n\n"
-            "次の図面はファイル一覧に表示されないため選択していません。\n"
-            "　/d/.hidden.jww");
+            ShownText("次のファイル・フォルダが見つかりません。\n"
+                      "　/gone.jww\n\n"
+                      "次のファイルは図面（*.jww、*.jws）ではないため開きません。\n"
+                      "　/d/notes.txt\n\n"
+                      "一度に開けるのは一つのフォルダの図面です。"
+                      "別のフォルダの次のものは開きませんでした。\n"
+                      "　/e/b.jww\n"
+                      "　/f\n\n"
+                      "次の図面はファイル一覧に表示されないため選択していません。\n"
+                      "　/d/.hidden.jww"));
   EXPECT_EQ(openProblemStatus(problems).toStdString(),
-            "「/e/b.jww」は別のフォルダにあるため開きませんでした。（ほか 4件）");
-  EXPECT_EQ(openProblemStatus({problems[2]}).toStdString(), "「/gone.jww」が見つかりません。");
+            ShownText("「/e/b.jww」は別のフォルダにあるため開きませんでした。（ほか 4件）"));
+  EXPECT_EQ(openProblemStatus({problems[2]}).toStdString(),
+            ShownText("「/gone.jww」が見つかりません。"));
   EXPECT_EQ(openProblemsText({}).toStdString(), "");
   EXPECT_EQ(openProblemStatus({}).toStdString(), "");
 
@@ -144,7 +148,7 @@ TEST(OpenProblems, GroupedByKindWithTheSystemsSeparatorsAndCutShort) {
   }
   const QStringList lines = openProblemsText(many).split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 12);
-  EXPECT_EQ(lines[10].toStdString(), "　/d/9.txt");
+  EXPECT_EQ(lines[10].toStdString(), ShownText("　/d/9.txt"));
   EXPECT_EQ(lines[11].toStdString(), "　ほか 3件");
 }
 
@@ -153,22 +157,32 @@ TEST(LookUpPaths, RelativePathsAreTakenFromTheCurrentFolderAndCleaned) {
   const fs::path root = dir.Sub("root");
   fs::create_directories(root / "sub" / "x.jww");
   WriteFileBytes(root / "a.jww", "a");
-  fs::create_symlink(root / "gone", root / "broken.jww");
+  std::error_code ec;
+  fs::create_symlink(root / "gone", root / "broken.jww", ec);
+  const bool linked = !ec;  // a link that leads nowhere, where links can be made
+
+  const QString r = Q(root);
+  QStringList paths = {QStringLiteral("../a.jww"), QStringLiteral("x.jww/"), QStringLiteral("."),
+                       QString(), QStringLiteral("./nothing.jww")};
+  std::vector<GivenPath> want = {
+      {r + "/a.jww", kFile},
+      {r + "/sub/x.jww", kFolder},
+      {r + "/sub", kFolder},
+      {r + "/sub/nothing.jww", kMissing},
+  };
+  if (linked) {
+    paths << QStringLiteral("../broken.jww");
+    want.push_back({r + "/broken.jww", kMissing});
+  }
+  // With the system's separators, as a command line gives it.
+  paths << QString::fromStdString(ShownText(Held(root) + "//sub/../a.jww"));
+  want.push_back({r + "/a.jww", kFile});
 
   const QString before = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString((root / "sub").string())));
-  const std::vector<GivenPath> given =
-      lookUpPaths({QStringLiteral("../a.jww"), QStringLiteral("x.jww/"), QStringLiteral("."),
-                   QString(), QStringLiteral("./nothing.jww"), QStringLiteral("../broken.jww"),
-                   QString::fromStdString(root.string() + "//sub/../a.jww")});
+  ASSERT_TRUE(QDir::setCurrent(Q(root / "sub")));
+  const std::vector<GivenPath> given = lookUpPaths(paths);
   QDir::setCurrent(before);
 
-  const QString r = QString::fromStdString(root.string());
-  const std::vector<GivenPath> want = {
-      {r + "/a.jww", kFile},         {r + "/sub/x.jww", kFolder},
-      {r + "/sub", kFolder},         {r + "/sub/nothing.jww", kMissing},
-      {r + "/broken.jww", kMissing}, {r + "/a.jww", kFile},
-  };
   ASSERT_EQ(given.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(given[i].path, want[i].path) << i;
@@ -190,7 +204,7 @@ TEST(LookUpPaths, DotDotAfterALinkIsTakenWhereTheLinkLeads) {
   fs::create_symlink(root / "elsewhere" / "plan.jww", root / "projB" / "linked.jww");
   fs::create_directory_symlink(root / "loop", root / "loop");
 
-  const QString r = QString::fromStdString(root.string());
+  const QString r = Q(root);
   struct Case {
     const char* given;  // below root
     QString path;

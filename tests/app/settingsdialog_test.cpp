@@ -182,7 +182,7 @@ TEST_F(SettingsDialogTest, DialogLayoutAsGiven) {
 // Settings files through the menu.
 
 TEST_F(SettingsDialogTest, SaveWritesTheSettingsWhereTheUserChose) {
-  const std::string program = dir_.path().string() + "/";
+  const std::string program = HeldFolder(dir_.path());
   app_->settings.DisplayScale = 0.25;
   app_->settings.MarkerShape = 3;
   const fs::path file = dir_ / "mine.set";
@@ -195,7 +195,7 @@ TEST_F(SettingsDialogTest, SaveWritesTheSettingsWhereTheUserChose) {
   EXPECT_EQ(asked.fileName.toStdString(), "");
   EXPECT_EQ(asked.filter.toStdString(), "設定ファイル(*.set)");
   EXPECT_EQ(asked.defaultSuffix.toStdString(), "set");
-  EXPECT_EQ(app_->settings.SettingsFileName, file.string());
+  EXPECT_EQ(app_->settings.SettingsFileName, Held(file));
   EXPECT_EQ(ReadFileBytes(file),
             "[JW]\r\nCHM=0\r\nCH1=0\r\nCH2=1\r\nCH3=1\r\nCH4=0\r\nCH5=0\r\nCOD=3\r\nBAI=0.25\r\n");
 
@@ -204,7 +204,7 @@ TEST_F(SettingsDialogTest, SaveWritesTheSettingsWhereTheUserChose) {
   app_->Menu("MnuSetSave")->trigger();
   EXPECT_EQ(app_->prompts.FileRequests[1].folder.toStdString(), program);
   EXPECT_EQ(app_->prompts.FileRequests[1].fileName.toStdString(), "mine.set");
-  EXPECT_EQ(app_->settings.SettingsFileName, file.string());
+  EXPECT_EQ(app_->settings.SettingsFileName, Held(file));
 }
 
 // A folder that cannot be: under a regular file, so that even root fails.
@@ -216,8 +216,7 @@ TEST_F(SettingsDialogTest, SaveThatFailsNamesTheFileAndWhy) {
   const std::vector<std::string> log = app_->prompts.Take();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "save: 現在の設定を保存");
-  const std::string lead =
-      "エラー: 設定ファイル「" + file.string() + "」を保存できませんでした。（";
+  const std::string lead = "エラー: 設定ファイル「" + Shown(file) + "」を保存できませんでした。（";
   EXPECT_EQ(log[1].substr(0, lead.size()), lead) << log[1];
   EXPECT_GT(log[1].size(), lead.size() + std::string("）").size()) << "no reason given";
   EXPECT_EQ(log[1].substr(log[1].size() - 3), "）");
@@ -235,12 +234,12 @@ TEST_F(SettingsDialogTest, SaveIsRefusedOverADrawing) {
   if (!ec) refused.push_back(dir_ / "link.set");
   const std::string remembered = app_->settings.SettingsFileName;
   for (const fs::path& file : refused) {
-    SCOPED_TRACE(file.string());
+    SCOPED_TRACE(Shown(file));
     app_->prompts.Choices.push_back(Q(file));
     app_->Menu("MnuSetSave")->trigger();
     EXPECT_EQ(app_->prompts.Take(),
               (Log{"save: 現在の設定を保存",
-                   "エラー: 設定ファイル「" + file.string() +
+                   "エラー: 設定ファイル「" + Shown(file) +
                        "」を保存できませんでした。（図面ファイルの名前には保存できません）"}));
     EXPECT_EQ(ReadFileBytes(dir_ / "plan.jww"), "a drawing");
     EXPECT_EQ(app_->settings.SettingsFileName, remembered);
@@ -259,7 +258,7 @@ TEST_F(SettingsDialogTest, OpenResetsThenLoadsTheFile) {
   EXPECT_EQ(app_->prompts.FileRequests[0].filter.toStdString(), "設定ファイル(*.set)");
   ConversionSettings want;
   want.MarkerShape = 3;
-  want.SettingsFileName = file.string();
+  want.SettingsFileName = Held(file);
   EXPECT_EQ(app_->settings, want);
 
   app_->prompts.Choices.push_back(std::nullopt);

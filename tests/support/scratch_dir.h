@@ -1,11 +1,13 @@
 // A fresh folder for one test, removed with its contents at the end.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "util/os.h"
 
@@ -34,8 +36,15 @@ class ScratchDir {
     }
   }
   ~ScratchDir() {
+    if (path_.empty()) return;
+    // A file the program still has open (a preview it stopped waiting for)
+    // may keep its folder for a moment on Windows: try again a few times.
     std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      RemoveTree(path_);
+      if (!std::filesystem::exists(std::filesystem::symlink_status(path_, ec))) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -53,6 +62,20 @@ class ScratchDir {
   }
 
  private:
+  // Removes `path` and everything in it, links as links. Not
+  // std::filesystem::remove_all: MinGW's never returns when an entry it
+  // listed is gone by the time it removes it.
+  static void RemoveTree(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
+      for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end;
+           it.increment(ec)) {
+        RemoveTree(it->path());
+      }
+    }
+    std::filesystem::remove(path, ec);
+  }
+
   std::filesystem::path path_;
 };
 
