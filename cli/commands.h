@@ -16,6 +16,7 @@ int RunConvert(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunRender(const std::vector<std::string>& args);
+int RunUndo(const std::vector<std::string>& args);
 
 // Reports a usage error on stderr and returns kExitUsage.
 int UsageError(const std::string& message);
@@ -33,5 +34,6 @@ extern const char* const kConvertHelp;
 extern const char* const kListHelp;
 extern const char* const kInfoHelp;
 extern const char* const kRenderHelp;
+extern const char* const kUndoHelp;
 
 }  // namespace sarumo::cli

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/text.h"
+
 namespace sarumo::cli {
 
 // `text` as a JSON string with its quotes: quotes and backslashes escaped,
@@ -24,12 +26,7 @@ namespace sarumo::cli {
 // input holds.
 std::string JsonString(std::string_view text);
 
-// Whether `text` is well-formed UTF-8 throughout: then JsonString gives it
-// without loss.
-bool IsUtf8(std::string_view text);
-
-// The bytes of `bytes` as lowercase hexadecimal digits, two per byte.
-std::string HexBytes(std::string_view bytes);
+// IsUtf8 (util/text.h) tells whether JsonString gives a text without loss.
 
 class JsonWriter {
  public:

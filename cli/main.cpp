@@ -22,6 +22,8 @@ constexpr const char* kUsage =
     "  info FILE                               show what a drawing holds\n"
     "  render [OPTION]... FILE                 draw a drawing as SVG, before or after\n"
     "                                          the conversion\n"
+    "  undo [--dry-run] [BATCH]                take a batch back, file by file\n"
+    "  undo --list                             the recorded batches\n"
     "\n"
     "  -h, --help     show this help (with a command: that command's help)\n"
     "      --version  show the version\n"
@@ -53,5 +55,6 @@ int main(int argc, char** argv) {
   if (command == "list") return sarumo::cli::RunList(rest);
   if (command == "info") return sarumo::cli::RunInfo(rest);
   if (command == "render") return sarumo::cli::RunRender(rest);
+  if (command == "undo") return sarumo::cli::RunUndo(rest);
   return sarumo::cli::UsageError("unknown command '" + std::string(command) + "'");
 }

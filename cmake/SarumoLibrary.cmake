@@ -18,3 +18,23 @@ function(sarumo_core_library name)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()
+
+# sarumo_host_headers(TARGET NAME...): header-only libraries that Debian's
+# packages put in /usr/include (NAME a header or a folder of headers). A
+# native build finds them there; a cross build takes them alone, copied into
+# its build tree, since the rest of /usr/include is the build machine's own.
+function(sarumo_host_headers target)
+  foreach(name ${ARGN})
+    if(NOT EXISTS /usr/include/${name})
+      message(FATAL_ERROR "/usr/include/${name} is missing: scripts/deps.sh installs it")
+    endif()
+  endforeach()
+  if(NOT CMAKE_CROSSCOMPILING)
+    return()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/host-include)
+  foreach(name ${ARGN})
+    file(COPY /usr/include/${name} DESTINATION ${dir})
+  endforeach()
+  target_include_directories(${target} SYSTEM PRIVATE ${dir})
+endfunction()

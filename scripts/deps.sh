@@ -11,6 +11,7 @@ packages=(
   desktop-file-utils shared-mime-info libxml2-utils
   bindfs exfat-fuse exfatprogs fuse3 e2fsprogs util-linux
   locales
+  libxxhash-dev nlohmann-json3-dev
 )
 
 "$(dirname "$0")/apt-install.sh" "${packages[@]}"

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -200,6 +201,28 @@ std::string MachineIdentity();
 // has several (Linux: the process-id namespace, a container's own); empty
 // where it has one. A process id means something only within its space.
 std::string ProcessIdSpace();
+
+// The value of the environment variable `name` (UTF-8), or nothing when it
+// is not set.
+std::optional<std::string> EnvironmentVariable(const char* name);
+
+// The folder of the running program's executable.
+std::filesystem::path ProgramFolder();
+// The folder where this program keeps the user's state of its own work
+// (records of its batches): Linux $XDG_STATE_HOME/sarumo
+// (~/.local/state/sarumo by default); Windows %LOCALAPPDATA%\Sarumo. Empty
+// when the system names none. Not made here.
+std::filesystem::path UserStateFolder();
+// Whether the program keeps its files beside itself when its folder is the
+// user's own (IsUsersFolder): on Windows, a copy unpacked from the zip;
+// elsewhere never, the user's own folders are used.
+bool KeepsFilesBesideProgram();
+// Whether the existing folder `folder` is the user's to keep files in: a
+// file can be made there (tried with a hidden file, removed again) and,
+// where files have owners, that file's owner owns the folder too. Windows
+// calls every folder writable that has no read-only attribute, Program
+// Files too: only a file made there tells.
+bool IsUsersFolder(const std::filesystem::path& folder);
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::uint64_t PhysicalMemoryBytes();

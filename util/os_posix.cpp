@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -418,6 +419,51 @@ std::string ProcessIdSpace() {
   char ns[128];
   const ssize_t n = ::readlink("/proc/self/ns/pid", ns, sizeof ns);
   return n > 0 ? std::string(ns, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::optional<std::string> EnvironmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : self.parent_path();
+}
+
+std::filesystem::path UserStateFolder() {
+  const std::optional<std::string> state = EnvironmentVariable("XDG_STATE_HOME");
+  // A relative value is to be ignored, as the base directory rules say.
+  if (state && !state->empty() && (*state)[0] == '/')
+    return std::filesystem::path(*state) / "sarumo";
+  const std::optional<std::string> home = EnvironmentVariable("HOME");
+  if (!home || home->empty()) return {};
+  return std::filesystem::path(*home) / ".local" / "state" / "sarumo";
+}
+
+bool KeepsFilesBesideProgram() {
+  return false;
+}
+
+bool IsUsersFolder(const std::filesystem::path& folder) {
+  struct stat dir {};
+  if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) return false;
+  // A file without a name where the file system can make one; else a
+  // hidden one, removed at once.
+  File probe(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  std::filesystem::path named;
+  if (!probe.IsOpen()) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    named = folder / (".sarumo-probe-" + std::to_string(::getpid()));
+    probe = File(::open(named.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+    if (!probe.IsOpen()) return false;
+  }
+  struct stat made {};
+  const bool owned = ::fstat(Fd(probe), &made) == 0 && made.st_uid == dir.st_uid;
+  if (!named.empty()) ::unlink(named.c_str());
+  return owned;
 }
 
 std::uint64_t PhysicalMemoryBytes() {

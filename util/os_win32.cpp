@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -535,6 +536,59 @@ std::string MachineIdentity() {
 
 std::string ProcessIdSpace() {
   return {};  // one for the whole machine
+}
+
+std::optional<std::string> EnvironmentVariable(const char* name) {
+  bool ok = true;
+  const std::wstring wide = Wide(CP_UTF8, name, ok);
+  const DWORD size = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD got = ::GetEnvironmentVariableW(wide.c_str(), value.data(), size);
+  if (got >= size) return std::nullopt;
+  return Utf8(value.data(), static_cast<int>(got));
+}
+
+std::filesystem::path ProgramFolder() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD got = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (got == 0) return {};
+    if (got < name.size()) {
+      name.resize(got);
+      return std::filesystem::path(name).parent_path();
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
+std::filesystem::path UserStateFolder() {
+  PWSTR folder = nullptr;
+  std::filesystem::path state;
+  if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
+    state = std::filesystem::path(folder) / L"Sarumo";
+  }
+  ::CoTaskMemFree(folder);
+  return state;
+}
+
+bool KeepsFilesBesideProgram() {
+  return true;
+}
+
+bool IsUsersFolder(const std::filesystem::path& folder) {
+  const DWORD attributes = ::GetFileAttributesW(Native(folder).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return false;
+  }
+  // A hidden file that goes when it is closed.
+  const std::filesystem::path probe =
+      folder / (L".sarumo-probe-" + std::to_wstring(::GetCurrentProcessId()));
+  const HANDLE made = ::CreateFileW(Native(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (made == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(made);
+  return true;
 }
 
 std::uint64_t PhysicalMemoryBytes() {

@@ -36,6 +36,12 @@ std::string CleanStoredText(std::string_view text);
 char32_t DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length);
 // Appends the code point `c` (at most U+10FFFF) as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
+// Whether `text` is well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+// The bytes of `bytes` as lowercase hexadecimal digits, two per byte, and
+// back: false for text that is not such digits.
+std::string HexBytes(std::string_view bytes);
+bool FromHexBytes(std::string_view hex, std::string& bytes);
 
 // The words of a Windows command line (UTF-8), the program's name first.
 // Blanks and tabs part words outside quotes; a quote opens or closes a

@@ -11,15 +11,24 @@
 
 #include "drawing_fixture.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "util/os.h"
 
 namespace sarumo::test {
 
 using Outcome = ProgramOutcome;
 
-// sarumo-cli with `args`, in UTC.
-inline Outcome Cli(const std::vector<std::string>& args) {
-  return RunProgram(SARUMO_CLI_PATH, args, true);
+// Where this test process's runs of sarumo-cli keep their batch records,
+// so that none goes to the user's own folder.
+inline const std::filesystem::path& TestRecords() {
+  static const ScratchDir records;
+  return records.path();
+}
+
+// sarumo-cli with `args`, in UTC, keeping its batch records in `records`.
+inline Outcome Cli(const std::vector<std::string>& args,
+                   const std::filesystem::path& records = TestRecords()) {
+  return RunProgram(SARUMO_CLI_PATH, args, true, {{"SARUMO_BATCH_RECORDS", PathText(records)}});
 }
 
 inline FixtureDrawing Drawing(std::vector<TEntTen> points, std::int32_t version = 600) {

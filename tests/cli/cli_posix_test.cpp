@@ -149,7 +149,7 @@ TEST(Cli, NamesThatAreNotUtf8AreToldApart) {
   EXPECT_EQ(r.Status, 1) << r.Err;
   for (const fs::path& file : {src / zumen, out / zumen, src / hashira, out / hashira}) {
     const std::string key = file.parent_path() == src ? "source" : "destination";
-    EXPECT_NE(r.Out.find("\"" + key + "_bytes\":\"" + cli::HexBytes(PathText(file)) + "\""),
+    EXPECT_NE(r.Out.find("\"" + key + "_bytes\":\"" + HexBytes(PathText(file)) + "\""),
               std::string::npos)
         << PathText(file) << "\n"
         << r.Out;
@@ -224,7 +224,8 @@ TEST(Cli, CompletionKeepsUpWithTheHelp) {
     return SortedLines(r.Out);
   };
   using Lines = std::vector<std::string>;
-  EXPECT_EQ(complete({""}), (Lines{"--help", "--version", "convert", "info", "list", "render"}));
+  EXPECT_EQ(complete({""}),
+            (Lines{"--help", "--version", "convert", "info", "list", "render", "undo"}));
   EXPECT_EQ(complete({"convert", "--settings", ""}), (Lines{"mine.set", "sub"}));
   EXPECT_EQ(complete({"convert", "--dest", ""}), (Lines{"sub"}));
   EXPECT_EQ(complete({"convert", "--dry-run", ""}), (Lines{"a.jww", "mine.set", "sub"}));
@@ -234,7 +235,7 @@ TEST(Cli, CompletionKeepsUpWithTheHelp) {
   EXPECT_EQ(complete({"render", "a.jww", "-o", ""}), (Lines{"sub"}));
   EXPECT_EQ(complete({"render", "--after", ""}), (Lines{"a.jww", "sub"}));
 
-  for (const char* command : {"convert", "list", "info", "render"}) {
+  for (const char* command : {"convert", "list", "info", "render", "undo"}) {
     SCOPED_TRACE(command);
     const Outcome help = Cli({command, "--help"});
     ASSERT_EQ(help.Status, 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sarumo::test {
@@ -16,8 +17,10 @@ struct ProgramOutcome {
 // it. Its standard output and error go to files that are read back after
 // it ends, as text: a Windows program's line ends ("\r\n") come back as
 // "\n". Its standard input is empty. With `utcTime` its time zone is UTC
-// (TZ=UTC0), whatever the machine's.
+// (TZ=UTC0), whatever the machine's. `environment` are variables (name,
+// UTF-8 value) set for it beside this process's own.
+using Environment = std::vector<std::pair<std::string, std::string>>;
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-                          bool utcTime = false);
+                          bool utcTime = false, const Environment& environment = {});
 
 }  // namespace sarumo::test

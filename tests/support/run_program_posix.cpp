@@ -22,7 +22,7 @@ std::string ReadCaptured(const std::filesystem::path& path) {
 }  // namespace
 
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-                          bool utcTime) {
+                          bool utcTime, const Environment& environment) {
   ScratchDir capture;
   const std::filesystem::path outPath = capture / "out";
   const std::filesystem::path errPath = capture / "err";
@@ -42,6 +42,7 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
     if (utcTime) ::setenv("TZ", "UTC0", 1);
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     ::execv(program.c_str(), raw.data());
     ::_exit(121);
   }

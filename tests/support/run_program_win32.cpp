@@ -39,17 +39,25 @@ void AppendArgument(std::wstring& line, const std::wstring& arg) {
   line += L'"' + arg + L'"';
 }
 
-// This process's environment with TZ=UTC0 in place of any TZ, as the
-// sorted, doubly terminated block CreateProcessW takes.
-std::wstring UtcEnvironment() {
+// This process's environment with `set` (name=value) in place of any
+// variables of those names, as the sorted, doubly terminated block
+// CreateProcessW takes.
+std::wstring EnvironmentWith(const std::vector<std::wstring>& set) {
   std::vector<std::wstring> entries;
+  auto replaced = [&set](const wchar_t* entry) {
+    for (const std::wstring& s : set) {
+      const std::size_t name = s.find(L'=') + 1;  // with the "="
+      if (::_wcsnicmp(entry, s.c_str(), name) == 0) return true;
+    }
+    return false;
+  };
   if (wchar_t* block = ::GetEnvironmentStringsW()) {
     for (const wchar_t* p = block; *p != L'\0'; p += std::wcslen(p) + 1) {
-      if (::_wcsnicmp(p, L"TZ=", 3) != 0) entries.emplace_back(p);
+      if (!replaced(p)) entries.emplace_back(p);
     }
     ::FreeEnvironmentStringsW(block);
   }
-  entries.emplace_back(L"TZ=UTC0");
+  entries.insert(entries.end(), set.begin(), set.end());
   std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
     return ::_wcsicmp(a.c_str(), b.c_str()) < 0;
   });
@@ -84,7 +92,10 @@ std::string ReadCaptured(const std::filesystem::path& path) {
 }  // namespace
 
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-                          bool utcTime) {
+                          bool utcTime, const Environment& environment) {
+  std::vector<std::wstring> set;
+  if (utcTime) set.push_back(L"TZ=UTC0");
+  for (const auto& [name, value] : environment) set.push_back(Wide(name) + L"=" + Wide(value));
   ProgramOutcome run;
   ScratchDir capture;
   const std::filesystem::path outPath = capture / "out";
@@ -101,7 +112,7 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
     std::wstring line;
     AppendArgument(line, application);
     for (const std::string& a : args) AppendArgument(line, Wide(a));
-    std::wstring environment = utcTime ? UtcEnvironment() : std::wstring();
+    std::wstring block = set.empty() ? std::wstring() : EnvironmentWith(set);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -110,12 +121,11 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
-              err != INVALID_HANDLE_VALUE &&
-              ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                               CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                               environment.empty() ? nullptr : environment.data(), nullptr,
-                               &startup, &process) != 0;
+    started =
+        in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+        ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                         block.empty() ? nullptr : block.data(), nullptr, &startup, &process) != 0;
     for (HANDLE h : {in, out, err}) {
       if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     }
