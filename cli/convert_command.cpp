@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "cli/json.h"
 #include "cli/settings_options.h"
 #include "convert/batch.h"
+#include "convert/batch_record.h"
 #include "convert/dry_run.h"
 #include "convert/result_texts.h"
 #include "convert/results_csv.h"
@@ -456,6 +458,17 @@ int RunConvert(const std::vector<std::string>& args) {
     }
     if (printed) std::fflush(stdout);
   };
+
+  // The batch's record, for sarumo-cli undo.
+  std::string whyNoRecord;
+  const std::unique_ptr<BatchRecorder> recorder =
+      BatchRecorder::Begin(BatchRecordsFolder(), "sarumo-cli 1.02", request.DestinationFolder,
+                           request.Settings, request.Items.size(), whyNoRecord);
+  if (recorder == nullptr) {
+    ErrorLine("warning: this batch cannot be undone, its record cannot be kept: " +
+              PrintablePath(whyNoRecord));
+  }
+  request.Recorder = recorder.get();
 
   BatchReport report;
   {

@@ -41,7 +41,8 @@ const char* const kUndoHelp =
     "  --json                   print the results as one JSON document: {\"batch\":\n"
     "                           {\"record\", \"started\", \"destination\"}, \"files\":\n"
     "                           [{\"destination\", \"backup\", \"outcome\", \"concerns\",\n"
-    "                           \"kind\", \"detail\"}...], \"summary\": {...}}\n"
+    "                           \"kind\", \"detail\"}...], \"summary\": {...}}; a refused\n"
+    "                           undo gives {\"refused\": {\"kind\", \"reason\"}, \"files\": []}\n"
     "  -h, --help               show this help\n"
     "\n"
     "The records are kept in the folder SARUMO_BATCH_RECORDS names, or else in\n"
@@ -187,17 +188,31 @@ int RunUndo(const std::vector<std::string>& args) {
   } else {
     recordPath = PathFromText(chosen);
   }
+  // A refused undo: the reason on stderr, and with --json one document too.
+  auto refuse = [json](const char* kind, const std::string& reason, const std::string& more) {
+    ErrorLine("refused: " + reason + more);
+    if (json) {
+      JsonWriter doc;
+      doc.BeginObject();
+      doc.Key("refused").BeginObject().Key("kind").String(kind).Key("reason").String(reason);
+      doc.EndObject().Key("files").BeginArray().EndArray().EndObject();
+      std::fputs(doc.Text().c_str(), stdout);
+      std::fflush(stdout);
+    }
+    return kExitUsage;
+  };
   BatchRecord record;
   const RecordProblem problem = ReadBatchRecord(recordPath, record);
   if (problem != RecordProblem::kNone) {
-    ErrorLine("refused: " + RecordProblemText(problem) + ": " +
-              PrintablePath(PathText(recordPath)) + "; nothing was changed");
-    return kExitUsage;
+    const char* kind = problem == RecordProblem::kNewer     ? "newer-record"
+                       : problem == RecordProblem::kDamaged ? "damaged-record"
+                                                            : "cannot-read-record";
+    return refuse(kind, RecordProblemText(problem),
+                  ": " + PrintablePath(PathText(recordPath)) + "; nothing was changed");
   }
   if (!record.Undone.empty()) {
-    ErrorLine("refused: " + UndoRefusalText(UndoRefusal::kAlreadyUndone) + " (at " + record.Undone +
-              ")");
-    return kExitUsage;
+    return refuse("already-undone", UndoRefusalText(UndoRefusal::kAlreadyUndone),
+                  " (at " + record.Undone + ")");
   }
   if (reportPath) {
     std::vector<fs::path> inUse;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "convert/batch_record.h"
 #include "convert/drawing_conversion.h"
 #include "convert/in_use.h"
 #include "jws/jws_file.h"
@@ -267,6 +268,25 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, const
   context.Workspace = &workspace;
   context.SourceRead = true;
   context.Writer = &writer;
+  if (request.Recorder != nullptr) {
+    // Each file in the batch's record, flushed, before its name is given
+    // the new drawing: what it will hold, and what its backup holds.
+    context.BeforeReplace = [&request, &item](const fs::path& destination, const fs::path& backup,
+                                              std::string_view written, std::string& why) {
+      RecordedFile recorded{item.Source, destination, backup, DigestOf(written), std::nullopt};
+      if (!backup.empty()) {
+        ContentDigest held;
+        if (!DigestOfFile(backup, held)) {
+          why = "cannot read " + PathText(backup) + ": " + os::LastErrorText();
+          return false;
+        }
+        recorded.BackupHolds = held;
+      }
+      if (request.Recorder->Add(recorded)) return true;
+      why = PathText(request.Recorder->Path()) + ": " + os::LastErrorText();
+      return false;
+    };
+  }
   memory.Take(size, workspace);
   if (!ReadOpenFile(file, size, bytes.size(), std::numeric_limits<std::size_t>::max(), bytes)) {
     result.Outcome = FileOutcome::kLoadFailed;

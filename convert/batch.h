@@ -30,6 +30,8 @@
 
 namespace sarumo {
 
+class BatchRecorder;
+
 // One file of a batch.
 struct BatchItem {
   CompactPath Source;
@@ -56,6 +58,11 @@ struct BatchRequest {
   // over it waits until the files in hand are done; one larger than the
   // whole budget is converted alone.
   std::uint64_t MemoryBudget = 0;
+  // Keeps the batch's record for its undo (convert/batch_record.h): each
+  // file is recorded, and the record flushed, before its destination is
+  // replaced; a file that cannot be recorded is not written (kNotRecorded).
+  // Null keeps no record (a dry run, and the tests of other things).
+  BatchRecorder* Recorder = nullptr;
 };
 
 // The files a batch converts at the same time unless told otherwise: one for

@@ -281,6 +281,11 @@ RecordProblem ReadBatchRecord(const fs::path& path, BatchRecord& record) {
         f.BackupHolds = digest;
       }
       if (f.Backup.empty() != !f.BackupHolds.has_value()) return RecordProblem::kDamaged;
+      // A destination found taken after it was recorded as new is recorded
+      // again with its backup: the later line holds.
+      std::erase_if(record.Files, [&f](const RecordedFile& earlier) {
+        return earlier.Destination == f.Destination;
+      });
       record.Files.push_back(std::move(f));
     } else if (const auto undone = value.find("undone"); undone != value.end()) {
       if (!undone->is_object() || !GetString(*undone, "at", record.Undone)) {

@@ -76,8 +76,7 @@ ChangedRecords ConvertPoints(EntityList& entities, std::vector<TEntBlockDef>& bl
                              const ConversionSettings& settings) {
   const bool asMarker = forward && settings.MakeMarkers != 0 && version >= 300;
   const ConversionScope scope = ScopeOf(settings, version);
-  const auto kinds =
-      static_cast<std::uint8_t>(1u << kPoint | (scope.Sxf ? 1u << kDimension : 0u));
+  const auto kinds = static_cast<std::uint8_t>(1u << kPoint | (scope.Sxf ? 1u << kDimension : 0u));
   ChangedRecords changed;
   ConvertList(entities, forward, asMarker, scope.Sxf, settings);
   changed.EntityKinds = kinds;
@@ -255,6 +254,20 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
   os::FileIdentity there;  // the previous file, when there is one
   bool known = false;
   bool secondName = false;  // its backup is a second name of it
+  // The undo's record of the file, before its name is given it: a free name
+  // as a new file (should the name be taken meanwhile, it is recorded again
+  // below with its backup, which the record takes instead).
+  std::string notRecorded;
+  auto record = [&](const fs::path& backup) {
+    return !context.BeforeReplace || context.BeforeReplace(destination, backup, bytes, notRecorded);
+  };
+  auto unrecorded = [&] {
+    return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotRecorded,
+                  "the record for the undo could not be written (" + notRecorded +
+                      "); the destination was left as it was",
+                  FailureFacts::Of(FailureCause::kCannotRecord, {}, notRecorded));
+  };
+  if (!Exists(destination) && !record({})) return unrecorded();
   StagedFile::Commit commit = staged.CommitIfFree();
   if (commit == StagedFile::Commit::kTaken) {
     known = os::IdentityOf(destination, there);
@@ -294,7 +307,7 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
       result.Facts = FailureFacts::Of(FailureCause::kReplacedWhileBackedUp, destination);
       return result;
     }
-    commit = staged.CommitInPlace();
+    commit = record(result.Backup) ? staged.CommitInPlace() : StagedFile::Commit::kFailed;
   }
   switch (commit) {
     case StagedFile::Commit::kDone:
@@ -305,19 +318,25 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
       if (context.Backups != nullptr) context.Backups->RecordWritten(destination);
       result.Outcome = ConversionOutcome::kSaveFailed;
       result.Kind = FailureKind::kNotDurable;
-      result.Detail = "the file was written but is not known to be safely on disk (" +
-                      staged.Error() + ")";
+      result.Detail =
+          "the file was written but is not known to be safely on disk (" + staged.Error() + ")";
       result.Facts = FailureFacts::Of(FailureCause::kNotDurable, destination, staged.Error());
       return result;
     case StagedFile::Commit::kFailed:
     case StagedFile::Commit::kTaken:  // not from CommitInPlace
       break;
   }
-  result.Outcome = ConversionOutcome::kSaveFailed;
-  result.Kind = staged.DiskFull() ? FailureKind::kDiskFull : FailureKind::kCannotWrite;
-  result.Detail = "could not put the new file in place as " + PathText(destination) + ": " +
-                  staged.Error();
-  result.Facts = FailureFacts::Of(FailureCause::kCannotPutInPlace, destination, staged.Error());
+  if (!notRecorded.empty()) {
+    const fs::path backup = result.Backup;
+    result = unrecorded();
+    result.Backup = backup;
+  } else {
+    result.Outcome = ConversionOutcome::kSaveFailed;
+    result.Kind = staged.DiskFull() ? FailureKind::kDiskFull : FailureKind::kCannotWrite;
+    result.Detail =
+        "could not put the new file in place as " + PathText(destination) + ": " + staged.Error();
+    result.Facts = FailureFacts::Of(FailureCause::kCannotPutInPlace, destination, staged.Error());
+  }
   // The previous file never left its name. The second name made for it as
   // its backup is taken back while the name still holds it; a copy stays.
   os::FileIdentity now;
@@ -459,7 +478,8 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   if (workspace == nullptr) workspace = &own.emplace();
   ConversionWorkspace::Parts& held = workspace->Held();
 
-  if (!(context.SourceRead && context.Workspace != nullptr) && !ReadWholeFile(source, held.Buffer)) {
+  if (!(context.SourceRead && context.Workspace != nullptr) &&
+      !ReadWholeFile(source, held.Buffer)) {
     return Failed(ConversionOutcome::kLoadFailed, FailureKind::kCannotRead, "cannot read the file",
                   FailureFacts::Of(FailureCause::kCannotReadFile, source, os::LastErrorText()));
   }
@@ -506,8 +526,7 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   }
 
   const std::string_view bytes = out.Data();
-  ConversionResult result =
-      WriteChecked(bytes, Drawing::Check(bytes, want), destination, context);
+  ConversionResult result = WriteChecked(bytes, Drawing::Check(bytes, want), destination, context);
   result.PointsBefore = pointsBefore;
   if (result.Outcome == ConversionOutcome::kConverted) {
     result.Warning = JoinWarnings(warnings);
@@ -522,7 +541,9 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
 ConversionWorkspace::ConversionWorkspace() : parts_(std::make_unique<Parts>()) {}
 ConversionWorkspace::~ConversionWorkspace() = default;
 
-std::string& ConversionWorkspace::Source() { return parts_->Buffer; }
+std::string& ConversionWorkspace::Source() {
+  return parts_->Buffer;
+}
 
 void ConversionWorkspace::Shrink() {
   Parts& held = *parts_;

@@ -75,7 +75,7 @@ class BackupLog {
   // object keeps a list of its components besides.
   std::vector<std::filesystem::path::string_type> made_;
   std::set<std::string> names_;  // folder + name, folded where the folder ignores case
-  std::set<std::pair<std::uint64_t, std::uint64_t>> files_;  // backups: volume, index
+  std::set<std::pair<std::uint64_t, std::uint64_t>> files_;    // backups: volume, index
   std::set<std::pair<std::uint64_t, std::uint64_t>> touched_;  // written and read files
   mutable std::map<std::filesystem::path::string_type, bool> folderIgnoresCase_;
 };
@@ -105,8 +105,8 @@ BackupChoice ChooseBackup(const std::filesystem::path& destination, const Backup
 // so the names do not depend on the order in which conversions finish, and
 // the dry run names the same ones. `destinations[i]` empty: the item is not
 // written (not a drawing by its name). One choice per destination.
-std::vector<BackupChoice> ChooseBatchBackups(
-    const std::vector<std::filesystem::path>& destinations, BackupLog& log);
+std::vector<BackupChoice> ChooseBatchBackups(const std::vector<std::filesystem::path>& destinations,
+                                             BackupLog& log);
 
 // Keeps the file at `destination` as the backup ChooseBackup picks, leaving
 // it at `destination` too: a second name for it (a hard link), or a copy
@@ -139,8 +139,8 @@ enum class ConversionOutcome {
 struct ConversionResult {
   ConversionOutcome Outcome = ConversionOutcome::kConverted;
   FailureKind Kind = FailureKind::kNone;  // why it failed
-  std::string Detail;            // what failed, for messages; empty on success
-  FailureFacts Facts;            // what failed, as facts (FileResult::Facts)
+  std::string Detail;                     // what failed, for messages; empty on success
+  FailureFacts Facts;                     // what failed, as facts (FileResult::Facts)
   std::filesystem::path Backup;  // where the previous destination file went, if there was one
   // Set when the drawing was written without part of what it held (bound
   // images that could not be kept); says what is missing.
@@ -200,6 +200,15 @@ struct ConversionContext {
   // caller (a batch reads each file once: its start for the signature, then
   // the rest).
   bool SourceRead = false;
+  // Called just before the destination's name is given the new drawing's
+  // `bytes`: with `backup` empty when nothing is there, else with the
+  // backup the previous file is kept as, made already. False (with `why`
+  // set: the system's words) leaves the destination as it is and fails the
+  // file (FailureKind::kNotRecorded). The batch records each file here for
+  // its undo; null: nothing is called.
+  std::function<bool(const std::filesystem::path& destination, const std::filesystem::path& backup,
+                     std::string_view bytes, std::string& why)>
+      BeforeReplace;
 };
 
 enum class DrawingFormat { kJww, kJws };

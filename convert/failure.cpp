@@ -30,6 +30,8 @@ const char* FailureKindName(FailureKind kind) {
       return "in-use";
     case FailureKind::kNotDurable:
       return "not-durable";
+    case FailureKind::kNotRecorded:
+      return "not-recorded";
     case FailureKind::kCheckFailed:
       return "check-failed";
     case FailureKind::kCannotCompose:

@@ -30,10 +30,13 @@ enum class FailureKind : std::uint8_t {
   // Another program kept the file open, without letting it be read or
   // replaced, for as long as the batch waited for it.
   kInUse,
-  kNotDurable,         // written, but not known to be safely on disk
-  kCheckFailed,        // the written drawing does not read back as meant
-  kCannotCompose,      // a value of the drawing cannot be written in its format
-  kOther,              // anything else; the detail says what
+  kNotDurable,  // written, but not known to be safely on disk
+  // The batch's record for its undo cannot be written: the destination is
+  // not replaced then.
+  kNotRecorded,
+  kCheckFailed,    // the written drawing does not read back as meant
+  kCannotCompose,  // a value of the drawing cannot be written in its format
+  kOther,          // anything else; the detail says what
 };
 
 // A stable lower-case name for machine-readable output, e.g. "disk-full".
@@ -78,6 +81,7 @@ enum class FailureCause : std::uint8_t {
   kWrittenFileDiffers,  // the written file does not hold what was written into it
   kCannotPutInPlace,    // the new file cannot take the name; the previous one stays (SystemText)
   kNotDurable,          // written, but not known to be on disk (SystemText)
+  kCannotRecord,        // the undo record cannot be written (SystemText)
   kOther,               // anything else (SystemText: what was said of it)
 };
 

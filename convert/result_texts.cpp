@@ -97,6 +97,8 @@ std::string FailureReason(FileOutcome outcome, FailureKind kind) {
       return "ディスクの空きが足りません";
     case FailureKind::kNotDurable:
       return "ディスクに確実に保存されたか確かめられません";
+    case FailureKind::kNotRecorded:
+      return "元に戻すための記録を書けません";
     case FailureKind::kBackupNotPossible:
       return "前のファイルをバックアップにできません";
     case FailureKind::kSameFile:
@@ -307,6 +309,8 @@ std::string Detail(FailureKind kind, const FailureFacts& facts, const CompactPat
     case FailureCause::kNotDurable:
       return WithSystemText(
           path + "は書き込みましたが、ディスクに確実に保存されたか確かめられません", system);
+    case FailureCause::kCannotRecord:
+      return WithSystemText("元に戻すための記録を書けないため、保存先は置き換えていません", system);
     case FailureCause::kOther:
       return WithSystemText("予期しないエラーが起きました", system);
   }

@@ -120,14 +120,16 @@ TEST_F(UndoCli, WhatChangedSinceTheBatchIsLeftAndNamed) {
   EXPECT_EQ(csv.rfind("\xEF\xBB\xBF保存先,バックアップ,結果,理由,詳細\r\n", 0), 0u) << csv;
   EXPECT_NE(csv.find("変更されていたため残しました"), std::string::npos) << csv;
 
-  // Not marked undone (files were left): a second undo looks again, and
-  // finds nothing more to do.
+  // Every file was handled (what changed is left by design): the batch is
+  // undone, and a second undo changes nothing and says why, as JSON too.
   r = Run({"undo", "--json"});
-  EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Out.find("\"summary\":{\"files\":3,\"restored\":0,\"removed\":0,"
-                       "\"changed_since\":1,\"gone\":2,"),
-            std::string::npos)
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Out.rfind("{\"refused\":{\"kind\":\"already-undone\",\"reason\":\"this batch was "
+                        "undone already; nothing was changed\"},\"files\":[]}",
+                        0),
+            0u)
       << r.Out;
+  EXPECT_EQ(FolderContents(out_), after);
 }
 
 // The list, a batch by its number, and records that cannot be taken.

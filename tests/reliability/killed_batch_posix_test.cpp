@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "convert/batch.h"
+#include "convert/batch_record.h"
+#include "convert/undo.h"
 #include "drawing_fixture.h"
 #include "posix_support.h"
 
@@ -196,9 +198,8 @@ TEST_F(KilledBatch, EveryNameHoldsAWholeDrawing) {
     ::close(watch);
     CheckAfterKill(out);
   }
-  std::printf(
-      "[          ] %zu kills: %zu drawings converted, %zu temporary files left\n",
-      points.size(), converted_, temps_);
+  std::printf("[          ] %zu kills: %zu drawings converted, %zu temporary files left\n",
+              points.size(), converted_, temps_);
 
   // The listing and a later batch pass over the temporary files.
   test::CliProcess list({"list", PathText(out)});
@@ -265,6 +266,66 @@ TEST_F(KilledBatch, KilledAtEachStepOfReplacingADrawing) {
       ASSERT_EQ(::waitpid(child, &status, 0), child);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed";
       CheckAfterKill(out);
+    }
+  }
+}
+
+// A batch killed part way keeps its record up to the last file whose name
+// it gave the new drawing: undone, every destination is as before the
+// batch, whatever step the kill came at; nothing converted is left.
+TEST_F(KilledBatch, AKilledBatchIsUndoneForTheFilesItReplaced) {
+  const std::pair<FileWriter::Step, const char*> steps[] = {
+      {FileWriter::Step::kBackupStaged, "the backup's second name made"},
+      {FileWriter::Step::kBackupInPlace, "the backup in place"},
+      {FileWriter::Step::kInPlace, "the new drawing in place"}};
+  int run = 0;
+  for (const auto& [step, what] : steps) {
+    for (int nth : {2, 4}) {
+      SCOPED_TRACE(testing::Message() << what << ", drawing " << nth);
+      const std::string tag = "undo" + std::to_string(run++);
+      const fs::path out = FreshDestination(tag);
+      const fs::path records = dir_ / (tag + "-records");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const KillAtStep writer(step, nth);
+        BatchRequest request;
+        request.DestinationFolder = out;
+        request.Writer = &writer;
+        for (int i = 0; i < kDrawings; ++i) AddBatchFile(request, src_ / (Name(i) + ".jww"));
+        std::string why;
+        auto recorder =
+            BatchRecorder::Begin(records, "test", out, request.Settings, request.Items.size(), why);
+        if (recorder == nullptr) ::_exit(3);
+        request.Recorder = recorder.get();
+        RunBatch(request);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed";
+
+      const std::vector<ListedRecord> listed = ListBatchRecords(records);
+      ASSERT_EQ(listed.size(), 1u);
+      ASSERT_EQ(listed[0].Problem, RecordProblem::kNone);
+      const UndoReport report = UndoBatch(listed[0].Record, {});
+      EXPECT_EQ(report.Count(UndoOutcome::kFailed), 0u);
+      EXPECT_GE(report.Count(UndoOutcome::kRestored) + report.Count(UndoOutcome::kRemoved),
+                static_cast<std::size_t>(nth - 1));
+      for (const auto& [base, e] : expected_) {
+        SCOPED_TRACE(base);
+        const fs::path drawing = out / (base + ".jww");
+        if (e.Old.empty()) {
+          EXPECT_FALSE(fs::exists(drawing));
+        } else {
+          EXPECT_EQ(test::ReadFileBytes(drawing), e.Old);
+        }
+        const fs::path bak = out / (base + ".BAK");
+        if (fs::exists(bak)) {
+          const std::string held = test::ReadFileBytes(bak);
+          EXPECT_TRUE(held == e.OlderBak || held == e.Old) << "a backup of something else";
+        }
+      }
     }
   }
 }
