@@ -275,7 +275,6 @@ void MainWindow::fitUnsizedColumns() {
     }
   }
   sizingColumns_ = false;
-  columnsToFit_ = 0;
 }
 
 void MainWindow::headerPressed(int column) {

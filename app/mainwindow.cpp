@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSessionManager>
 #include <QShowEvent>
 #include <QSplitter>
@@ -35,6 +36,7 @@
 #include "app/prompts.h"
 #include "app/settingsdialog.h"
 #include "app/uifonts.h"
+#include "app/windowplace.h"
 #include "convert/output_path.h"
 #include "convert/settings_file.h"
 #include "listing/list_texts.h"
@@ -127,6 +129,12 @@ void MainWindow::choosePlaces(const ProgramPlaces& places) {
     configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 #endif
   }
+  documentsFolder_ = places.documentsFolder;
+  if (documentsFolder_.isEmpty()) {
+    documentsFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  }
+  if (documentsFolder_.isEmpty()) documentsFolder_ = QDir::homePath();
+  documentsFolder_ = heldPath(documentsFolder_);
 }
 
 void MainWindow::createControls() {
@@ -379,33 +387,22 @@ void MainWindow::startUp() {
 
   ResetSettings(settings_);
 
-  // The settings files start where sarumo.ini goes: beside the program when
-  // that is the user's folder, else in the user's configuration folder, or
-  // the documents when the system gives none.
+  // sarumo.ini goes beside the program when that is the user's folder, and
+  // the settings files start there too; else sarumo.ini goes to the user's
+  // configuration folder, and the settings files to the documents, where the
+  // user finds them.
   QString settingsFolder = programFolder_;
   const bool besideProgram = isUsersFolder(programFolder_);
   if (besideProgram) {
     iniFileName_ = programFolder_ + QStringLiteral("sarumo.ini");
   } else {
     iniFileName_ = withSeparator(configFolder_) + QStringLiteral("sarumo.ini");
-    settingsFolder = configFolder_;
-    if (settingsFolder.isEmpty()) {
-      settingsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    }
-    settingsFolder = withSeparator(settingsFolder);
+    settingsFolder = withSeparator(documentsFolder_);
   }
 
   searchFolder_ = programFolder_;
   destinationFolder_.clear();
   settings_.SettingsFileName = pathBytes(settingsFolder);
-
-  readWindowState();
-  // The program's folder kept as the last settings folder, as it was before
-  // the configuration folder took its place, is not kept.
-  if (!besideProgram && pathText(settings_.SettingsFileName) == programFolder_) {
-    settings_.SettingsFileName = pathBytes(settingsFolder);
-  }
-  ClampSettings(settings_);
 
   QStringList headings;
   for (std::string_view h : kFileListHeadings) {
@@ -416,15 +413,51 @@ void MainWindow::startUp() {
   }
   fileGrid_->setHorizontalHeaderLabels(headings);
 
+  // At first start the window is as wide as the tree pane and the columns of
+  // a usual listing need, as far as its screen has room for it and the frame
+  // the system puts around it; sarumo.ini's geometry takes the place of this.
+  const QRect inside = geometry(), outside = frameGeometry();
+  const QMargins frameMargins(inside.left() - outside.left(), inside.top() - outside.top(),
+                              outside.right() - inside.right(), outside.bottom() - inside.bottom());
+  const QRect screenArea = screen() != nullptr ? screen()->availableGeometry() : QRect();
+  if (screenArea.isValid()) {
+    resize(firstWindowWidth(kTreePaneWidth + splitter_->handleWidth() + usualListWidth(fileGrid_),
+                            screenArea, frameMargins),
+           kFormHeight);
+  }
+  move(kFormLeft, kFormTop);
+
+  const bool maximized = readWindowState();
+  // The program's folder kept as the last settings folder, as it was before
+  // the configuration folder took its place, is not kept, nor the
+  // configuration folder, which the user does not see.
+  const QString lastSettings = pathText(settings_.SettingsFileName);
+  if (!besideProgram &&
+      (lastSettings == programFolder_ || lastSettings == withSeparator(configFolder_))) {
+    settings_.SettingsFileName = pathBytes(settingsFolder);
+  }
+  ClampSettings(settings_);
+
+  // Never off the screens: a place kept from a larger screen, or from
+  // another scaling, moves onto the screen that holds most of the window.
+  const QRect frame = frameGeometry();
+  const QRect kept = keptOnScreen(frame, availableScreenAreas());
+  if (kept != frame) {
+    resize(width() - (frame.width() - kept.width()), height() - (frame.height() - kept.height()));
+    move(kept.topLeft());
+  }
+  // Maximized over the geometry read, which it gets back when restored.
+  if (maximized) showMaximized();
+
   destinationEdit_->setText(shownPath(destinationFolder_));
   searchEdit_->clear();
   folderTree_->clear();
   showStatus(QStringLiteral("検索フォルダを指定して下さい。"));
 }
 
-void MainWindow::readWindowState() {
+bool MainWindow::readWindowState() {
   ProfileFile ini;
-  if (!ini.Load(fsPath(iniFileName_))) return;
+  if (!ini.Load(fsPath(iniFileName_))) return false;
   std::string value;
   auto number = [&](const char* section, const char* key, int& target) {
     if (ini.Read(section, key, value, kNumberBuffer)) target = IntOrZero(value);
@@ -438,6 +471,8 @@ void MainWindow::readWindowState() {
   number("Form", "F1_Y", y);
   number("Form", "F1_W", w);
   number("Form", "F1_H", h);
+  int maximized = 0;
+  number("Form", "F1_M", maximized);
   move(x, y);
   resize(w, h);
   int dx = settingsDialog_ != nullptr ? settingsDialog_->x() : kDialogLeft;
@@ -453,8 +488,10 @@ void MainWindow::readWindowState() {
   splitter_->setSizes({pane, std::max(1, width() - pane - splitter_->handleWidth())});
   QHeaderView* header = fileGrid_->horizontalHeader();
   sizingColumns_ = true;
-  // Columns 7 to 9 are the point columns, with keys of their own after the
-  // others; a file without them leaves those columns their first width.
+  // Only the widths the user set have keys; the other columns are fitted at
+  // each listing. Columns 7 to 9 are the point columns, with keys of their
+  // own after the others. A file of earlier versions has a key for every
+  // column it had: those widths are taken as the user's.
   for (int c = 0; c < kGridColumns; ++c) {
     const std::string key = "F1S" + std::to_string(c);
     if (!ini.Read("Comp", key.c_str(), value, kNumberBuffer)) continue;
@@ -487,6 +524,7 @@ void MainWindow::readWindowState() {
     fileTypeCombo_->setCurrentIndex(filter >= 0 && filter < fileTypeCombo_->count() ? filter : -1);
   }
   ReadSettingsSection(ini, settings_);
+  return maximized != 0;
 }
 
 void MainWindow::shutDown() {
@@ -504,12 +542,24 @@ void MainWindow::writeWindowState() {
   };
   const int dx = settingsDialog_ != nullptr ? settingsDialog_->x() : kDialogLeft;
   const int dy = settingsDialog_ != nullptr ? settingsDialog_->y() : kDialogTop;
-  bool ok = number("Form", "F1_X", x()) && number("Form", "F1_Y", y()) &&
-            number("Form", "F1_W", width()) && number("Form", "F1_H", height()) &&
+  // A maximized window keeps the place and size it gets back when restored
+  // (its frame's place, as pos() gives it).
+  const bool maximized = isMaximized();
+  QRect normal = geometry();
+  if (maximized && normalGeometry().isValid()) normal = normalGeometry();
+  normal.translate(pos() - geometry().topLeft());
+  bool ok = number("Form", "F1_X", normal.x()) && number("Form", "F1_Y", normal.y()) &&
+            number("Form", "F1_W", normal.width()) && number("Form", "F1_H", normal.height()) &&
             number("Form", "F3_X", dx) && number("Form", "F3_Y", dy) &&
-            number("Comp", "F1P1", treePane_->width());
+            number("Form", "F1_M", maximized ? 1 : 0) && number("Comp", "F1P1", treePane_->width());
+  // Only the widths the user set; a key left from an earlier run goes.
   for (int c = 0; ok && c < kGridColumns; ++c) {
-    ok = number("Comp", "F1S" + std::to_string(c), fileGrid_->columnWidth(c));
+    const std::string key = "F1S" + std::to_string(c);
+    if ((columnsToFit_ & (1u << c)) != 0) {
+      ini.Remove("Comp", key);
+    } else {
+      ok = number("Comp", key, fileGrid_->columnWidth(c));
+    }
   }
   auto path = [&](const char* key, const QString& value) {
     return ini.Write("Set", key, pathBytes(shownPath(value)));
@@ -612,8 +662,8 @@ void MainWindow::saveSettingsAs() {
   const qsizetype cut = last.lastIndexOf(QLatin1Char('/')) + 1;
   FileDialogRequest request{QStringLiteral("現在の設定を保存"), last.left(cut), last.mid(cut),
                             QStringLiteral("設定ファイル(*.set)"), QStringLiteral("set")};
-  // The configuration folder is only made when sarumo.ini is first written.
-  if (request.folder == withSeparator(configFolder_)) QDir().mkpath(request.folder);
+  // The documents folder the system names may not be there yet.
+  if (request.folder == withSeparator(documentsFolder_)) QDir().mkpath(request.folder);
   std::optional<QString> chosen = prompts_.chooseSaveFile(request);
   if (!chosen) return;
   // Never over a drawing, whatever the system makes of the name.
@@ -621,7 +671,11 @@ void MainWindow::saveSettingsAs() {
   std::string why = OutputRefusalReason(check.Refusal);
   if (check.Refusal == OutputRefusal::kNone) {
     settings_.SettingsFileName = pathBytes(*chosen);
-    if (SaveSettingsFile(check.Path, settings_, why)) return;
+    if (SaveSettingsFile(check.Path, settings_, why)) {
+      showStatus(QStringLiteral("設定を「") + shownPath(*chosen) +
+                 QStringLiteral("」に保存しました。"));
+      return;
+    }
   }
   prompts_.message(BoxKind::Error, QStringLiteral("設定ファイル「") + shownPath(*chosen) +
                                        QStringLiteral("」を保存できませんでした。（") +

@@ -50,6 +50,8 @@ struct ProgramPlaces {
   // For sarumo.ini when the program's folder is not the user's to write in:
   // the user's configuration folder for the application.
   QString configFolder;
+  // Where settings files are first offered then: the user's documents.
+  QString documentsFolder;
 };
 
 // Each control has its name in the form as its object name
@@ -160,8 +162,8 @@ class MainWindow : public QMainWindow {
   void scanFolderTree();
   void addSubfolders(const std::string& path, QTreeWidgetItem* node);
   void repadSizes();  // re-pads the sizes to the width of their column
-  // The columns that sarumo.ini gave no width take the width of what the
-  // first listing shows in them.
+  // The columns whose width the user has not set (by hand, or in
+  // sarumo.ini) take the width of what each listing shows in them.
   void fitUnsizedColumns();
   // Places the labels, fields and buttons above the list for the font in use.
   void layOutCommandPanel();
@@ -171,7 +173,8 @@ class MainWindow : public QMainWindow {
   void createMenus();
   void showStatus(const QString& text);
   void refuse(const QString& text);  // beep, error box and status text
-  void readWindowState();
+  // True when sarumo.ini has the window maximized.
+  bool readWindowState();
   void writeWindowState();
   void choosePlaces(const ProgramPlaces& places);
   QTreeWidgetItem* selectedNode() const;
@@ -211,9 +214,11 @@ class MainWindow : public QMainWindow {
   QString searchFolder_;
   QString destinationFolder_;
   QString configFolder_;  // where sarumo.ini goes when not beside the program
+  QString documentsFolder_;  // where settings files go then
   bool started_ = false;  // startUp has run and shutDown not yet
   bool scanning_ = false;
-  // Bit c: column c has no width from sarumo.ini nor from the user yet.
+  // Bit c: column c has no width from sarumo.ini nor from the user: it is
+  // fitted at each listing, and sarumo.ini keeps no width for it.
   unsigned columnsToFit_ = 0;
   bool sizingColumns_ = false;     // the window itself is setting column widths
   std::string listedFolder_;       // the folder the grid lists, as the file system has it

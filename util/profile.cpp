@@ -163,6 +163,25 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::str
   return true;
 }
 
+void ProfileFile::Remove(std::string_view section, std::string_view key) {
+  bool inSection = false;
+  for (auto line = lines_.begin(); line != lines_.end();) {
+    std::string_view name;
+    if (SectionName(line->text, name)) {
+      if (inSection) break;
+      inSection = SameName(name, section);
+      ++line;
+      continue;
+    }
+    std::string_view k, v;
+    if (inSection && KeyAndValue(line->text, k, v) && SameName(k, key)) {
+      line = lines_.erase(line);
+    } else {
+      ++line;
+    }
+  }
+}
+
 std::string ProfileFile::Text() const {
   std::string out;
   for (const Line& line : lines_) {

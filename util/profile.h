@@ -46,6 +46,10 @@ class ProfileFile {
   // unchanged, when a name or the value holds a line break.
   bool Write(std::string_view section, std::string_view key, std::string_view value);
 
+  // Takes the key out of the first section of its name (every line of it
+  // there), so that it reads as absent; every other line stays.
+  void Remove(std::string_view section, std::string_view key);
+
   // Writes the whole profile to the path through `writer` (all or nothing).
   // A path that is a symbolic link is written at the link's target.
   bool Save(const std::filesystem::path& path,

@@ -30,13 +30,16 @@ namespace sarumo::test {
 
 class AppUnderTest {
  public:
-  // `program` is the program's folder; sarumo.ini goes into `config` when
-  // `program` is not the user's to write in.
+  // `program` is the program's folder; sarumo.ini goes into `config` and
+  // settings files into `documents` when `program` is not the user's to
+  // write in.
   explicit AppUnderTest(const std::filesystem::path& program,
-                        const std::filesystem::path& config = {}) {
+                        const std::filesystem::path& config = {},
+                        const std::filesystem::path& documents = {}) {
     ProgramPlaces places;
     places.programFolder = Q(program);
     places.configFolder = config.empty() ? Q(program / "config") : Q(config);
+    places.documentsFolder = documents.empty() ? Q(program / "documents") : Q(documents);
     window = std::make_unique<MainWindow>(settings, prompts, places);
     dialog = new SettingsDialog(settings, prompts, window.get());
     window->setSettingsDialog(dialog);

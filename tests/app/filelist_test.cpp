@@ -248,8 +248,8 @@ TEST_F(FileListTest, DoubleClickWithoutAListOrTreeIsRefused) {
   EXPECT_EQ(fresh.prompts.Take(), (Names{"beep", "エラー: 検索フォルダを指定して下さい。"}));
 }
 
-// Column widths: those of sarumo.ini are kept; a column without one takes the
-// width of what the first listing shows in it.
+// Column widths: those the user set (by hand, or kept in sarumo.ini) stay; a
+// column without one takes the width of what each listing shows in it.
 class ColumnWidthTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -298,7 +298,7 @@ class ColumnWidthTest : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(ColumnWidthTest, FirstStartFitsEveryColumnToItsContentAndKeepsTheWidths) {
+TEST_F(ColumnWidthTest, FirstStartFitsEveryColumnToItsContentAndEveryStartFitsThemAgain) {
   std::vector<int> widths;
   {
     auto app = StartAndList("");
@@ -314,16 +314,14 @@ TEST_F(ColumnWidthTest, FirstStartFitsEveryColumnToItsContentAndKeepsTheWidths) 
     EXPECT_EQ(app->Grid()->textElideMode(), Qt::ElideRight);
     app->Close();
   }
-  const std::string ini = ReadFileBytes(dir_ / "sarumo.ini");
-  for (int c = 0; c < 7; ++c) {
-    const std::string key = "F1S" + std::to_string(c) + "=" + std::to_string(widths[c]) + "\r\n";
-    EXPECT_NE(ini.find(key), std::string::npos) << key;
-  }
-  // The next start lists with the widths it wrote, and fits nothing again.
+  // The user has set no width, so sarumo.ini keeps none.
+  EXPECT_EQ(ReadFileBytes(dir_ / "sarumo.ini").find("F1S"), std::string::npos);
+  // The next start fits the columns to what it lists.
   WriteFileBytes(folder_ / PathFromText("Ａマンション２階平面図（変更案）のさらに長い別案.jww"),
                  "x");
   auto again = StartAndList("");
-  for (int c = 0; c < 7; ++c) EXPECT_EQ(again->Grid()->columnWidth(c), widths[c]) << c;
+  EXPECT_GT(again->Grid()->columnWidth(0), widths[0]);
+  for (int c = 0; c < 7; ++c) ExpectFits(*again, c);
 }
 
 TEST_F(ColumnWidthTest, WidthsFromTheStateFileOrTheUserAreKeptAndOnlyTheOthersFit) {
@@ -336,7 +334,7 @@ TEST_F(ColumnWidthTest, WidthsFromTheStateFileOrTheUserAreKeptAndOnlyTheOthersFi
     }
   }
   ExpectFits(*app, 4);
-  // Only the first listing fits: a later one leaves the widths as they are.
+  // A width the user sets between listings stays at the next one.
   app->Grid()->horizontalHeader()->resizeSection(4, 66);
   app->ClickNode(0);
   EXPECT_EQ(app->Grid()->columnWidth(4), 66);
@@ -356,6 +354,42 @@ TEST_F(ColumnWidthTest, DoubleClickOnADividerFitsTheColumn) {
   // The sizes fit their digits, not the blanks that padded them to 300 pixels.
   EXPECT_LT(app->Grid()->columnWidth(1), 100);
   EXPECT_FALSE(app->window->sortDescending());  // a divider is no header click
+}
+
+// A folder of parts without memos first leaves 図面メモ narrow only until a
+// folder with memos is listed; only the widths the user set are written, and
+// a key without a width goes.
+TEST_F(ColumnWidthTest, ColumnsTheUserHasNotSetFitEachListing) {
+  const fs::path parts = folder_ / "parts";
+  fs::create_directory(parts);
+  FixtureDrawing door;
+  door.Version = 351;
+  WriteFileBytes(parts / "door.jws", FixtureJws(door));
+  auto app = StartAndList("[Comp]\r\nF1S1=\r\nF1S3=30\r\n");
+  ASSERT_EQ(app->window->nodePath(1).toStdString(), HeldFolder(parts));
+  app->ClickNode(1);
+  EXPECT_EQ(app->Grid()->columnWidth(4), 64);
+  app->ClickNode(0);
+  EXPECT_GT(app->Grid()->columnWidth(4), 64);
+  for (int c : {0, 1, 4}) ExpectFits(*app, c);
+  EXPECT_EQ(app->Grid()->columnWidth(3), 30);
+  app->ClickNode(1);
+  EXPECT_EQ(app->Grid()->columnWidth(4), 64);
+
+  // Set by the user, the memo column stays as set.
+  QHeaderView* header = app->Grid()->horizontalHeader();
+  const QPoint divider(header->sectionViewportPosition(4) + header->sectionSize(4) - 1,
+                       header->height() / 2);
+  QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, divider);
+  const int memoWidth = app->Grid()->columnWidth(4);
+  app->ClickNode(0);
+  EXPECT_EQ(app->Grid()->columnWidth(4), memoWidth);
+  app->Close();
+  const std::string ini = ReadFileBytes(dir_ / "sarumo.ini");
+  EXPECT_NE(
+      ini.find("[Comp]\r\nF1S3=30\r\nF1P1=160\r\nF1S4=" + std::to_string(memoWidth) + "\r\n[Form]"),
+      std::string::npos)
+      << ini;
 }
 
 }  // namespace

@@ -3,19 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "app/windowplace.h"
 #include "app_fixture.h"
 
 namespace sarumo::test {
@@ -23,15 +27,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(MainWindowStart, FirstStartUsesTheFormsGeometryAndWritesEveryKeyInOrder) {
+// At first start the window is as wide as the tree pane and the columns of a
+// usual listing need (windowplace_test.cpp), within the screen the test sees.
+TEST(MainWindowStart, FirstStartWidensTheWindowWithinTheScreenAndWritesEveryKeyInOrder) {
   ScratchDir dir;
   const std::string program = HeldFolder(dir.path());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QRect frame;
+  int width = 0;
   {
     AppUnderTest app(dir.path());
     app.Start();
     EXPECT_EQ(app.window->windowTitle().toStdString(), "Sarumo Ver.1.02");
-    EXPECT_EQ(app.window->pos(), QPoint(192, 107));
-    EXPECT_EQ(app.window->size(), QSize(696, 478));
+    frame = app.window->frameGeometry();
+    const int frameWidth = frame.width() - app.window->width();
+    const int wanted =
+        160 + app.Control<QSplitter>("Splitter1")->handleWidth() + usualListWidth(app.Grid());
+    EXPECT_EQ(app.window->width(), std::max(696, std::min(wanted, screen.width() - frameWidth)));
+    EXPECT_EQ(app.window->height(), 478);
+    // At the form's place, or moved left just enough to be on the screen.
+    EXPECT_TRUE(screen.contains(frame));
+    EXPECT_EQ(app.window->pos(),
+              QPoint(std::min(192, screen.x() + screen.width() - frame.width()), 107));
+    EXPECT_FALSE(app.window->isMaximized());
+    width = app.window->width();
     EXPECT_EQ(app.Control<QLineEdit>("Edit2")->text().toStdString(), "");
     EXPECT_EQ(app.Control<QLineEdit>("Edit1")->text().toStdString(), "");
     EXPECT_EQ(app.Tree()->topLevelItemCount(), 0);
@@ -43,10 +62,12 @@ TEST(MainWindowStart, FirstStartUsesTheFormsGeometryAndWritesEveryKeyInOrder) {
     EXPECT_FALSE(fs::exists(dir / "sarumo.ini"));
     app.Close();
   }
+  // No column widths: the user has set none.
   const std::string want =
-      "[Form]\r\nF1_X=192\r\nF1_Y=107\r\nF1_W=696\r\nF1_H=478\r\nF3_X=191\r\nF3_Y=105\r\n"
-      "[Comp]\r\nF1P1=160\r\nF1S0=64\r\nF1S1=64\r\nF1S2=64\r\nF1S3=64\r\nF1S4=64\r\nF1S5=64\r\n"
-      "F1S6=64\r\nF1S7=64\r\nF1S8=64\r\nF1S9=64\r\n"
+      "[Form]\r\nF1_X=" + std::to_string(frame.x()) +
+      "\r\nF1_Y=107\r\nF1_W=" + std::to_string(width) +
+      "\r\nF1_H=478\r\nF3_X=191\r\nF3_Y=105\r\nF1_M=0\r\n"
+      "[Comp]\r\nF1P1=160\r\n"
       "[Set]\r\nFLD1=" +
       ShownText(program) + "\r\nFLD2=\r\nFNAM=" + ShownText(program) +
       "\r\nFTYP=0\r\n"
@@ -59,7 +80,7 @@ TEST(MainWindowStart, StateFileRestoresGeometryFoldersFilterAndSettings) {
   const fs::path out = dir.Sub("out");
   // Paths as the program writes them, with the system's separator.
   const std::string ini =
-      "[Form]\r\nF1_X=10\r\nF1_Y=20\r\nF1_W=800\r\nF1_H=500\r\nF3_X=30\r\nF3_Y=40\r\n"
+      "[Form]\r\nF1_X=10\r\nF1_Y=20\r\nF1_W=700\r\nF1_H=500\r\nF3_X=30\r\nF3_Y=40\r\n"
       "[Comp]\r\nF1P1=200\r\nF1S0=120\r\nF1S1=80\r\nF1S2=40\r\nF1S3=41\r\nF1S4=150\r\n"
       "F1S5=130\r\nF1S6=0\r\n"
       "[Set]\r\nFLD1=" +
@@ -71,8 +92,11 @@ TEST(MainWindowStart, StateFileRestoresGeometryFoldersFilterAndSettings) {
   {
     AppUnderTest app(dir.path());
     app.Start();
+    ASSERT_TRUE(
+        QGuiApplication::primaryScreen()->availableGeometry().contains(app.window->frameGeometry()))
+        << "the test's screen is too small for the window";
     EXPECT_EQ(app.window->pos(), QPoint(10, 20));
-    EXPECT_EQ(app.window->size(), QSize(800, 500));
+    EXPECT_EQ(app.window->size(), QSize(700, 500));
     EXPECT_EQ(app.dialog->pos(), QPoint(30, 40));
     EXPECT_EQ(app.Control<QWidget>("Panel1")->width(), 200);
     const int widths[] = {120, 80, 40, 41, 150, 130, 0};
@@ -89,12 +113,12 @@ TEST(MainWindowStart, StateFileRestoresGeometryFoldersFilterAndSettings) {
     EXPECT_EQ(app.settings.DisplayScale, 0.25);
     app.Close();
   }
-  // Written back as read (the shape as clamped), with the widths of the
-  // point columns, which a file of earlier versions does not have, after
-  // the others.
+  // Written back as read (the shape as clamped), with whether the window was
+  // maximized after the form's other keys. The point columns, which a file
+  // of earlier versions gives no width, get none: the user has not set them.
   std::string want = ini;
   want.replace(want.find("COD=9"), 5, "COD=6");
-  want.insert(want.find("F1S6=0\r\n") + 8, "F1S7=64\r\nF1S8=64\r\nF1S9=64\r\n");
+  want.insert(want.find("F3_Y=40\r\n") + 9, "F1_M=0\r\n");
   EXPECT_EQ(ReadFileBytes(dir / "sarumo.ini"), want);
 }
 
@@ -113,6 +137,95 @@ TEST(MainWindowStart, KeysThatAreNotNumbersRestoreAsZero) {
   app.Start();
   EXPECT_EQ(app.Grid()->columnWidth(0), 0);
   EXPECT_EQ(app.Grid()->columnWidth(1), 64);  // empty counts as absent
+}
+
+// Maximized, the window comes back maximized, and sarumo.ini keeps the place
+// and size it has when restored.
+TEST(MainWindowStart, AMaximizedWindowKeepsItsNormalGeometry) {
+  struct Case {
+    const char* name;
+    int maximizedBefore;
+    int maximizedAfter;  // the user maximizes or restores it when they differ
+  };
+  const Case cases[] = {
+      {"stays maximized", 1, 1},
+      {"restored by the user", 1, 0},
+      {"maximized by the user", 0, 1},
+  };
+  const std::string normal = "[Form]\r\nF1_X=20\r\nF1_Y=30\r\nF1_W=600\r\nF1_H=400\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFileBytes(dir / "sarumo.ini", normal + "F1_M=" + std::to_string(c.maximizedBefore) +
+                                           "\r\n[Comp]\r\nF1P1=160\r\n");
+    AppUnderTest app(dir.path());
+    app.Start();
+    EXPECT_EQ(app.window->isMaximized(), c.maximizedBefore != 0);
+    if (c.maximizedAfter != c.maximizedBefore) {
+      if (c.maximizedAfter != 0) {
+        app.window->showMaximized();
+      } else {
+        app.window->showNormal();
+      }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return app.window->isMaximized() ? app.window->pos() != QPoint(20, 30)
+                                       : app.window->geometry().size() == QSize(600, 400);
+    }));
+    EXPECT_EQ(app.window->isMaximized(), c.maximizedAfter != 0);
+    app.Close();
+    const std::string want =
+        normal + "F1_M=" + std::to_string(c.maximizedAfter) + "\r\nF3_X=191\r\nF3_Y=105\r\n";
+    EXPECT_EQ(ReadFileBytes(dir / "sarumo.ini").substr(0, want.size()), want);
+  }
+}
+
+// A place kept from a larger screen, or from another scaling, is moved onto
+// the screen (the test's), and a window larger than it is made smaller.
+TEST(MainWindowStart, AWindowOffTheScreenIsMovedOntoIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  if (screen.width() < 720 || screen.height() < 520) GTEST_SKIP() << "the screen is too small";
+  struct Case {
+    const char* name;
+    QRect stored;  // F1_X, F1_Y, F1_W, F1_H
+    QRect frame;   // where the window's frame goes
+  };
+  ScratchDir dir;
+  QSize frameExtra;  // what the frame adds to the inside
+  {
+    AppUnderTest app(dir.path());
+    app.Start();
+    frameExtra = app.window->frameGeometry().size() - app.window->size();
+  }
+  const QSize size = QSize(700, 500) + frameExtra;
+  const Case cases[] = {
+      {"past the right and bottom edges",
+       QRect(screen.right() - 300, screen.bottom() - 200, 700, 500),
+       QRect(screen.topLeft() +
+                 QPoint(screen.width() - size.width(), screen.height() - size.height()),
+             size)},
+      {"off every screen", QRect(screen.x() - 5000, screen.y() - 5000, 700, 500),
+       QRect(screen.topLeft(), size)},
+      {"larger than the screen",
+       QRect(screen.x(), screen.y(), 2 * screen.width(), 2 * screen.height()), screen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir / "sarumo.ini", "[Form]\r\nF1_X=" + std::to_string(c.stored.x()) +
+                                           "\r\nF1_Y=" + std::to_string(c.stored.y()) +
+                                           "\r\nF1_W=" + std::to_string(c.stored.width()) +
+                                           "\r\nF1_H=" + std::to_string(c.stored.height()) +
+                                           "\r\n");
+    AppUnderTest app(dir.path());
+    app.Start();
+    EXPECT_EQ(app.window->frameGeometry(), c.frame);
+    app.Close();
+    // Kept where it was moved to.
+    EXPECT_NE(ReadFileBytes(dir / "sarumo.ini")
+                  .find("F1_X=" + std::to_string(c.frame.x()) +
+                        "\r\nF1_Y=" + std::to_string(c.frame.y()) + "\r\n"),
+              std::string::npos);
+  }
 }
 
 TEST(MainWindowEnd, ExitAsksAndNoKeepsTheProgramRunning) {

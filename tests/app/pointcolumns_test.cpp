@@ -236,23 +236,24 @@ TEST_F(PointColumnsTest, FilesOnlyInTheCloudAreListedButNotRead) {
 }
 
 // A state file without the keys (of an earlier version) keeps working: see
-// mainwindow_test.cpp, which also shows where a new file has them.
+// mainwindow_test.cpp. A column without a key is fitted and gets none.
 TEST_F(PointColumnsTest, WidthsAreKeptInTheStateFile) {
   app_.reset();
-  WriteFileBytes(dir_ / "sarumo.ini", "[Comp]\r\nF1S6=50\r\nF1S7=33\r\nF1S8=44\r\nF1S9=55\r\n");
+  WriteFileBytes(dir_ / "sarumo.ini", "[Comp]\r\nF1S6=50\r\nF1S7=33\r\nF1S9=55\r\n");
   app_ = std::make_unique<AppUnderTest>(dir_.path());
   app_->Start();
   app_->ScanFolder(root_);
   List();
   WaitForCounts();
-  const int widths[] = {33, 44, 55};
+  const int widths[] = {33, 64, 55};
   for (int i = 0; i < 3; ++i) EXPECT_EQ(app_->Grid()->columnWidth(7 + i), widths[i]) << i;
   app_->Grid()->horizontalHeader()->resizeSection(kMarkerColumn, 77);
   app_->Close();
   const std::string ini = ReadFileBytes(dir_ / "sarumo.ini");
-  for (const char* key : {"F1S6=50\r\n", "F1S7=33\r\n", "F1S8=44\r\n", "F1S9=77\r\n"}) {
+  for (const char* key : {"F1S6=50\r\n", "F1S7=33\r\n", "F1S9=77\r\n"}) {
     EXPECT_NE(ini.find(key), std::string::npos) << key << ini;
   }
+  EXPECT_EQ(ini.find("F1S8"), std::string::npos) << ini;
 }
 
 }  // namespace

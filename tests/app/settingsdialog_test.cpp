@@ -198,6 +198,7 @@ TEST_F(SettingsDialogTest, SaveWritesTheSettingsWhereTheUserChose) {
   EXPECT_EQ(app_->settings.SettingsFileName, Held(file));
   EXPECT_EQ(ReadFileBytes(file),
             "[JW]\r\nCHM=0\r\nCH1=0\r\nCH2=1\r\nCH3=1\r\nCH4=0\r\nCH5=0\r\nCOD=3\r\nBAI=0.25\r\n");
+  EXPECT_EQ(app_->Status(), "設定を「" + Shown(file) + "」に保存しました。");
 
   // The next dialog starts at the file saved; cancelling changes nothing.
   app_->prompts.Choices.push_back(std::nullopt);
@@ -243,6 +244,82 @@ TEST_F(SettingsDialogTest, SaveIsRefusedOverADrawing) {
                        "」を保存できませんでした。（図面ファイルの名前には保存できません）"}));
     EXPECT_EQ(ReadFileBytes(dir_ / "plan.jww"), "a drawing");
     EXPECT_EQ(app_->settings.SettingsFileName, remembered);
+  }
+}
+
+// An installed program (its folder not the user's: here one that is not
+// there) keeps sarumo.ini in the configuration folder and offers the settings
+// files in the documents; the file last saved or opened is where both dialogs
+// start, in this run and the next.
+TEST(SettingsFiles, AnInstalledProgramOffersTheDocumentsAndRemembersTheLastFile) {
+  ScratchDir dir;
+  const fs::path program = dir / "Program Files" / "Sarumo";
+  const fs::path config = dir / "AppData" / "Sarumo";
+  const fs::path documents = dir / "Documents";
+  const fs::path mine = documents / "mine.set";
+  const fs::path other = dir.Sub("other") / "b.set";
+  WriteFileBytes(other, "[JW]\r\nCOD=2\r\n");
+  // Where each dialog started: its folder and file name.
+  auto started = [](const AppUnderTest& app) {
+    const FileDialogRequest& request = app.prompts.FileRequests.back();
+    return request.folder.toStdString() + "|" + request.fileName.toStdString();
+  };
+  {
+    AppUnderTest app(program, config, documents);
+    app.Start();
+    EXPECT_EQ(app.window->iniFileName().toStdString(), Held(config / "sarumo.ini"));
+    app.prompts.Choices.push_back(Q(mine));
+    app.Menu("MnuSetSave")->trigger();
+    EXPECT_EQ(started(app), HeldFolder(documents) + "|");
+    EXPECT_EQ(ReadFileBytes(mine).substr(0, 6), "[JW]\r\n");
+    EXPECT_EQ(app.Status(), "設定を「" + Shown(mine) + "」に保存しました。");
+    app.prompts.Choices.push_back(Q(other));
+    app.Menu("MnuSetOpen")->trigger();
+    EXPECT_EQ(started(app), HeldFolder(documents) + "|mine.set");
+    EXPECT_EQ(app.settings.MarkerShape, 2);
+    app.prompts.Choices.push_back(std::nullopt);
+    app.Menu("MnuSetSave")->trigger();
+    EXPECT_EQ(started(app), HeldFolder(other.parent_path()) + "|b.set");
+    app.Close();
+  }
+  EXPECT_FALSE(fs::exists(program));
+  EXPECT_NE(ReadFileBytes(config / "sarumo.ini").find("FNAM=" + Shown(other) + "\r\n"),
+            std::string::npos);
+  AppUnderTest again(program, config, documents);
+  again.Start();
+  for (const char* menu : {"MnuSetSave", "MnuSetOpen"}) {
+    again.prompts.Choices.push_back(std::nullopt);
+    again.Menu(menu)->trigger();
+    EXPECT_EQ(started(again), HeldFolder(other.parent_path()) + "|b.set") << menu;
+  }
+}
+
+// The folders that earlier versions offered an installed program's settings
+// files in are not offered again; a file the user saved there is.
+TEST(SettingsFiles, TheFoldersEarlierVersionsOfferedGiveWayToTheDocuments) {
+  ScratchDir dir;
+  const fs::path program = dir / "Program Files" / "Sarumo";
+  const fs::path config = dir / "AppData" / "Sarumo";
+  const fs::path documents = dir / "Documents";
+  struct Case {
+    std::string kept;     // FNAM, as the program writes it
+    std::string offered;  // where the dialog starts: folder|name
+  };
+  const Case cases[] = {
+      {ShownFolder(config), HeldFolder(documents) + "|"},
+      {ShownFolder(program), HeldFolder(documents) + "|"},
+      {Shown(config / "mine.set"), HeldFolder(config) + "|mine.set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    WriteFileBytes(dir.Sub("AppData/Sarumo") / "sarumo.ini", "[Set]\r\nFNAM=" + c.kept + "\r\n");
+    AppUnderTest app(program, config, documents);
+    app.Start();
+    app.prompts.Choices.push_back(std::nullopt);
+    app.Menu("MnuSetSave")->trigger();
+    ASSERT_EQ(app.prompts.FileRequests.size(), 1u);
+    const FileDialogRequest& request = app.prompts.FileRequests[0];
+    EXPECT_EQ(request.folder.toStdString() + "|" + request.fileName.toStdString(), c.offered);
   }
 }
 

@@ -154,6 +154,38 @@ TEST_F(ProfileTest, WriteChangesOnlyWhatItMust) {
   }
 }
 
+TEST_F(ProfileTest, RemoveTakesOutOnlyTheKeyOfTheFirstSection) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* after;
+  } cases[] = {
+      {"keeps the lines around it", "[Comp]\r\nF1P1=160\r\nF1S0=64\r\nF1S1=70\r\n[Set]\r\nA=1\r\n",
+       "Comp", "F1S0", "[Comp]\r\nF1P1=160\r\nF1S1=70\r\n[Set]\r\nA=1\r\n"},
+      {"every line of it, whatever the case", "[comp]\r\n f1s0 = 1\r\nX=2\r\nF1S0=3\r\n", "Comp",
+       "F1S0", "[comp]\r\nX=2\r\n"},
+      {"the empty value too", "[Comp]\r\nF1S0=\r\n", "Comp", "F1S0", "[Comp]\r\n"},
+      {"only in the first section of the name", "[Comp]\r\nA=1\r\n[Comp]\r\nF1S0=2\r\n", "Comp",
+       "F1S0", "[Comp]\r\nA=1\r\n[Comp]\r\nF1S0=2\r\n"},
+      {"not the same key of another section", "[Form]\r\nF1S0=1\r\n[Comp]\r\nF1S0=2\r\n", "Comp",
+       "F1S0", "[Form]\r\nF1S0=1\r\n[Comp]\r\n"},
+      {"the last line without its ending", "[Comp]\nA=1\nF1S0=2", "Comp", "F1S0", "[Comp]\nA=1\n"},
+      {"nothing when it is missing", "; F1S0=1\r\n[Comp]\r\nA=1\r\n", "Comp", "F1S0",
+       "; F1S0=1\r\n[Comp]\r\nA=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    Put(c.before);
+    ProfileFile profile;
+    ASSERT_TRUE(profile.Load(file_));
+    profile.Remove(c.section, c.key);
+    EXPECT_EQ(profile.Text(), c.after) << c.name;
+    std::string value;
+    EXPECT_FALSE(profile.Read(c.section, c.key, value)) << c.name;  // it reads as absent
+  }
+}
+
 TEST_F(ProfileTest, LineBreaksAreRefusedAndTheFileStaysUntouched) {
   const std::string before = "[Set]\r\nFLD1=/home/\r\n";
   const struct {
