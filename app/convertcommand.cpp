@@ -55,10 +55,13 @@ QString warningReason(std::uint8_t warnings) {
 
 namespace {
 
+// "C:\図面\a.jww：reason。detail", every word of it from the table of result
+// texts, in Japanese.
 QString reasonLine(const FileResult& result, const QString& reason, const std::string& detail) {
   QString line = shownPath(pathText(PathText(result.Source))) + QStringLiteral("：") + reason;
   if (!detail.empty()) {
-    line += QStringLiteral("（") + QString::fromStdString(detail) + QStringLiteral("）");
+    if (!reason.isEmpty()) line += QStringLiteral("。");
+    line += QString::fromStdString(detail);
   }
   return line;
 }
@@ -69,7 +72,7 @@ QString failedFilesText(const BatchReport& report) {
   QStringList lines;
   for (const FileResult& result : report.Results) {
     const QString reason = failureReason(result.Outcome, result.Kind);
-    if (!reason.isEmpty()) lines << reasonLine(result, reason, result.Detail);
+    if (!reason.isEmpty()) lines << reasonLine(result, reason, FailureDetail(result));
   }
   if (!lines.isEmpty()) lines.prepend(QStringLiteral("次のファイルは変換できませんでした。"));
 
@@ -77,7 +80,7 @@ QString failedFilesText(const BatchReport& report) {
   QStringList warned;
   for (const FileResult& result : report.Results) {
     if (result.Outcome != FileOutcome::kConverted || result.Warning.empty()) continue;
-    warned << reasonLine(result, warningReason(result.Warnings), result.Warning);
+    warned << reasonLine(result, QString(), WarningDetail(result));
   }
   if (!warned.isEmpty()) {
     if (!lines.isEmpty()) lines << QString();
@@ -117,6 +120,8 @@ void MainWindow::chooseDestinationFolder() {
   if (!folder) return;
   destinationFolder_ = withSeparator(heldPath(*folder));
   destinationEdit_->setText(shownPath(destinationFolder_));
+  // Back to the chosen drawings, seen as chosen.
+  if (!fileGrid_->selectedRanges().isEmpty()) fileGrid_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::convertSelected() {
@@ -177,7 +182,13 @@ void MainWindow::convertSelected() {
     return;
   }
 
-  if (!prompts_.askYesNo(QStringLiteral("変換を開始します。よろしいですか？"))) {
+  // What is converted into where, said before it starts: the rows the user
+  // chose, as they are selected.
+  const QString question = QStringLiteral("変換を開始します。よろしいですか？\n\n") +
+                           QStringLiteral("選択したファイル %1 件を変換して「%2」に保存します。")
+                               .arg(request.Items.size())
+                               .arg(shownPath(destination));
+  if (!prompts_.askYesNo(question)) {
     showStatus(QStringLiteral("変換作業をキャンセルしました。"));
     return;
   }
@@ -320,7 +331,7 @@ void MainWindow::setCommandsEnabled(bool enabled) {
 
 void MainWindow::showFailedFiles(const BatchReport& report) {
   const QString text = failedFilesText(report);
-  if (!text.isEmpty()) prompts_.message(BoxKind::Information, text);
+  if (!text.isEmpty()) prompts_.message(BoxKind::Warning, text);
 }
 
 }  // namespace sarumo

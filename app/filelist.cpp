@@ -214,6 +214,9 @@ void selectGridRows(QTableWidget* grid, const std::vector<int>& rows) {
   const int last = grid->columnCount() - 1;
   for (int row : rows) grid->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, last), true);
   grid->scrollToItem(grid->item(rows.front(), 0));
+  // What the window chose for the user is seen as chosen: the list takes
+  // the focus, where its selection shows in the colours of a chosen one.
+  grid->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace sarumo
@@ -244,7 +247,9 @@ void MainWindow::listFolderBytes(const std::string& folder) {
   SortRowsByName(listing.Rows);
   fillFileGrid(fileGrid_, listing);
   fileGrid_->scrollToTop();
-  fileGrid_->setCurrentCell(0, 0);
+  // The first row is the current one (the preview shows it), but nothing
+  // is selected: 変換 converts only what the user chose.
+  fileGrid_->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
   showStatus(QString::fromStdString(
       ListingResultText(listing.Rows.size(), folderText, listing.Completed)));
   listShown_ = !listing.Rows.empty();

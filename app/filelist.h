@@ -60,8 +60,8 @@ void setPointCells(QTableWidget* grid, int row, const DrawingPoints& points);
 void sortFileGrid(QTableWidget* grid, int column, bool descending);
 
 // Selects exactly `rows` (rows need not be next to each other), every column
-// of them, makes the first the current row and scrolls to it. Nothing when
-// `rows` is empty.
+// of them, makes the first the current row, scrolls to it and gives the list
+// the focus. Nothing when `rows` is empty.
 void selectGridRows(QTableWidget* grid, const std::vector<int>& rows);
 
 }  // namespace sarumo

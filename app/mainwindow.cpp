@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -195,7 +196,18 @@ void MainWindow::createControls() {
   fileGrid_->setShowGrid(false);
   fileGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   fileGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  fileGrid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  // As a Windows list: a click selects a row, Ctrl+click adds or takes away
+  // one, Shift+click extends; the selection need not be one block.
+  fileGrid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  {
+    // The selection is what 変換 converts: shown as chosen even while
+    // another control has the focus.
+    QPalette palette = fileGrid_->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+      palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    fileGrid_->setPalette(palette);
+  }
   fileGrid_->setWordWrap(false);
   fileGrid_->setTextElideMode(Qt::ElideRight);
   showSizesUnpadded(fileGrid_);

@@ -25,6 +25,7 @@
 
 #include "app/foldertree.h"
 #include "app/prompts.h"
+#include "convert/result_texts.h"
 #include "preview/style.h"
 #include "preview/svg_writer.h"
 #include "util/file_io.h"
@@ -239,7 +240,7 @@ struct PreviewPane::Build {
 namespace {
 
 QString CannotRead(const QString& why) {
-  return QStringLiteral("図面を読み込めません: ") + why;
+  return QStringLiteral("図面を読み込めません：") + why;
 }
 
 // Reads the drawing unless it is given, and draws it before and after the
@@ -255,8 +256,10 @@ std::shared_ptr<PreviewPane::Loaded> BuildPreview(const std::filesystem::path& p
     if (!drawing) {
       auto read = std::make_shared<PreviewDrawing>();
       std::string why;
-      if (!LoadPreviewDrawing(path, *read, why)) {
-        result->failure = CannotRead(QString::fromStdString(why));
+      PreviewLoadFailure failure;
+      if (!LoadPreviewDrawing(path, *read, why, &failure)) {
+        result->failure =
+            CannotRead(QString::fromStdString(FailureDetail(failure.Kind, failure.Facts)));
         return result;
       }
       drawing = std::move(read);

@@ -13,6 +13,8 @@ QString boxTitle(BoxKind kind) {
   switch (kind) {
     case BoxKind::Error:
       return QStringLiteral("エラー");
+    case BoxKind::Warning:
+      return QStringLiteral("警告");
     case BoxKind::Information:
       return QStringLiteral("情報");
     case BoxKind::Confirmation:
@@ -27,6 +29,8 @@ QMessageBox::Icon boxIcon(BoxKind kind) {
   switch (kind) {
     case BoxKind::Error:
       return QMessageBox::Critical;
+    case BoxKind::Warning:
+      return QMessageBox::Warning;
     case BoxKind::Information:
       return QMessageBox::Information;
     case BoxKind::Confirmation:

@@ -12,9 +12,10 @@ class QWidget;
 
 namespace sarumo {
 
-// The three kinds of message box, each with its own title.
+// The kinds of message box, each with its own title.
 enum class BoxKind {
   Error,         // "エラー"
+  Warning,       // "警告": work done, but not all of it (files a batch could not convert)
   Information,   // "情報"
   Confirmation,  // "確認"
 };

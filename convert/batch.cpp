@@ -306,6 +306,7 @@ FileResult ConvertItem(const BatchRequest& request, const BatchItem& item, const
   result.Facts = std::move(converted.Facts);
   result.Backup = std::move(converted.Backup);
   result.Warning = std::move(converted.Warning);
+  result.WarningCounts = converted.WarningCounts;
   result.PointsBefore = converted.PointsBefore;
   result.PointsAfter = converted.PointsAfter;
   return result;

@@ -140,6 +140,7 @@ struct FileResult {
   // and machine-readable output are chosen by this, never by Detail.
   FailureKind Kind = FailureKind::kNone;
   std::uint8_t Warnings = kWarnNone;  // FileWarning bits of what Warning says
+  WarningFacts WarningCounts;         // the numbers Warning says
   // More about a failure, in English, for the command line; may be empty.
   // The window and the report word it from Facts (FailureDetail).
   std::string Detail;

@@ -388,12 +388,14 @@ struct JwwDrawing {
   }
   bool Compose(ByteWriter& out) { return ComposeJww(out, Version(), Doc, Images); }
   // Called after Save: what the save kept, and what it had to leave out.
-  void Saved(WrittenRecords& want, std::vector<std::string>& warnings, std::uint8_t& kinds) const {
+  void Saved(WrittenRecords& want, std::vector<std::string>& warnings, std::uint8_t& kinds,
+             WarningFacts& counts) const {
     AddWrittenImages(want, Images);
     const std::size_t lost = ReferencedImagesLeftOut(Doc, Images);
     if (lost > 0) {
       warnings.push_back(ImagesLeftOutWarning(lost));
       kinds |= kWarnImagesLeftOut;
+      counts.ImagesLeftOut = lost;
     }
   }
   static std::string Check(std::string_view bytes, const WrittenRecords& want) {
@@ -421,7 +423,7 @@ struct JwsDrawing {
     return ExpectedJws(Doc, std::move(gathered), changed);
   }
   bool Compose(ByteWriter& out) { return ComposeJws(out, Doc.Version, Doc); }
-  void Saved(WrittenRecords&, std::vector<std::string>&, std::uint8_t&) const {}
+  void Saved(WrittenRecords&, std::vector<std::string>&, std::uint8_t&, WarningFacts&) const {}
   static std::string Check(std::string_view bytes, const WrittenRecords& want) {
     return CheckWrittenJws(bytes, want);
   }
@@ -499,9 +501,11 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
 
   std::vector<std::string> warnings;
   std::uint8_t warningKinds = kWarnNone;
+  WarningFacts warningCounts;
   if (trailing > 0) {
     warnings.push_back(TrailingBytesWarning(trailing));
     warningKinds |= kWarnTrailingBytes;
+    warningCounts.TrailingBytes = trailing;
   }
   const PointCounts pointsBefore =
       PointsOf(drawing.Entities(), drawing.BlockDefs(), drawing.Version());
@@ -515,7 +519,7 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   ByteWriter& out = compose.Out();
   out.Reserve(WrittenSizeHint(sourceSize, drawing.Entities(), drawing.BlockDefs()));
   const bool composed = drawing.Compose(out);
-  drawing.Saved(want, warnings, warningKinds);
+  drawing.Saved(want, warnings, warningKinds, warningCounts);
   drawing.Clear();
   if (!composed) {
     ConversionResult failed =
@@ -531,6 +535,7 @@ ConversionResult Convert(const fs::path& source, const fs::path& destination, bo
   if (result.Outcome == ConversionOutcome::kConverted) {
     result.Warning = JoinWarnings(warnings);
     result.Warnings = warningKinds;
+    result.WarningCounts = warningCounts;
     result.PointsAfter = pointsAfter;
   }
   return result;

@@ -146,6 +146,7 @@ struct ConversionResult {
   // images that could not be kept); says what is missing.
   std::string Warning;
   std::uint8_t Warnings = kWarnNone;  // FileWarning bits of what Warning says
+  WarningFacts WarningCounts;         // the numbers Warning says
   // The points of the drawing (CountPoints(...).All(version)) as it was
   // loaded, and as it was written. Nothing for a drawing that did not load;
   // nothing after for one that was not converted.

@@ -91,6 +91,7 @@ bool LoadAndCount(DrawingFormat format, const fs::path& source, const Conversion
   };
   if (trailing > 0) warn(kWarnTrailingBytes, TrailingBytesWarning(trailing));
   if (lostImages > 0) warn(kWarnImagesLeftOut, ImagesLeftOutWarning(lostImages));
+  result.WarningCounts = WarningFacts{trailing, lostImages};
   return true;
 }
 

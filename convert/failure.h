@@ -3,6 +3,7 @@
 // people and are never parsed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -109,6 +110,13 @@ enum FileWarning : std::uint8_t {
   kWarnNone = 0,
   kWarnTrailingBytes = 1,  // bytes after the end of the drawing were left out
   kWarnImagesLeftOut = 2,  // bound images a text refers to were left out
+};
+
+// What a converted drawing could not keep, counted: the numbers its
+// warnings are worded with.
+struct WarningFacts {
+  std::uint64_t TrailingBytes = 0;  // bytes after the end of the drawing, left out
+  std::size_t ImagesLeftOut = 0;    // bound images a text refers to, left out
 };
 
 // The sentence of each warning, as the results and the dry run word it.

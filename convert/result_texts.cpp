@@ -338,6 +338,27 @@ std::string FailureDetail(FailureKind kind, const FailureFacts& facts) {
   return Detail(kind, facts, {});
 }
 
+std::string WarningDetail(std::uint8_t warnings, const WarningFacts& counts) {
+  std::string details;
+  auto add = [&details](const std::string& detail) {
+    if (!details.empty()) details += "。";
+    details += detail;
+  };
+  if ((warnings & kWarnTrailingBytes) != 0) {
+    add("図面の終わりより後ろの " + std::to_string(counts.TrailingBytes) +
+        " バイトは保存していません");
+  }
+  if ((warnings & kWarnImagesLeftOut) != 0) {
+    add("文字が参照している同梱画像 " + std::to_string(counts.ImagesLeftOut) +
+        " 個を保存できませんでした");
+  }
+  return details.empty() ? WarningReason(warnings) : details;
+}
+
+std::string WarningDetail(const FileResult& result) {
+  return WarningDetail(result.Warnings, result.WarningCounts);
+}
+
 std::string ShownPathText(const std::filesystem::path& path) {
   std::filesystem::path shown = path;
   shown.make_preferred();

@@ -40,6 +40,10 @@ std::string FailureReason(FileOutcome outcome, FailureKind kind);
 // What a converted drawing lost, as short Japanese sentences joined by "。",
 // from its FileWarning bits; a general sentence when no known bit is set.
 std::string WarningReason(std::uint8_t warnings);
+// The same with the numbers of what was left out (WarningCounts), for the
+// detail: "図面の終わりより後ろの 12 バイトは保存していません"...
+std::string WarningDetail(std::uint8_t warnings, const WarningFacts& counts);
+std::string WarningDetail(const FileResult& result);
 
 // More about why a file was not converted, in Japanese, from the kind of the
 // failure and its facts (FileResult::Facts): where a drawing ends or stops

@@ -108,7 +108,7 @@ std::string ResultsCsv(const std::vector<FileResult>& results) {
         .Points(r.PointsBefore)
         .Points(r.PointsAfter)
         .Field(warned ? WarningReason(r.Warnings) : std::string())
-        .Field(r.Warning)
+        .Field(warned ? WarningDetail(r) : std::string())
         .End();
   }
   return out;

@@ -8,8 +8,8 @@
 //   変換後の仮点, 変換後の実点, 変換後の点マーカー, 警告, 警告の詳細
 //
 // 結果 is OutcomeLabel, 理由 FailureReason, 詳細 FailureDetail and 警告
-// WarningReason of the result's warning bits (convert/result_texts.h); 警告の詳細
-// is the result's Warning as it is. The points are those of
+// WarningReason of the result's warning bits, 警告の詳細 WarningDetail (with
+// the numbers of what was left out; convert/result_texts.h). The points are those of
 // FileResult::PointsBefore and PointsAfter (実点 counts the point markers
 // too, as `sarumo-cli info` does); counts that are not known are left empty.
 // Paths are shown as the system shows them, as the results hold them (the

@@ -129,6 +129,11 @@ class OpenWhenDisabled : public QObject {
 
 class ConvertCommandTest : public ::testing::Test {
  protected:
+  // The question before a batch of `files` rows into out_, as the log has it.
+  std::string Started(int files) const {
+    return "確認?: 変換を開始します。よろしいですか？\n\n選択したファイル " +
+           std::to_string(files) + " 件を変換して「" + ShownFolder(out_) + "」に保存します。";
+  }
   void SetUp() override {
     src_ = dir_.Sub("src");
     out_ = dir_.Sub("out");
@@ -192,6 +197,7 @@ TEST_F(ConvertCommandTest, RefusalsComeInOrder) {
 
   app_->ClickNode(0);
   app_->prompts.Take();
+  app_->SelectRows(0, 0);  // a listing chooses none
   Convert();
   EXPECT_EQ(app_->prompts.Take(), (Log{"beep", "確認: 保存先フォルダを指定して下さい。"}));
 
@@ -227,7 +233,7 @@ TEST_F(ConvertCommandTest, RefusalsComeInOrder) {
   ChooseDestination(out_);
   app_->prompts.Answers = {false};
   Convert();
-  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+  EXPECT_EQ(app_->prompts.Take(), (Log{Started(1)}));
   EXPECT_EQ(app_->Status(), "変換作業をキャンセルしました。");
   EXPECT_TRUE(fs::is_empty(out_));
 }
@@ -251,7 +257,7 @@ TEST_F(ConvertCommandTest, NoRowSelectedConvertsNothing) {
   app_->SelectRows(2, 2);
   app_->prompts.Answers = {true};
   Convert();
-  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+  EXPECT_EQ(app_->prompts.Take(), (Log{Started(1)}));
   EXPECT_TRUE(fs::exists(out_ / "c.jws"));
   EXPECT_FALSE(fs::exists(out_ / "a.jww"));
 }
@@ -264,7 +270,7 @@ TEST_F(ConvertCommandTest, BatchConvertsTheSelectedDrawingsAndSkipsOtherFiles) {
   app_->prompts.Answers = {true};
   Convert();
 
-  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+  EXPECT_EQ(app_->prompts.Take(), (Log{Started(3)}));
   EXPECT_EQ(app_->Status(),
             "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 1件");
   EXPECT_FALSE(app_->Control<QProgressBar>("ConvertProgress")->isVisible());
@@ -314,7 +320,7 @@ TEST_F(ConvertCommandTest, TheBatchRunsOnAWorkerWhileTheWindowWaitsWithItsComman
   EXPECT_TRUE(app_->Control<QProgressBar>("ConvertProgress")->isVisible());
   // Another press of the command while it runs starts nothing.
   app_->window->convertSelected();
-  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+  EXPECT_EQ(app_->prompts.Take(), (Log{Started(3)}));
 
   gate.Open();
   app_->WaitForBatch();
@@ -345,9 +351,8 @@ TEST_F(ConvertCommandTest, CancelStopsTheBatchAfterTheFileBeingConverted) {
   app_->WaitForBatch();
 
   EXPECT_EQ(app_->prompts.Take(),
-            (Log{"確認?: 変換を開始します。よろしいですか？",
-                 "情報: 次のファイルは変換できませんでした。\n" + Shown(src_ / "0.jww") +
-                     "：図面ファイルではありません"}));
+            (Log{Started(6), "警告: 次のファイルは変換できませんでした。\n" +
+                                 Shown(src_ / "0.jww") + "：図面ファイルではありません"}));
   EXPECT_EQ(app_->Status(),
             "変換作業を中止しました。変換 1件、バックアップ 0件、失敗・スキップ 1件、未処理 4件");
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
@@ -385,7 +390,7 @@ TEST_F(ConvertCommandTest, TheSessionEndingStopsTheBatchBetweenFiles) {
   app_->window->sessionEnding();
 
   EXPECT_FALSE(app_->window->batchRunning());
-  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+  EXPECT_EQ(app_->prompts.Take(), (Log{Started(4)}));
   EXPECT_EQ(app_->Status(),
             "変換作業を中止しました。変換 1件、バックアップ 0件、失敗・スキップ 1件、未処理 2件");
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
@@ -422,7 +427,7 @@ TEST_F(ConvertCommandTest, ClosingTheWindowDuringABatchWaitsForTheFileBeingWritt
   EXPECT_EQ(written, Log{"a.jww"});
   EXPECT_EQ(ByteDifference(ReadFileBytes(out_ / "a.jww"), FixtureJww(OnePoint(600, 0))), "");
   EXPECT_TRUE(fs::exists(dir_ / "sarumo.ini"));
-  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+  EXPECT_EQ(app_->prompts.Take(), (Log{Started(3)}));
   app_.reset();
 }
 
@@ -458,9 +463,8 @@ TEST_F(ConvertCommandTest, DrawingsThatFailAreListedAfterTheBatch) {
   app_->prompts.Answers = {true};
   Convert();
   EXPECT_EQ(app_->prompts.Take(),
-            (Log{"確認?: 変換を開始します。よろしいですか？",
-                 "情報: 次のファイルは変換できませんでした。\n" + Shown(src_ / "x.jww") +
-                     "：図面ファイルではありません"}));
+            (Log{Started(4), "警告: 次のファイルは変換できませんでした。\n" +
+                                 Shown(src_ / "x.jww") + "：図面ファイルではありません"}));
   EXPECT_EQ(app_->Status(),
             "変換作業を完了しました。変換 2件、バックアップ 0件、失敗・スキップ 2件");
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
@@ -618,14 +622,25 @@ TEST_F(ConvertCommandTest, FailedAndShortenedDrawingsAreExplainedInJapanese) {
   const Log log = app_->prompts.Take();
   ASSERT_FALSE(log.empty());
   const std::string box = log.back();
-  const std::string cut =
-      Shown(src_ / "c.jws") +
-      "：ファイルが途中で切れているか、壊れています（unexpected end of data at offset";
-  const std::string trailing = Shown(src_ / "a.jww") +
-                               "：図面の終わりより後ろのデータは保存していません（3 bytes after "
-                               "the end of the drawing were left out）";
+  const std::string cut = Shown(src_ / "c.jws") +
+                          "：ファイルが途中で切れているか、壊れています。ファイルは 40 "
+                          "バイトで終わっています（";
+  const std::string trailing =
+      Shown(src_ / "a.jww") + "：図面の終わりより後ろの 3 バイトは保存していません";
+  EXPECT_EQ(box.rfind("警告: ", 0), 0u) << box;
   EXPECT_NE(box.find(cut), std::string::npos) << box;
   EXPECT_NE(box.find(trailing), std::string::npos) << box;
+  // Every word of it Japanese, but for the paths and numbers (offsets in hex).
+  std::string words = box;
+  for (const fs::path& p : {src_ / "c.jws", src_ / "a.jww"}) {
+    for (std::size_t at; (at = words.find(Shown(p))) != std::string::npos;) {
+      words.erase(at, Shown(p).size());
+    }
+  }
+  words = std::regex_replace(words, std::regex("0x[0-9A-Fa-f]+"), "");
+  EXPECT_EQ(words.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+            std::string::npos)
+      << words;
 }
 
 TEST_F(ConvertCommandTest, DestinationIsChosenWithAFolderDialog) {
@@ -652,7 +667,7 @@ TEST_F(ConvertCommandTest, DestinationFromTheStateFileNeedsNoNewChoice) {
   app_->SelectRows(0, 0);
   app_->prompts.Answers = {true};
   Convert();
-  EXPECT_EQ(app_->prompts.Take(), (Log{"確認?: 変換を開始します。よろしいですか？"}));
+  EXPECT_EQ(app_->prompts.Take(), (Log{Started(1)}));
   EXPECT_TRUE(fs::exists(out_ / "a.jww"));
 }
 

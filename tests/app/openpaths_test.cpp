@@ -221,7 +221,7 @@ TEST_F(OpenPathsTest, DrawingsDroppedAnywhereOnTheWindowAreOpened) {
   const Case cases[] = {
       {"StringGrid1", {jobs_ / "d.jww", jobs_ / "a.jww"}, jobs_, {"a.jww", "d.jww"}},
       {"TreeView1", {other_ / "x.jww"}, other_, {"x.jww"}},
-      {"Edit1", {jobs_}, jobs_, {"a.jww"}},  // a folder: the list as a click on it shows it
+      {"Edit1", {jobs_}, jobs_, {}},  // a folder: listed as a click on it lists it, nothing chosen
       {"Edit2", {jobs_ / "c.jws"}, jobs_, {"c.jws"}},
       {"Button4", {jobs_ / "e.jww"}, jobs_, {"e.jww"}},
   };
@@ -311,9 +311,10 @@ TEST_F(OpenPathsTest, OneFolderIsShownAndEverythingLeftOutIsNamed) {
                                        "別のフォルダの次のものは開きませんでした。\n　" +
                                        Shown(other_ / "x.jww")}));
 
-  // No given drawing listed: the list as a click on the folder shows it.
+  // No given drawing listed: the list as a click on the folder shows it,
+  // with nothing chosen.
   Open({jobs_ / ".hidden.jww"});
-  EXPECT_EQ(SelectedNames(), Log{"a.jww"});
+  EXPECT_EQ(SelectedNames(), Log{});
   EXPECT_EQ(app_->Grid()->currentRow(), 0);
   EXPECT_EQ(app_->prompts.Take(),
             (Log{"情報: 次の図面はファイル一覧に表示されないため選択していません。\n　" +

@@ -211,7 +211,9 @@ TEST_F(PreviewPaneTest, CountsAndTheAfterStateFollowTheSettings) {
 
 TEST_F(PreviewPaneTest, ADrawingThatCannotBeReadShowsWhy) {
   SelectRow(1);
-  EXPECT_EQ(Ready()->failureText().toStdString(), "図面を読み込めません: not a JWW or JWS drawing");
+  // In Japanese, as every text of the window.
+  EXPECT_EQ(Ready()->failureText().toStdString(),
+            "図面を読み込めません：JWW・JWS の図面ファイルではありません");
   EXPECT_EQ(Counts(), "");
   EXPECT_FALSE(app_->Control<QPushButton>("PreviewSave")->isEnabled());
   EXPECT_FALSE(Pane()->saveImage(Q(dir_ / "none.svg")));

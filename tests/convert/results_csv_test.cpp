@@ -89,6 +89,7 @@ TEST(ResultsCsv, BytesOfAReport) {
   shortened.Destination = P("out", "b.jws");
   shortened.Warnings = kWarnTrailingBytes | kWarnImagesLeftOut;
   shortened.Warning = "3 bytes after the end of the drawing were left out; 1 bound image, \"x\"";
+  shortened.WarningCounts = WarningFacts{3, 1};
   shortened.PointsBefore = PointCounts{1, 1, 0, 0};
   shortened.PointsAfter = PointCounts{1, 0, 1, 0};
 
@@ -131,7 +132,8 @@ TEST(ResultsCsv, BytesOfAReport) {
           "b.jws,変換済み,,,,1,0,0,0,1,0,"
           "図面の終わりより後ろのデータは保存していません。同梱された画像の一部を保存できませんでし"
           "た,"
-          "\"3 bytes after the end of the drawing were left out; 1 bound image, \"\"x\"\"\"\r\n"
+          "図面の終わりより後ろの 3 バイトは保存していません。文字が参照している同梱画像 1 "
+          "個を保存できませんでした\r\n"
           "\"src" +
           s + "メモ\n2行.jww\",\"out" + s +
           "メモ\n2行.jww\",読込失敗,"
