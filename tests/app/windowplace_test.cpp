@@ -80,7 +80,8 @@ TEST(WindowPlace, AFrameOffTheScreensMovesOntoTheOneThatHoldsMostOfIt) {
 }
 
 // The first width holds the columns of a usual listing, fitted as a listing
-// fits them, and not much more.
+// fits them, and not much more (the sizes here have fewer digits than the
+// usual ones, which counts where the font has wide digits, as under Wine).
 TEST(WindowPlace, TheUsualListWidthHoldsTheColumnsOfAUsualListing) {
   ScratchDir dir;
   const std::filesystem::path folder = dir.Sub("drawings");
@@ -103,7 +104,7 @@ TEST(WindowPlace, TheUsualListWidthHoldsTheColumnsOfAUsualListing) {
   int needed = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   for (int c = 0; c < grid->columnCount(); ++c) needed += grid->columnWidth(c);
   EXPECT_GE(usualListWidth(grid), needed);
-  EXPECT_LE(usualListWidth(grid), needed + 10);
+  EXPECT_LE(usualListWidth(grid), needed + needed / 20);
 }
 
 }  // namespace
