@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -125,7 +126,7 @@ void MainWindow::chooseDestinationFolder() {
 }
 
 void MainWindow::convertSelected() {
-  if (batch_ != nullptr) return;  // one batch at a time
+  if (busy()) return;  // one batch at a time
   if (!treeReady_) {
     refuse(QStringLiteral("検索フォルダを指定して下さい。"));
     return;
@@ -205,7 +206,14 @@ void MainWindow::startBatch(BatchRequest request) {
 
   setCommandsEnabled(false);
   resultsButton_->hide();
+  undoButton_->hide();
   pausePointCount(true);  // the batch goes first
+  // Its record, for 元に戻す, before any file is replaced.
+  run->recorder = BatchRecorder::Begin(
+      recordsFolder_, "sarumo " + QCoreApplication::applicationVersion().toStdString(),
+      run->request.DestinationFolder, run->request.Settings, run->request.Items.size(),
+      run->whyNoRecord);
+  run->request.Recorder = run->recorder.get();
   progress_->setRange(0, static_cast<int>(run->request.Items.size()));
   progress_->setValue(0);
   progress_->show();
@@ -254,18 +262,24 @@ void MainWindow::batchFileFinished() {
 }
 
 void MainWindow::cancelBatch() {
-  if (batch_ == nullptr) return;
-  // The file being converted is finished; the others are not started.
-  batch_->cancel.store(true);
+  if (!busy()) return;
+  // The file in hand is finished; the others are not started.
+  (batch_ != nullptr ? batch_->cancel : undo_->cancel).store(true);
   cancelButton_->setEnabled(false);
-  showStatus(QStringLiteral("変換作業を中止しています。"));
+  showStatus(batch_ != nullptr ? QStringLiteral("変換作業を中止しています。")
+                               : QStringLiteral("元に戻す作業を中止しています。"));
 }
 
 void MainWindow::cancelAndWaitForBatch(BatchEnd how) {
-  if (batch_ == nullptr) return;
+  if (!busy()) return;
   cancelBatch();
-  batch_->worker->wait();
-  endBatch(how);
+  if (batch_ != nullptr) {
+    batch_->worker->wait();
+    endBatch(how);
+  } else {
+    undo_->worker->wait();
+    endUndo(how);
+  }
 }
 
 void MainWindow::sessionEnding() {
@@ -283,12 +297,20 @@ void MainWindow::endBatch(BatchEnd how) {
   pausePointCount(false);
   if (how == BatchEnd::kWindowClosing) return;
   const bool cancelled = run->cancel.load() && run->report.Count(FileOutcome::kCancelled) > 0;
-  showStatus((cancelled ? QStringLiteral("変換作業を中止しました。")
-                        : QStringLiteral("変換作業を完了しました。")) +
-             batchSummaryText(run->report));
+  QString status = (cancelled ? QStringLiteral("変換作業を中止しました。")
+                              : QStringLiteral("変換作業を完了しました。")) +
+                   batchSummaryText(run->report);
+  if (run->recorder == nullptr)
+    status += QStringLiteral("（元に戻すための記録は残せませんでした）");
+  showStatus(status);
   // The box lists the failures; then the results are kept for 結果を保存….
   if (how == BatchEnd::kShown) showFailedFiles(run->report);
+  // The batch can be undone from the status bar when it replaced anything.
+  const bool wrote = run->report.Count(FileOutcome::kConverted) > 0;
+  lastRecord_ = run->recorder != nullptr && wrote ? run->recorder->Path() : std::filesystem::path();
+  undoButton_->setVisible(!lastRecord_.empty());
   lastResults_ = std::move(run->report.Results);
+  lastWasUndo_ = false;
   lastResultsFolder_ = withSeparator(pathText(PathText(run->request.DestinationFolder)));
   lastBatchEnd_ = QDateTime::currentDateTime();
   resultsAction_->setEnabled(!lastResults_.empty());
@@ -296,18 +318,19 @@ void MainWindow::endBatch(BatchEnd how) {
 }
 
 void MainWindow::saveBatchResults() {
-  if (batch_ != nullptr || lastResults_.empty()) return;
+  if (busy() || (lastWasUndo_ ? lastUndoResults_.empty() : lastResults_.empty())) return;
   FileDialogRequest request;
   request.title = QStringLiteral("結果を保存");
   request.folder = lastResultsFolder_;
-  request.fileName = QStringLiteral("変換結果_") +
-                     lastBatchEnd_.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                     QStringLiteral(".csv");
+  request.fileName =
+      (lastWasUndo_ ? QStringLiteral("元に戻した結果_") : QStringLiteral("変換結果_")) +
+      lastBatchEnd_.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".csv");
   request.filter = QStringLiteral("CSV ファイル(*.csv)");
   request.defaultSuffix = QStringLiteral("csv");
   const std::optional<QString> chosen = prompts_.chooseSaveFile(request);
   if (!chosen) return;
-  const SavedResults saved = SaveResultsCsv(fsPath(*chosen), lastResults_);
+  const SavedResults saved = lastWasUndo_ ? SaveUndoResultsCsv(fsPath(*chosen), lastUndoResults_)
+                                          : SaveResultsCsv(fsPath(*chosen), lastResults_);
   if (!saved.Written) {
     const std::string why =
         saved.Refusal != OutputRefusal::kNone ? OutputRefusalReason(saved.Refusal) : saved.Error;

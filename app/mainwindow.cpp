@@ -130,6 +130,8 @@ void MainWindow::choosePlaces(const ProgramPlaces& places) {
     configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 #endif
   }
+  recordsFolder_ =
+      places.recordsFolder.isEmpty() ? BatchRecordsFolder() : fsPath(places.recordsFolder);
   documentsFolder_ = places.documentsFolder;
   if (documentsFolder_.isEmpty()) {
     documentsFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -257,12 +259,17 @@ void MainWindow::createControls() {
   resultsButton_->setFocusPolicy(Qt::NoFocus);
   resultsButton_->hide();
   statusBar_->addPermanentWidget(resultsButton_);
+  undoButton_ = named(new QPushButton(QStringLiteral("元に戻す"), statusBar_), "UndoBatchButton");
+  undoButton_->setFocusPolicy(Qt::NoFocus);
+  undoButton_->hide();
+  statusBar_->addPermanentWidget(undoButton_);
   // As high as the status text, so that the status bar keeps its height
   // while a batch shows them.
   const int statusHeight = statusPanel_->sizeHint().height();
   progress_->setFixedHeight(statusHeight);
   cancelButton_->setFixedHeight(statusHeight);
   resultsButton_->setFixedHeight(statusHeight);
+  undoButton_->setFixedHeight(statusHeight);
   setStatusBar(statusBar_);
 
   searchEdit_->installEventFilter(this);
@@ -275,6 +282,7 @@ void MainWindow::createControls() {
   connect(convertButton_, &QPushButton::clicked, this, [this] { convertSelected(); });
   connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelBatch(); });
   connect(resultsButton_, &QPushButton::clicked, this, [this] { saveBatchResults(); });
+  connect(undoButton_, &QPushButton::clicked, this, [this] { showUndoDialog(); });
   connect(header, &QHeaderView::sectionPressed, this,
           [this](int column) { headerPressed(column); });
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
@@ -317,6 +325,7 @@ void MainWindow::createMenus() {
   resultsAction_ = action(fileMenu, "MnuFileResults", QStringLiteral("結果を保存… (&R)"),
                           [this] { saveBatchResults(); });
   resultsAction_->setEnabled(false);
+  action(fileMenu, "MnuFileUndo", QStringLiteral("元に戻す… (&U)"), [this] { showUndoDialog(); });
   fileMenu->addSeparator();
   action(fileMenu, "MnuExit", QStringLiteral("終了 (&X)"), [this] { confirmExit(); });
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include <QStringList>
 
 #include "convert/batch.h"
+#include "convert/batch_record.h"
 #include "convert/settings.h"
+#include "convert/undo.h"
 
 class QAction;
 class QComboBox;
@@ -52,6 +55,9 @@ struct ProgramPlaces {
   QString configFolder;
   // Where settings files are first offered then: the user's documents.
   QString documentsFolder;
+  // Where the records of batches are kept, for 元に戻す; empty: where the
+  // core keeps them (BatchRecordsFolder).
+  QString recordsFolder;
 };
 
 // Each control has its name in the form as its object name
@@ -117,7 +123,8 @@ class MainWindow : public QMainWindow {
   // until it ends.
   void convertSelected();
   void cancelBatch();
-  bool batchRunning() const { return batch_ != nullptr; }
+  // A batch or an undo runs (one at a time, and nothing else meanwhile).
+  bool batchRunning() const { return busy(); }
   // The session ends (the user shuts down or signs out) while the window is
   // up: a batch stops between files, as 中止 stops it, and the status says
   // how far it got. While a batch runs, the system is told so (Windows names
@@ -128,6 +135,14 @@ class MainWindow : public QMainWindow {
   // (the menu command enabled, the button in the status bar shown) once a
   // batch has ended with results.
   void saveBatchResults();
+  // 元に戻す…: the recent batches in a dialog, with what undoing the chosen
+  // one would do to each of its files. Undoing it runs on a worker thread as
+  // a batch does, with progress and 中止, and ends with a summary in the
+  // status bar and its results for 結果を保存…. After a batch the status
+  // bar offers 元に戻す for it, which opens the dialog at that batch.
+  void showUndoDialog();
+  // Undoes the batch of `record` (the dialog's 元に戻す).
+  void undoBatch(const BatchRecord& record);
   // Files the batch converts at the same time (1 or more).
   void setBatchJobs(int jobs) { batchJobs_ = jobs; }
   // What the batch writes the drawings with; null for the default. For tests
@@ -192,6 +207,8 @@ class MainWindow : public QMainWindow {
   void endBatch(BatchEnd how);
   // Stops the batch between files, as 中止 does, and waits for it.
   void cancelAndWaitForBatch(BatchEnd how);
+  void endUndo(BatchEnd how);
+  bool busy() const { return batch_ != nullptr || undo_ != nullptr; }
   // The preview follows the file list's current row.
   void previewCurrentFile();
   // openPaths once there is a folder to show; false when it could not be
@@ -213,9 +230,9 @@ class MainWindow : public QMainWindow {
   QString iniFileName_;
   QString searchFolder_;
   QString destinationFolder_;
-  QString configFolder_;  // where sarumo.ini goes when not beside the program
+  QString configFolder_;     // where sarumo.ini goes when not beside the program
   QString documentsFolder_;  // where settings files go then
-  bool started_ = false;  // startUp has run and shutDown not yet
+  bool started_ = false;     // startUp has run and shutDown not yet
   bool scanning_ = false;
   // Bit c: column c has no width from sarumo.ini nor from the user: it is
   // fitted at each listing, and sarumo.ini keeps no width for it.
@@ -236,8 +253,27 @@ class MainWindow : public QMainWindow {
     // took the reason (GUI thread only).
     std::uintptr_t window = 0;
     bool sessionEndBlocked = false;
+    // The batch's record for 元に戻す; null when none could be kept, and
+    // then why.
+    std::unique_ptr<BatchRecorder> recorder;
+    std::string whyNoRecord;
   };
   std::unique_ptr<BatchRun> batch_;  // set while a batch runs
+  // An undo while it runs, as a batch runs.
+  struct UndoRun {
+    BatchRecord record;
+    UndoReport report;
+    std::atomic<bool> cancel{false};
+    std::unique_ptr<QThread> worker;
+    int filesDone = 0;  // GUI thread only
+  };
+  std::unique_ptr<UndoRun> undo_;
+  std::filesystem::path recordsFolder_;
+  // The record of the last batch, while it can be undone from the status bar.
+  std::filesystem::path lastRecord_;
+  // The last undo's results, when the last work was an undo (結果を保存…).
+  std::vector<UndoFileResult> lastUndoResults_;
+  bool lastWasUndo_ = false;
   int batchJobs_;
   const FileWriter* batchWriter_ = nullptr;
   const os::FolderSeam* folderSeam_ = nullptr;
@@ -278,6 +314,7 @@ class MainWindow : public QMainWindow {
   QPushButton* cancelButton_;
   QPushButton* resultsButton_;  // 結果を保存…, shown once a batch has results
   QAction* resultsAction_;
+  QPushButton* undoButton_;  // 元に戻す for the last batch, beside 結果を保存…
   QIcon folderIcon_;
 };
 

@@ -23,6 +23,8 @@ namespace sarumo {
 // batch to `undo`. The object names are those the tests go by: "BatchList",
 // "PlanList", "PlanLabel", "UndoButton", "CloseButton".
 class UndoDialog : public QDialog {
+  Q_OBJECT
+
  public:
   using Undo = std::function<void(const BatchRecord& record)>;
   UndoDialog(std::vector<ListedRecord> records, Undo undo, QWidget* parent = nullptr);

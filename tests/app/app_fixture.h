@@ -33,13 +33,17 @@ class AppUnderTest {
   // `program` is the program's folder; sarumo.ini goes into `config` and
   // settings files into `documents` when `program` is not the user's to
   // write in.
+  // The batches' records go to `records`, or else to the test run's own
+  // folder (SARUMO_BATCH_RECORDS, set by the tests' main).
   explicit AppUnderTest(const std::filesystem::path& program,
                         const std::filesystem::path& config = {},
-                        const std::filesystem::path& documents = {}) {
+                        const std::filesystem::path& documents = {},
+                        const std::filesystem::path& records = {}) {
     ProgramPlaces places;
     places.programFolder = Q(program);
     places.configFolder = config.empty() ? Q(program / "config") : Q(config);
     places.documentsFolder = documents.empty() ? Q(program / "documents") : Q(documents);
+    if (!records.empty()) places.recordsFolder = Q(records);
     window = std::make_unique<MainWindow>(settings, prompts, places);
     dialog = new SettingsDialog(settings, prompts, window.get());
     window->setSettingsDialog(dialog);

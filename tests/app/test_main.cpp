@@ -7,6 +7,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "scratch_dir.h"
+#include "util/os.h"
+
 namespace {
 
 QtMessageHandler defaultHandler = nullptr;
@@ -21,6 +24,11 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The batches the windows run keep their records here, never in the
+  // user's own folder.
+  const sarumo::test::ScratchDir records;
+  qputenv("SARUMO_BATCH_RECORDS",
+          QString::fromStdString(sarumo::PathText(records.path())).toUtf8());
   defaultHandler = qInstallMessageHandler(QuietHandler);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sarumo"));
