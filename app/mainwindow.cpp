@@ -25,7 +25,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -41,6 +40,7 @@
 #include "convert/output_path.h"
 #include "convert/settings_file.h"
 #include "listing/list_texts.h"
+#include "util/os.h"
 #include "util/profile.h"
 #include "util/text.h"
 
@@ -64,14 +64,9 @@ T* named(T* widget, const char* name) {
 
 // An installed program's folder is not the place for the user's files.
 bool isUsersFolder(const QString& folder) {
-  QFileInfo info(folder);
-  if (!info.isDir()) return false;
-  // Only a file made there shows the folder writable: Windows reports every
-  // folder writable that has no read-only attribute, Program Files too.
-  QTemporaryFile probe(withSeparator(folder) + QStringLiteral(".sarumo-probe-XXXXXX"));
-  if (!probe.open()) return false;
-  // And it is the user's own, where files have owners (elsewhere both are -2).
-  if (QFileInfo(probe.fileName()).ownerId() != info.ownerId()) return false;
+  // The one decision the batches' records follow too (BatchRecordsFolder):
+  // a file can be made there, and it is the user's.
+  if (!os::IsUsersFolder(fsPath(folder))) return false;
 #ifdef SARUMO_INSTALL_BINDIR
   if (QDir(folder) == QDir(QStringLiteral(SARUMO_INSTALL_BINDIR))) return false;
 #endif
