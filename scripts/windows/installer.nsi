@@ -92,6 +92,8 @@ LangString NeedAdmin ${LANG_JAPANESE} "${PRODUCT} のインストールには管
   !insertmacro ${DO} "LICENSE.txt"
   !insertmacro ${DO} "QT-NOTICE.txt"
   !insertmacro ${DO} "QT-COPYRIGHT.txt"
+  !insertmacro ${DO} "XXHASH-COPYRIGHT.txt"
+  !insertmacro ${DO} "JSON-COPYRIGHT.txt"
   !insertmacro ${DO} "LGPL-3.txt"
   !insertmacro ${DO} "GPL-3.txt"
 !macroend

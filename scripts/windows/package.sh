@@ -5,7 +5,9 @@
 # Both hold the same files: the two programs, the Japanese guide
 # はじめにお読みください.txt, README.txt, README-WINDOWS.txt, LICENSE.txt, and
 # for the Qt linked into sarumo.exe QT-NOTICE.txt, QT-COPYRIGHT.txt, LGPL-3.txt
-# and GPL-3.txt. Text files get CRLF line ends, and those that are not plain
+# and GPL-3.txt, and for the header-only libraries compiled into both
+# programs XXHASH-COPYRIGHT.txt (xxHash) and JSON-COPYRIGHT.txt (JSON for
+# Modern C++). Text files get CRLF line ends, and those that are not plain
 # ASCII a UTF-8 byte-order mark.
 #
 # Usage: scripts/windows/package.sh --bin DIR [--out DIR] [--version X.Y]
@@ -92,11 +94,15 @@ EOF
 # Debian's copyright file for qt6-base (installed with libqt6core6, which
 # scripts/deps.sh brings in): Qt's licences and those of the code it bundles.
 qt_copyright=/usr/share/doc/libqt6core6/copyright
+# The same of the header-only libraries (scripts/deps.sh installs them).
+xxhash_copyright=/usr/share/doc/libxxhash-dev/copyright
+json_copyright=/usr/share/doc/nlohmann-json3-dev/copyright
 # The Japanese guide keeps its name from the repository to the user's folder.
 guide="はじめにお読みください.txt"
 sources=(
   "$root/README.md" "$root/LICENSE" "$here/$guide" "$here/README-WINDOWS.txt" "$here/QT-NOTICE.txt"
   /usr/share/common-licenses/LGPL-3 /usr/share/common-licenses/GPL-3 "$qt_copyright"
+  "$xxhash_copyright" "$json_copyright"
 )
 for f in "${sources[@]}"; do
   [ -f "$f" ] || { echo "package.sh: missing $f" >&2; exit 1; }
@@ -134,6 +140,7 @@ fi
   "$root/README.md" README.txt "$root/LICENSE" LICENSE.txt \
   "$work/README-WINDOWS.txt" README-WINDOWS.txt "$work/QT-NOTICE.txt" QT-NOTICE.txt \
   "$qt_copyright" QT-COPYRIGHT.txt \
+  "$xxhash_copyright" XXHASH-COPYRIGHT.txt "$json_copyright" JSON-COPYRIGHT.txt \
   /usr/share/common-licenses/LGPL-3 LGPL-3.txt /usr/share/common-licenses/GPL-3 GPL-3.txt <<'EOF'
 import os, sys
 stage, pairs = sys.argv[1], sys.argv[2:]

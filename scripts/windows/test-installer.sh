@@ -58,10 +58,10 @@ command -v unzip >/dev/null || need+=(unzip)
 
 # What both packages hold; the installer adds its uninstaller.
 guide="はじめにお読みください.txt"
-files=(GPL-3.txt LGPL-3.txt LICENSE.txt QT-COPYRIGHT.txt QT-NOTICE.txt README-WINDOWS.txt README.txt
-  sarumo-cli.exe sarumo.exe "$guide")
-text_files=(GPL-3.txt LGPL-3.txt LICENSE.txt QT-COPYRIGHT.txt QT-NOTICE.txt README-WINDOWS.txt README.txt
-  "$guide")
+files=(GPL-3.txt JSON-COPYRIGHT.txt LGPL-3.txt LICENSE.txt QT-COPYRIGHT.txt QT-NOTICE.txt
+  README-WINDOWS.txt README.txt XXHASH-COPYRIGHT.txt sarumo-cli.exe sarumo.exe "$guide")
+text_files=(GPL-3.txt JSON-COPYRIGHT.txt LGPL-3.txt LICENSE.txt QT-COPYRIGHT.txt QT-NOTICE.txt
+  README-WINDOWS.txt README.txt XXHASH-COPYRIGHT.txt "$guide")
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sarumo'
 uninstall_links=("Uninstall Sarumo.lnk" "Sarumo のアンインストール.lnk")
 guide_link="はじめにお読みください.lnk"
