@@ -2,9 +2,12 @@
 // returns the exit status.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "convert/results_csv.h"
 
 namespace sarumo::cli {
 
@@ -23,6 +26,9 @@ int UsageError(const std::string& message);
 
 // Prints "sarumo-cli: message" on stderr.
 void ErrorLine(const std::string& message);
+
+// Whether a --report file was written; when not, says why on stderr.
+bool ReportWritten(const SavedResults& saved, const std::filesystem::path& path);
 
 // A file name or path made safe for one line of output: control characters
 // become "?".

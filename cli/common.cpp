@@ -3,12 +3,22 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "convert/output_path.h"
+#include "util/os.h"
 
 namespace sarumo::cli {
 
 void ErrorLine(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "sarumo-cli: %s\n", message.c_str());
+}
+
+bool ReportWritten(const SavedResults& saved, const std::filesystem::path& path) {
+  if (saved.Written) return true;
+  ErrorLine("cannot write the report '" + PrintablePath(PathText(path)) + "': " +
+            (saved.Refusal != OutputRefusal::kNone ? OutputRefusalText(saved.Refusal)
+                                                   : PrintablePath(saved.Error)));
+  return false;
 }
 
 int UsageError(const std::string& message) {

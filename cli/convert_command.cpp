@@ -496,16 +496,9 @@ int RunConvert(const std::vector<std::string>& args) {
                 FileCount(total).c_str());
   }
   std::fflush(stdout);
-  bool reported = true;
-  if (reportPath) {
-    const SavedResults saved = SaveResultsCsv(*reportPath, WithAbsolutePaths(report.Results));
-    if (!saved.Written) {
-      reported = false;
-      ErrorLine("cannot write the report '" + PrintablePath(PathText(*reportPath)) + "': " +
-                (saved.Refusal != OutputRefusal::kNone ? OutputRefusalText(saved.Refusal)
-                                                       : PrintablePath(saved.Error)));
-    }
-  }
+  const bool reported =
+      !reportPath ||
+      ReportWritten(SaveResultsCsv(*reportPath, WithAbsolutePaths(report.Results)), *reportPath);
   if (cancel.load()) ErrorLine("interrupted");
   return failures == 0 && reported && !cancel.load() ? kExitOk : kExitFailed;
 }

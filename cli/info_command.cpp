@@ -8,7 +8,6 @@
 #include <system_error>
 #include <vector>
 
-#include "util/os.h"
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/json.h"
@@ -18,6 +17,7 @@
 #include "jww/images.h"
 #include "jww/jww_file.h"
 #include "jww/point_census.h"
+#include "util/os.h"
 
 namespace sarumo::cli {
 namespace fs = std::filesystem;

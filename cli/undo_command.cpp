@@ -254,16 +254,8 @@ int RunUndo(const std::vector<std::string>& args) {
                 total, total == 1 ? "file" : "files", dryRun ? "; nothing was changed" : "");
   }
   std::fflush(stdout);
-  bool reported = true;
-  if (reportPath) {
-    const SavedResults saved = SaveUndoResultsCsv(*reportPath, report.Results);
-    if (!saved.Written) {
-      reported = false;
-      ErrorLine("cannot write the report '" + PrintablePath(PathText(*reportPath)) + "': " +
-                (saved.Refusal != OutputRefusal::kNone ? OutputRefusalText(saved.Refusal)
-                                                       : PrintablePath(saved.Error)));
-    }
-  }
+  const bool reported =
+      !reportPath || ReportWritten(SaveUndoResultsCsv(*reportPath, report.Results), *reportPath);
   if (cancel.load()) ErrorLine("interrupted");
   return left == 0 && reported && !cancel.load() ? kExitOk : kExitFailed;
 }

@@ -30,10 +30,13 @@ ContentDigest FromHash(const XXH128_hash_t& hash, std::uint64_t size) {
   return ContentDigest{hash.high64, hash.low64, size};
 }
 
-// A path as a record holds it: its text when that is UTF-8 (always on
-// Windows), and its bytes in hexadecimal beside it when not.
-void PutPath(OrderedJson& object, const char* key, const fs::path& path) {
-  const std::string text = PathText(path);
+// A path as a record holds it: absolute, so that an undo from another
+// working folder finds it; its text when that is UTF-8 (always on Windows),
+// and its bytes in hexadecimal beside it when not.
+void PutPath(OrderedJson& object, const char* key, const fs::path& given) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(given, ec);
+  const std::string text = PathText(ec ? given : absolute);
   if (IsUtf8(text)) {
     object[key] = text;
   } else {

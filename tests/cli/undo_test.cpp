@@ -132,6 +132,19 @@ TEST_F(UndoCli, WhatChangedSinceTheBatchIsLeftAndNamed) {
   EXPECT_EQ(FolderContents(out_), after);
 }
 
+// A batch given relative paths is undone from any folder: its record holds
+// them absolute.
+TEST_F(UndoCli, RelativePathsAreRecordedAbsolute) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_.path());
+  const Outcome r = Run({"convert", "--dest", "out", PathText(fs::path("src") / "b.jww")});
+  fs::current_path(previous);
+  ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+  EXPECT_TRUE(fs::exists(out_ / "b.jww"));
+  EXPECT_EQ(Run({"undo"}).Status, 0);
+  EXPECT_EQ(FolderContents(out_), before_);
+}
+
 // The list, a batch by its number, and records that cannot be taken.
 TEST_F(UndoCli, ListChooseAndRefuse) {
   ASSERT_EQ(Convert({S("a.jww")}).Status, 0);
