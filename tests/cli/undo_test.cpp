@@ -137,10 +137,10 @@ TEST_F(UndoCli, WhatChangedSinceTheBatchIsLeftAndNamed) {
 TEST_F(UndoCli, RelativePathsAreRecordedAbsolute) {
   const fs::path previous = fs::current_path();
   fs::current_path(dir_.path());
-  const Outcome r = Run({"convert", "--dest", "out", PathText(fs::path("src") / "b.jww")});
+  const Outcome r = Run({"convert", "--dest", "out", PathText(fs::path("src") / "c.jww")});
   fs::current_path(previous);
   ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
-  EXPECT_TRUE(fs::exists(out_ / "b.jww"));
+  EXPECT_TRUE(fs::exists(out_ / "c.jww"));
   EXPECT_EQ(Run({"undo"}).Status, 0);
   EXPECT_EQ(FolderContents(out_), before_);
 }
