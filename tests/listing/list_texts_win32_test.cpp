@@ -46,5 +46,23 @@ TEST(ListDrawingFolder, AttributesAreTheFilesOwn) {
   }
 }
 
+// A file in the cloud, as OneDrive marks its placeholders, is listed
+// unread. Where the file system does not keep the attributes (Wine keeps
+// only hidden and system), there is nothing to see: the seam's test, in
+// list_texts_test.cpp, covers the listing then.
+TEST(ListDrawingFolder, FilesMarkedOfflineAreListedUnread) {
+  test::TempFolder dir;
+  const auto path = dir.Write("cloud.jww", "JwwData.");
+  if (!::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_OFFLINE) ||
+      (::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_OFFLINE) == 0) {
+    GTEST_SKIP() << "this file system keeps no offline attribute";
+  }
+  const FolderListing listing = ListDrawingFolder(dir.Path(), 0, 9);
+  ASSERT_EQ(listing.Rows.size(), 1u);
+  EXPECT_TRUE(listing.Rows[0].OnlineOnly);
+  EXPECT_EQ(listing.Rows[0].VersionText, "");
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 }  // namespace
 }  // namespace sarumo
