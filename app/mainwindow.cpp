@@ -265,6 +265,11 @@ void MainWindow::createControls() {
   cancelButton_->setFixedHeight(statusHeight);
   resultsButton_->setFixedHeight(statusHeight);
   undoButton_->setFixedHeight(statusHeight);
+  // In the status text's font: the system's font for buttons (Windows' own,
+  // smaller) would make them read as another window's.
+  for (QPushButton* button : {cancelButton_, resultsButton_, undoButton_}) {
+    button->setFont(statusPanel_->font());
+  }
   setStatusBar(statusBar_);
 
   searchEdit_->installEventFilter(this);

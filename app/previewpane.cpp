@@ -203,8 +203,13 @@ class PreviewCanvas : public QWidget {
     fitted_ = model_ != nullptr;
     const Bounds view = model_ ? DefaultView(*model_) : Bounds{-0.5, -0.5, 0.5, 0.5};
     centre_ = {(view.MinX + view.MaxX) / 2, (view.MinY + view.MaxY) / 2};
-    const double sx = view.Width() > 0 ? width() / view.Width() : 1.0;
-    const double sy = view.Height() > 0 ? height() / view.Height() : 1.0;
+    // A margin all round, so that the markers at the edge of the drawing,
+    // drawn at their own size on the screen, are seen whole.
+    constexpr int kMargin = 12;
+    const double w = std::max(1, width() - 2 * kMargin);
+    const double h = std::max(1, height() - 2 * kMargin);
+    const double sx = view.Width() > 0 ? w / view.Width() : 1.0;
+    const double sy = view.Height() > 0 ? h / view.Height() : 1.0;
     scale_ = std::max(1e-12, std::min(sx, sy));
   }
   Vec2 toDrawing(QPointF at) const {

@@ -138,11 +138,10 @@ std::string Grouped(std::uint64_t n) {
   return digits;
 }
 
-// A byte offset in hexadecimal, as a binary editor shows it: "0x1A86".
+// Which byte of the file a read began at, counted from 1 as people count:
+// the byte at offset 4998 is "4,999" (バイト目).
 std::string OffsetText(std::size_t offset) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%zX", offset);
-  return buf;
+  return Grouped(static_cast<std::uint64_t>(offset) + 1);
 }
 
 // A format version as people know it: 700 is "7.00".

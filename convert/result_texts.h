@@ -51,8 +51,8 @@ std::string WarningDetail(const FileResult& result);
 // folder concerned, and the system's own words in 「」 where it gave some
 // (in the system's language). Empty when nothing failed or nothing more is
 // known than FailureReason says. For example:
-//   ファイルは 4,998 バイトで終わっています（0x1386 バイト目、図形 12 番目の線を読むところ）
-//   0x1386 バイト目のデータが図面の形式に合いません（ブロック定義 2 の図形 3 番目の文字）
+//   ファイルは 4,998 バイトで終わっています（4,999 バイト目、図形 12 番目の線を読むところ）
+//   4,999 バイト目のデータが図面の形式に合いません（ブロック定義 2 の図形 3 番目の文字）
 //   バージョン 7.10 の図面です（このプログラムが読めるのはバージョン 7.00 までです）
 //   「C:\図面\平面図.BAK」は読み取り専用で置き換えられません
 std::string FailureDetail(const FileResult& result);

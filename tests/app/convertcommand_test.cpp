@@ -630,14 +630,13 @@ TEST_F(ConvertCommandTest, FailedAndShortenedDrawingsAreExplainedInJapanese) {
   EXPECT_EQ(box.rfind("警告: ", 0), 0u) << box;
   EXPECT_NE(box.find(cut), std::string::npos) << box;
   EXPECT_NE(box.find(trailing), std::string::npos) << box;
-  // Every word of it Japanese, but for the paths and numbers (offsets in hex).
+  // Every word of it Japanese, but for the paths and numbers.
   std::string words = box;
   for (const fs::path& p : {src_ / "c.jws", src_ / "a.jww"}) {
     for (std::size_t at; (at = words.find(Shown(p))) != std::string::npos;) {
       words.erase(at, Shown(p).size());
     }
   }
-  words = std::regex_replace(words, std::regex("0x[0-9A-Fa-f]+"), "");
   EXPECT_EQ(words.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
             std::string::npos)
       << words;

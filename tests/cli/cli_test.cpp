@@ -673,7 +673,7 @@ TEST(Cli, ReportAndJsonOfABatch) {
       ",2,0,0,0,2,0,,\r\n\"" + Join(s, "b, c.jws") + "\",\"" + Join(o, "b, c.jws") +
       "\",変換済み,,,,0,1,0,0,1,0,,\r\n" + Join(s, "d.jww") + "," + Join(o, "d.jww") +
       ",読込失敗,ファイルが途中で切れているか、壊れています,"
-      "ファイルは 40 バイトで終わっています（0x25 バイト目、ヘッダーを読むところ）,,,,,,,,,\r\n";
+      "ファイルは 40 バイトで終わっています（38 バイト目、ヘッダーを読むところ）,,,,,,,,,\r\n";
   EXPECT_EQ(csv, rows);
 
   // Again, as JSON: the first results are now backups.

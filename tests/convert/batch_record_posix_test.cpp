@@ -17,15 +17,16 @@ namespace fs = std::filesystem;
 
 TEST(BatchRecord, NamesThatAreNotUtf8AreKeptByteForByte) {
   test::ScratchDir dir;
-  const fs::path sjis = dir / PathFromText("\x90\x7D\x96\xCA.jww");  // 図面 in Shift-JIS
+  const fs::path sjis = dir.path() / PathFromText("\x90\x7D\x96\xCA.jww");  // 図面 in Shift-JIS
   std::string why;
-  auto recorder = BatchRecorder::Begin(
-      dir.path(), "sarumo-cli 1.02", dir / PathFromText("\x8F\x6F"), ConversionSettings{}, 1, why);
+  auto recorder =
+      BatchRecorder::Begin(dir.path(), "sarumo-cli 1.02", dir.path() / PathFromText("\x8F\x6F"),
+                           ConversionSettings{}, 1, why);
   ASSERT_NE(recorder, nullptr) << why;
   ASSERT_TRUE(recorder->Add({sjis, sjis, sjis, DigestOf("a"), DigestOf("b")}));
   BatchRecord record;
   ASSERT_EQ(ReadBatchRecord(recorder->Path(), record), RecordProblem::kNone);
-  EXPECT_EQ(record.DestinationFolder, dir / PathFromText("\x8F\x6F"));
+  EXPECT_EQ(record.DestinationFolder, dir.path() / PathFromText("\x8F\x6F"));
   ASSERT_EQ(record.Files.size(), 1u);
   EXPECT_EQ(record.Files[0].Source, sjis);
   EXPECT_EQ(record.Files[0].Backup, sjis);

@@ -52,11 +52,12 @@ TEST(BatchRecord, WrittenLineByLineAndReadBack) {
   ScratchDir dir;
   const fs::path records = dir / "state" / "batches";  // made when missing
   std::string why;
-  auto recorder = BatchRecorder::Begin(records, "sarumo-cli 1.02", dir / PathFromText("出力"),
-                                       SomeSettings(), 3, why);
+  auto recorder = BatchRecorder::Begin(records, "sarumo-cli 1.02",
+                                       dir.path() / PathFromText("出力"), SomeSettings(), 3, why);
   ASSERT_NE(recorder, nullptr) << why;
-  const RecordedFile replaced{dir / PathFromText("図面/a.jww"), dir / PathFromText("出力/a.jww"),
-                              dir / PathFromText("出力/a.BAK"), DigestOf("new"), DigestOf("old")};
+  const RecordedFile replaced{
+      dir.path() / PathFromText("図面/a.jww"), dir.path() / PathFromText("出力/a.jww"),
+      dir.path() / PathFromText("出力/a.BAK"), DigestOf("new"), DigestOf("old")};
   const RecordedFile created{dir / "b.jws", dir / "out" / "b.jws", {}, DigestOf("b"), {}};
   ASSERT_TRUE(recorder->Add(replaced));
   ASSERT_TRUE(recorder->Add(created));
@@ -72,7 +73,7 @@ TEST(BatchRecord, WrittenLineByLineAndReadBack) {
                                       std::chrono::system_clock::now().time_since_epoch())
                                       .count()),
               5.0);
-  EXPECT_EQ(record.DestinationFolder, dir / PathFromText("出力"));
+  EXPECT_EQ(record.DestinationFolder, dir.path() / PathFromText("出力"));
   EXPECT_EQ(record.Settings, SomeSettings());
   EXPECT_EQ(record.Planned, 3u);
   ASSERT_EQ(record.Files.size(), 2u);

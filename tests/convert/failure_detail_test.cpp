@@ -61,38 +61,38 @@ TEST(FailureDetail, WordsEachCauseWithItsFacts) {
       // The drawing's data.
       {"cut in a record", load, FailureKind::kCutShort,
        FailureFacts::OfDrawing(Cut(0x1386, 8, 4998, {FormatSection::kEntityList, 0, 12, kLine})),
-       "ファイルは 4,998 バイトで終わっています（0x1386 バイト目、図形 12 番目の線を読むところ）"},
+       "ファイルは 4,998 バイトで終わっています（4,999 バイト目、図形 12 番目の線を読むところ）"},
       {"cut in a record of unknown kind", load, FailureKind::kCutShort,
        FailureFacts::OfDrawing(Cut(0x2BAD0, 2, 178896, {FormatSection::kEntityList, 0, 1234, 0})),
-       "ファイルは 178,896 バイトで終わっています（0x2BAD0 バイト目、図形 1,234 "
+       "ファイルは 178,896 バイトで終わっています（178,897 バイト目、図形 1,234 "
        "番目を読むところ）"},
       {"cut in the header", load, FailureKind::kCutShort,
        FailureFacts::OfDrawing(Cut(0x60, 4, 100, {FormatSection::kHeader, 0, 0, 0})),
-       "ファイルは 100 バイトで終わっています（0x60 バイト目、ヘッダーを読むところ）"},
+       "ファイルは 100 バイトで終わっています（97 バイト目、ヘッダーを読むところ）"},
       {"cut in a definition's own fields", load, FailureKind::kCutShort,
        FailureFacts::OfDrawing(Cut(0x400, 4, 1030, {FormatSection::kBlockDefs, 2, 0, 0})),
-       "ファイルは 1,030 バイトで終わっています（0x400 バイト目、ブロック定義 2 を読むところ）"},
+       "ファイルは 1,030 バイトで終わっています（1,025 バイト目、ブロック定義 2 を読むところ）"},
       {"cut in an image", load, FailureKind::kCutShort,
        FailureFacts::OfDrawing(Cut(0x800, 3000, 2100, {FormatSection::kBoundImages, 0, 2, 0})),
-       "ファイルは 2,100 バイトで終わっています（0x800 バイト目、同梱された画像の 2 "
+       "ファイルは 2,100 バイトで終わっています（2,049 バイト目、同梱された画像の 2 "
        "番目を読むところ）"},
       {"cut where nobody said", load, FailureKind::kCutShort,
        FailureFacts::OfDrawing(Cut(0, 8, 0, {})),
-       "ファイルは 0 バイトで終わっています（0x0 バイト目を読むところ）"},
+       "ファイルは 0 バイトで終わっています（1 バイト目を読むところ）"},
       {"damaged in a definition's record", load, FailureKind::kDamaged,
        FailureFacts::OfDrawing(Damaged(0x1386, {FormatSection::kBlockDefs, 2, 3, kText})),
-       "0x1386 バイト目のデータが図面の形式に合いません（ブロック定義 2 の図形 3 番目の文字）"},
+       "4,999 バイト目のデータが図面の形式に合いません（ブロック定義 2 の図形 3 番目の文字）"},
       {"damaged count of definitions", load, FailureKind::kDamaged,
        FailureFacts::OfDrawing(Damaged(0x1F0, {FormatSection::kBlockDefs, 0, 0, 0})),
-       "0x1F0 バイト目のデータが図面の形式に合いません（ブロック定義の一覧）"},
+       "497 バイト目のデータが図面の形式に合いません（ブロック定義の一覧）"},
       {"damaged count of entities", load, FailureKind::kDamaged,
        FailureFacts::OfDrawing(Damaged(0x1F0, {FormatSection::kEntityList, 0, 0, 0})),
-       "0x1F0 バイト目のデータが図面の形式に合いません（図形の一覧）"},
+       "497 バイト目のデータが図面の形式に合いません（図形の一覧）"},
       {"damaged count of images", load, FailureKind::kDamaged,
        FailureFacts::OfDrawing(Damaged(0x1F0, {FormatSection::kBoundImages, 0, 0, 0})),
-       "0x1F0 バイト目のデータが図面の形式に合いません（同梱された画像の一覧）"},
+       "497 バイト目のデータが図面の形式に合いません（同梱された画像の一覧）"},
       {"damaged where nobody said", load, FailureKind::kDamaged,
-       FailureFacts::OfDrawing(Damaged(0x10, {})), "0x10 バイト目のデータが図面の形式に合いません"},
+       FailureFacts::OfDrawing(Damaged(0x10, {})), "17 バイト目のデータが図面の形式に合いません"},
       {"newer version", load, FailureKind::kNewerVersion,
        FailureFacts::OfDrawing(OfVersion(FormatProblem::kNewerVersion, 710)),
        "バージョン 7.10 の図面です（このプログラムが読めるのはバージョン 7.00 までです）"},
@@ -248,7 +248,7 @@ TEST(FailureDetail, NamesTheKindOfTheRecord) {
     const FailureFacts facts =
         FailureFacts::OfDrawing(Damaged(0x40, {FormatSection::kBlockDefs, 1, 2, kind}));
     const std::string want =
-        "0x40 バイト目のデータが図面の形式に合いません（ブロック定義 1 の図形 2 番目の";
+        "65 バイト目のデータが図面の形式に合いません（ブロック定義 1 の図形 2 番目の";
     EXPECT_EQ(FailureDetail(FailureKind::kDamaged, facts), want + names[kind - 1] + "）");
   }
 }
@@ -309,7 +309,9 @@ TEST(FailureDetail, ACutDrawingThroughTheBatch) {
     char size[32], offset[32];
     ASSERT_TRUE(cut >= 1000 && cut < 1000000);
     std::snprintf(size, sizeof size, "%zu,%03zu", cut / 1000, cut % 1000);
-    std::snprintf(offset, sizeof offset, "0x%zX", twelfth + 17);
+    const std::size_t byte = twelfth + 17 + 1;  // the read's first byte, counted from 1
+    ASSERT_TRUE(byte >= 1000 && byte < 1000000);
+    std::snprintf(offset, sizeof offset, "%zu,%03zu", byte / 1000, byte % 1000);
     EXPECT_EQ(detail, std::string("ファイルは ") + size + " バイトで終わっています（" + offset +
                           " バイト目、図形 12 番目の線を読むところ）");
     EXPECT_EQ(LettersIn(detail, {}), "");
@@ -350,7 +352,7 @@ TEST(FailureDetail, NoEnglishButThePaths) {
   const std::string want[] = {
       "保存先に同じ名前のフォルダ「" + ShownPathText(out / "a.jww") + "」があります",
       "フォルダ「" + ShownPathText(out / "sub") + "」を作れません：同じ名前のファイルがあります",
-      "ファイルは 100 バイトで終わっています（0x",  // somewhere in the header
+      "ファイルは 100 バイトで終わっています（",  // somewhere in the header
       "バージョン 7.10 の図面です（このプログラムが読めるのはバージョン 7.00 までです）",
   };
   for (std::size_t i = 0; i < report.Results.size(); ++i) {

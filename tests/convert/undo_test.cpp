@@ -97,8 +97,8 @@ TEST(UndoFile, PutsBackOnlyWhatHoldsWhatTheBatchLeft) {
       ScratchDir dir;
       Put(dir.path(), c.Before);
       RecordedFile file = c.File;
-      file.Destination = dir / file.Destination;
-      if (!file.Backup.empty()) file.Backup = dir / file.Backup;
+      file.Destination = dir.path() / file.Destination;
+      if (!file.Backup.empty()) file.Backup = dir.path() / file.Backup;
       const UndoFileResult result = UndoFile(file, dryRun);
       EXPECT_EQ(result.Outcome, c.Outcome) << UndoOutcomeText(result);
       EXPECT_EQ(result.Concerns, c.Concerns);

@@ -315,9 +315,9 @@ TEST(LoadPreviewDrawing, SaysWhyADrawingCannotBeShown) {
   ASSERT_TRUE(cut >= 1000 && cut < 1000000);
   char cutWords[160];
   std::snprintf(cutWords, sizeof cutWords,
-                "ファイルは %zu,%03zu バイトで終わっています（0x%zX バイト目、ブロック定義 1 "
+                "ファイルは %zu,%03zu バイトで終わっています（%zu,%03zu バイト目、ブロック定義 1 "
                 "の図形 2 番目の点を読むところ）",
-                cut / 1000, cut % 1000, good.size() - 16);
+                cut / 1000, cut % 1000, (good.size() - 15) / 1000, (good.size() - 15) % 1000);
   test::WriteFileBytes(dir / "cut.jww", good.substr(0, cut));
   test::WriteFileBytes(dir / "text.jww", "not a drawing");
   test::FixtureDrawing newer;
