@@ -332,7 +332,10 @@ std::string RecordTimeNow() {
 BatchRecorder::BatchRecorder(fs::path path, os::File file)
     : path_(std::move(path)), file_(std::move(file)) {}
 
-BatchRecorder::~BatchRecorder() = default;
+BatchRecorder::~BatchRecorder() {
+  // The batch has ended: what it recorded goes to disk with what it wrote.
+  if (!failed_) os::FlushFile(path_);
+}
 
 std::unique_ptr<BatchRecorder> BatchRecorder::Begin(const fs::path& folder,
                                                     std::string_view program,
@@ -367,7 +370,7 @@ std::unique_ptr<BatchRecorder> BatchRecorder::Begin(const fs::path& folder,
     return nullptr;
   }
   std::unique_ptr<BatchRecorder> recorder(new BatchRecorder(path, std::move(file)));
-  if (!recorder->AppendLine(header.dump())) {
+  if (!recorder->AppendLine(header.dump()) || !os::FlushFile(path)) {
     why = "cannot write the record " + PathText(path) + ": " + os::LastErrorText();
     return nullptr;
   }
@@ -386,7 +389,7 @@ std::unique_ptr<BatchRecorder> BatchRecorder::Begin(const fs::path& folder,
 
 bool BatchRecorder::AppendLine(const std::string& line) {
   if (failed_) return false;
-  failed_ = !file_.WriteAll(line + "\n") || !os::FlushFile(path_);
+  failed_ = !file_.WriteAll(line + "\n");
   return !failed_;
 }
 

@@ -9,10 +9,12 @@
 //                                                    before its destination is replaced
 //   {"undone":{"at":"2026-12-18T08:00:00Z"}}                          the undo
 //
-// Each line is written whole and flushed to disk before the step it tells
-// of, so that a batch that was killed can still be undone for the files it
-// replaced. A record holds names and digests, never a drawing's bytes. The
-// digest is XXH3's 128-bit hash (xxHash), with the size beside it.
+// Each line is written whole, in one write, before the step it tells of, so
+// that a batch that was killed can still be undone for the files it
+// replaced; the record is flushed to disk when it begins (before any file
+// is replaced) and when the batch ends, as the batch flushes what it wrote.
+// A record holds names and digests, never a drawing's bytes. The digest is
+// XXH3's 128-bit hash (xxHash), with the size beside it.
 #pragma once
 
 #include <cstddef>
@@ -116,12 +118,14 @@ class BatchRecorder {
                                               const std::filesystem::path& destinationFolder,
                                               const ConversionSettings& settings,
                                               std::size_t planned, std::string& why);
+  // Flushes the record to disk.
   ~BatchRecorder();
   BatchRecorder(const BatchRecorder&) = delete;
   BatchRecorder& operator=(const BatchRecorder&) = delete;
 
-  // Adds a file, written and flushed to disk before this returns. False
-  // when it could not be: the destination must not be replaced then.
+  // Adds a file, written before this returns (flushed to disk with the
+  // rest when the recorder goes). False when it could not be written: the
+  // destination must not be replaced then.
   bool Add(const RecordedFile& file);
   const std::filesystem::path& Path() const { return path_; }
 

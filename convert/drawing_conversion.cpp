@@ -259,7 +259,11 @@ ConversionResult WriteInPlace(std::string_view bytes, const fs::path& destinatio
   // below with its backup, which the record takes instead).
   std::string notRecorded;
   auto record = [&](const fs::path& backup) {
-    return !context.BeforeReplace || context.BeforeReplace(destination, backup, bytes, notRecorded);
+    if (!context.BeforeReplace || context.BeforeReplace(destination, backup, bytes, notRecorded)) {
+      return true;
+    }
+    if (notRecorded.empty()) notRecorded = "not recorded";
+    return false;
   };
   auto unrecorded = [&] {
     return Failed(ConversionOutcome::kSaveFailed, FailureKind::kNotRecorded,

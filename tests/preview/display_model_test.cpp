@@ -313,7 +313,7 @@ TEST(LoadPreviewDrawing, SaysWhyADrawingCannotBeShown) {
   // Cut inside the Y of the block definition's point, before the image count.
   const std::size_t cut = good.size() - 14;
   ASSERT_TRUE(cut >= 1000 && cut < 1000000);
-  char cutWords[160];
+  char cutWords[256];
   std::snprintf(cutWords, sizeof cutWords,
                 "ファイルは %zu,%03zu バイトで終わっています（%zu,%03zu バイト目、ブロック定義 1 "
                 "の図形 2 番目の点を読むところ）",
