@@ -90,6 +90,9 @@ TEST(BatchRecord, WrittenLineByLineAndReadBack) {
   EXPECT_EQ(text.rfind("{\"sarumo_batch_record\":1,\"started\":", 0), 0u) << text;
   EXPECT_NE(text.find("\"written\":{\"xxh3_128\":\""), std::string::npos) << text;
 
+  // An undo comes after the batch has ended and closed its record (under
+  // Windows a file held open cannot be replaced).
+  recorder.reset();
   ASSERT_TRUE(MarkBatchRecordUndone(path, "2026-12-18T08:00:00Z"));
   ASSERT_EQ(ReadBatchRecord(path, record), RecordProblem::kNone);
   EXPECT_EQ(record.Undone, "2026-12-18T08:00:00Z");

@@ -148,8 +148,8 @@ TEST(FailureDetail, WordsEachCauseWithItsFacts) {
        Of(FailureCause::kBackupIsFolder, P("out", "a.BAK")),
        "バックアップの名前「out" + s + "a.BAK」がフォルダのため、前のファイルを残せません"},
       {"older backup protected", save, FailureKind::kBackupNotPossible,
-       Of(FailureCause::kBackupProtected, P("C:", "平面図.BAK")),
-       "「C:" + s + "平面図.BAK」は読み取り専用で置き換えられません"},
+       Of(FailureCause::kBackupProtected, P("図面", "平面図.BAK")),
+       "「図面" + s + "平面図.BAK」は読み取り専用で置き換えられません"},
       {"backup name is a file of the batch", save, FailureKind::kSameFile,
        Of(FailureCause::kBackupIsBatchFile, P("out", "a.BAK")),
        "バックアップの名前「out" + s +
