@@ -162,6 +162,13 @@ void MainWindow::createControls() {
   folderTree_->setIndentation(19);
   folderTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   folderTree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // A folder's name is never cut short, however deep it lies: the column is
+  // as wide as the folders shown, and the tree scrolls sideways, as
+  // Explorer's does.
+  folderTree_->header()->setStretchLastSection(false);
+  const auto fitTree = [this] { folderTree_->resizeColumnToContents(0); };
+  connect(folderTree_, &QTreeWidget::itemExpanded, this, fitTree);
+  connect(folderTree_, &QTreeWidget::itemCollapsed, this, fitTree);
   treePaneLayout->addWidget(folderTree_);
 
   listPane_ = named(new QWidget(splitter_), "Panel3");

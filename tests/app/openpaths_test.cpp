@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QSplitter>
 #include <QUrl>
 #include <QWindow>
@@ -155,6 +157,24 @@ TEST_F(OpenPathsTest, DrawingsGivenAtStartAreSelectedInTheirFolderBelowTheSearch
   Log written;
   for (const auto& [name, bytes] : FolderContents(out_)) written.push_back(name);
   EXPECT_EQ(written, (Log{"a.jww", "c.jws", "e.jww"}));
+}
+
+// A drawing deep below the search folder, opened in a narrow tree: its
+// folder is named whole, and the tree scrolls sideways to it.
+TEST_F(OpenPathsTest, ADeepFolderIsNamedWholeInTheTree) {
+  const fs::path deep = dir_.Sub("search/jobs/2026/東京都千代田区丸の内一丁目計画/設計図面/意匠図");
+  WriteFileBytes(deep / "a.jww", FixtureJww(TemporaryPoint()));
+  app_->Tree()->resize(160, app_->Tree()->height());
+  Open({deep / "a.jww"});
+
+  QTreeWidgetItem* node = app_->Tree()->currentItem();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(CurrentNode(), HeldFolder(deep));
+  const QRect shown = app_->Tree()->visualItemRect(node);
+  EXPECT_GE(shown.width(), app_->Tree()->fontMetrics().horizontalAdvance(node->text(0)))
+      << "the name is cut short";
+  EXPECT_GT(app_->Tree()->horizontalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(app_->Tree()->viewport()->rect().intersects(shown)) << "scrolled to it";
 }
 
 // "jobs/link/../x.jww" with link leading to other/sub is other/x.jww to the
