@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QUrl>
@@ -290,6 +291,16 @@ bool MainWindow::showFolderAndSelect(OpenPlan& plan) {
   }
   folderTree_->setCurrentItem(node);
   folderTree_->scrollToItem(node);
+  // The view scrolls up and down to it; sideways, a name that ends past the
+  // tree's right edge is brought in, with its folder's branch line.
+  const QRect at = folderTree_->visualItemRect(node);
+  const int nameEnd = at.left() + folderTree_->iconSize().width() +
+                      folderTree_->fontMetrics().horizontalAdvance(node->text(0)) +
+                      folderTree_->indentation() / 2;
+  if (nameEnd > folderTree_->viewport()->width()) {
+    QScrollBar* sideways = folderTree_->horizontalScrollBar();
+    sideways->setValue(sideways->value() + at.left() - folderTree_->indentation());
+  }
 
   if (plan.fileType != fileTypeCombo_->currentIndex())
     fileTypeCombo_->setCurrentIndex(plan.fileType);

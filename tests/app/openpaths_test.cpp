@@ -162,9 +162,10 @@ TEST_F(OpenPathsTest, DrawingsGivenAtStartAreSelectedInTheirFolderBelowTheSearch
 // A drawing deep below the search folder, opened in a narrow tree: its
 // folder is named whole, and the tree scrolls sideways to it.
 TEST_F(OpenPathsTest, ADeepFolderIsNamedWholeInTheTree) {
-  const fs::path deep = dir_.Sub("search/jobs/2026/東京都千代田区丸の内一丁目計画/設計図面/意匠図");
+  const fs::path deep =
+      dir_.Sub("search/jobs/2026/東京都千代田区丸の内一丁目計画/設計図面/意匠図/平面図/一階");
   WriteFileBytes(deep / "a.jww", FixtureJww(TemporaryPoint()));
-  app_->Tree()->resize(160, app_->Tree()->height());
+  app_->Control<QSplitter>("Splitter1")->setSizes({160, 600});
   Open({deep / "a.jww"});
 
   QTreeWidgetItem* node = app_->Tree()->currentItem();
@@ -174,7 +175,10 @@ TEST_F(OpenPathsTest, ADeepFolderIsNamedWholeInTheTree) {
   EXPECT_GE(shown.width(), app_->Tree()->fontMetrics().horizontalAdvance(node->text(0)))
       << "the name is cut short";
   EXPECT_GT(app_->Tree()->horizontalScrollBar()->maximum(), 0);
-  EXPECT_TRUE(app_->Tree()->viewport()->rect().intersects(shown)) << "scrolled to it";
+  EXPECT_GE(shown.left(), 0) << "scrolled to it";
+  EXPECT_LE(shown.left() + app_->Tree()->fontMetrics().horizontalAdvance(node->text(0)),
+            app_->Tree()->viewport()->width())
+      << "scrolled to it";
 }
 
 // "jobs/link/../x.jww" with link leading to other/sub is other/x.jww to the
