@@ -159,8 +159,9 @@ TEST_F(OpenPathsTest, DrawingsGivenAtStartAreSelectedInTheirFolderBelowTheSearch
   EXPECT_EQ(written, (Log{"a.jww", "c.jws", "e.jww"}));
 }
 
-// A drawing deep below the search folder, opened in a narrow tree: its
-// folder is named whole, and the tree scrolls sideways to it.
+// A drawing deep below the search folder, in folders made after its tree was
+// scanned (it is scanned anew), opened in a narrow tree: its folder is named
+// whole, and the tree scrolls sideways to it.
 TEST_F(OpenPathsTest, ADeepFolderIsNamedWholeInTheTree) {
   const fs::path deep =
       dir_.Sub("search/jobs/2026/東京都千代田区丸の内一丁目計画/設計図面/意匠図/平面図/一階");
