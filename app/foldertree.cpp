@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -222,6 +223,26 @@ void MainWindow::addSubfolders(const std::string& path, QTreeWidgetItem* node) {
       path, node, [this] { return (escape_ != nullptr && escape_->poll()) || scanCancelled_; });
   for (int i = before; i < node->childCount(); ++i) node->child(i)->setIcon(0, folderIcon_);
   if (!completed) scanCancelled_ = true;
+}
+
+void MainWindow::bringFolderNameIntoView(const QTreeWidgetItem* node) {
+  // The view scrolls up and down to a node; sideways, a name that ends past
+  // the tree's right edge is brought in, with its folder's branch line.
+  // Where the name starts follows from its depth (the view may not have laid
+  // out a tree scanned just now).
+  if (node == nullptr) return;
+  folderTree_->resizeColumnToContents(0);
+  int depth = 0;
+  for (const QTreeWidgetItem* up = node->parent(); up != nullptr; up = up->parent()) ++depth;
+  const int indent = folderTree_->indentation();
+  const int nameStart = (depth + (folderTree_->rootIsDecorated() ? 1 : 0)) * indent;
+  const int nameEnd = nameStart + folderTree_->iconSize().width() +
+                      folderTree_->fontMetrics().horizontalAdvance(node->text(0)) + indent / 2;
+  QScrollBar* sideways = folderTree_->horizontalScrollBar();
+  if (nameEnd - sideways->value() > folderTree_->viewport()->width() ||
+      nameStart - indent < sideways->value()) {
+    sideways->setValue(nameStart - indent);
+  }
 }
 
 QString MainWindow::nodePath(int index) const {

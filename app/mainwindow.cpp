@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -377,6 +378,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     chooseSearchFolder();
   } else if (watched == folderTree_->viewport() && leftRelease) {
     listSelectedFolder();
+  } else if (watched == folderTree_->viewport() && type == QEvent::Resize) {
+    // The folder shown stays named in a tree made narrower, or laid out
+    // only after it was opened; once the view has taken its new size.
+    QTimer::singleShot(0, this, [this] { bringFolderNameIntoView(folderTree_->currentItem()); });
   } else if (watched == fileGrid_->viewport() && type == QEvent::MouseButtonDblClick) {
     openCurrentFile();
     return true;

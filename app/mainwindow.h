@@ -193,6 +193,7 @@ class MainWindow : public QMainWindow {
   void writeWindowState();
   void choosePlaces(const ProgramPlaces& places);
   QTreeWidgetItem* selectedNode() const;
+  void bringFolderNameIntoView(const QTreeWidgetItem* node);
   void listFolderBytes(const std::string& folder);
   void showFailedFiles(const BatchReport& report);
   void startBatch(BatchRequest request);

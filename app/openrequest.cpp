@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QUrl>
@@ -291,21 +290,7 @@ bool MainWindow::showFolderAndSelect(OpenPlan& plan) {
   }
   folderTree_->setCurrentItem(node);
   folderTree_->scrollToItem(node);
-  // The view scrolls up and down to it; sideways, a name that ends past the
-  // tree's right edge is brought in, with its folder's branch line. Where
-  // the name starts follows from its depth (the view may not have laid out
-  // a tree scanned just now).
-  folderTree_->resizeColumnToContents(0);
-  int depth = 0;
-  for (const QTreeWidgetItem* up = node->parent(); up != nullptr; up = up->parent()) ++depth;
-  const int indent = folderTree_->indentation();
-  const int nameStart = (depth + (folderTree_->rootIsDecorated() ? 1 : 0)) * indent;
-  const int nameEnd = nameStart + folderTree_->iconSize().width() +
-                      folderTree_->fontMetrics().horizontalAdvance(node->text(0)) + indent / 2;
-  QScrollBar* sideways = folderTree_->horizontalScrollBar();
-  if (nameEnd - sideways->value() > folderTree_->viewport()->width()) {
-    sideways->setValue(nameStart - indent);
-  }
+  bringFolderNameIntoView(node);
 
   if (plan.fileType != fileTypeCombo_->currentIndex())
     fileTypeCombo_->setCurrentIndex(plan.fileType);

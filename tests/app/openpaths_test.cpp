@@ -169,17 +169,19 @@ TEST_F(OpenPathsTest, ADeepFolderIsNamedWholeInTheTree) {
   app_->Control<QSplitter>("Splitter1")->setSizes({160, 600});
   Open({deep / "a.jww"});
 
-  QTreeWidgetItem* node = app_->Tree()->currentItem();
+  QTreeWidget* tree = app_->Tree();
+  QTreeWidgetItem* node = tree->currentItem();
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(CurrentNode(), HeldFolder(deep));
-  const QRect shown = app_->Tree()->visualItemRect(node);
-  EXPECT_GE(shown.width(), app_->Tree()->fontMetrics().horizontalAdvance(node->text(0)))
-      << "the name is cut short";
-  EXPECT_GT(app_->Tree()->horizontalScrollBar()->maximum(), 0);
-  EXPECT_GE(shown.left(), 0) << "scrolled to it";
-  EXPECT_LE(shown.left() + app_->Tree()->fontMetrics().horizontalAdvance(node->text(0)),
-            app_->Tree()->viewport()->width())
-      << "scrolled to it";
+  const auto nameInView = [&] {
+    const QRect shown = tree->visualItemRect(node);
+    const int name = tree->fontMetrics().horizontalAdvance(node->text(0));
+    EXPECT_GE(shown.width(), name) << "the name is cut short";
+    EXPECT_GE(shown.left(), 0) << "scrolled to it";
+    EXPECT_LE(shown.left() + name, tree->viewport()->width()) << "scrolled to it";
+  };
+  EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+  nameInView();
 }
 
 // "jobs/link/../x.jww" with link leading to other/sub is other/x.jww to the
