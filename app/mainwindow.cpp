@@ -266,17 +266,20 @@ void MainWindow::createControls() {
   undoButton_->setFocusPolicy(Qt::NoFocus);
   undoButton_->hide();
   statusBar_->addPermanentWidget(undoButton_);
-  // As high as the status text, so that the status bar keeps its height
-  // while a batch shows them.
-  const int statusHeight = statusPanel_->sizeHint().height();
-  progress_->setFixedHeight(statusHeight);
-  cancelButton_->setFixedHeight(statusHeight);
-  resultsButton_->setFixedHeight(statusHeight);
-  undoButton_->setFixedHeight(statusHeight);
   // In the status text's font: the system's font for buttons (Windows' own,
-  // smaller) would make them read as another window's.
+  // smaller) would make them read as another window's. The status bar is as
+  // high as a button from the start (a button squeezed to the text's height
+  // cuts its words off), so that it keeps its height while a batch shows
+  // them.
+  int statusHeight = statusPanel_->sizeHint().height();
   for (QPushButton* button : {cancelButton_, resultsButton_, undoButton_}) {
     button->setFont(statusPanel_->font());
+    statusHeight = std::max(statusHeight, button->sizeHint().height());
+  }
+  statusPanel_->setMinimumHeight(statusHeight);
+  progress_->setFixedHeight(statusHeight);
+  for (QPushButton* button : {cancelButton_, resultsButton_, undoButton_}) {
+    button->setFixedHeight(statusHeight);
   }
   setStatusBar(statusBar_);
 

@@ -401,5 +401,25 @@ TEST(MainWindowLayout, LabelsAndButtonsHaveRoomForTheirTextAtEveryFontSize) {
   }
 }
 
+// The status bar's buttons (中止, 結果を保存…, 元に戻す) are high enough for
+// their words, and the bar keeps its height when they come and go.
+TEST(MainWindowLayout, StatusBarButtonsShowTheirWordsWhole) {
+  ScratchDir dir;
+  AppUnderTest app(dir.path());
+  app.Start();
+  QTest::qWait(0);
+  QWidget* bar = app.window->statusBar();
+  const int height = bar->height();
+  for (const char* name : {"CancelButton", "ResultsButton", "UndoBatchButton"}) {
+    QPushButton* button = app.Control<QPushButton>(name);
+    button->show();
+    QTest::qWait(0);
+    EXPECT_GE(button->height(), button->sizeHint().height()) << name;
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), TextRoom(button)) << name;
+    EXPECT_EQ(bar->height(), height) << name;
+    button->hide();
+  }
+}
+
 }  // namespace
 }  // namespace sarumo::test
