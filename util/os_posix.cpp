@@ -462,7 +462,12 @@ bool IsUsersFolder(const std::filesystem::path& folder) {
   }
   struct stat made {};
   const bool owned = ::fstat(Fd(probe), &made) == 0 && made.st_uid == dir.st_uid;
-  if (!named.empty()) ::unlink(named.c_str());
+  // The named probe is removed only while its name still holds it: whatever
+  // has taken the name since (another machine on a shared folder) is left.
+  FileIdentity mine, there;
+  if (!named.empty() && IdentityOfFile(probe, mine) && IdentityOf(named, there) && there == mine) {
+    ::unlink(named.c_str());
+  }
   return owned;
 }
 

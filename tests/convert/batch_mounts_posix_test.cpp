@@ -177,6 +177,11 @@ TEST(BatchOnMounts, NoSecondNamesAndNoRenameThatRefusesToReplace) {
             (std::map<std::string, std::string>{{"plan.jww", test::FixtureJww(plan)},
                                                 {"plan.BAK", "previous drawing"},
                                                 {"new.jww", test::FixtureJww(added)}}));
+
+  // Where no file can be made without a name, the test of a folder for the
+  // records (and sarumo.ini) makes a named one, and takes it away again.
+  EXPECT_TRUE(os::IsUsersFolder(out));
+  EXPECT_EQ(test::FolderContents(out).size(), 3u);
 }
 
 }  // namespace
