@@ -138,7 +138,8 @@ bool leadsBackUp(const fs::path& link, const QTreeWidgetItem* node) {
 bool addSubfolderNodes(const std::string& folder, QTreeWidgetItem* node,
                        const std::function<bool()>& stop) {
   std::error_code ec;
-  fs::directory_iterator it(PathFromText(folder), fs::directory_options::skip_permission_denied, ec);
+  fs::directory_iterator it(PathFromText(folder), fs::directory_options::skip_permission_denied,
+                            ec);
   bool first = true;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     if (!first && stop && stop()) return false;

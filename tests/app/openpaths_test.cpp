@@ -18,8 +18,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTreeWidget>
 #include <QSplitter>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWindow>
 

@@ -16,11 +16,13 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "convert/batch.h"
@@ -241,30 +243,48 @@ class KillAtStep : public FileWriter {
   mutable int left_;
 };
 
+// The steps KillAtStep stops a batch at, with their words.
+constexpr std::pair<FileWriter::Step, const char*> kReplaceSteps[] = {
+    {FileWriter::Step::kBackupStaged, "the backup's second name made"},
+    {FileWriter::Step::kBackupInPlace, "the backup in place"},
+    {FileWriter::Step::kInPlace, "the new drawing in place"}};
+
+// Runs a batch of every drawing of `src` into `out` in a child process that
+// is killed at `step` of the `nth` drawing; with `records`, the batch keeps
+// its record there. True when the child was killed.
+bool BatchKilledAt(FileWriter::Step step, int nth, const fs::path& src, const fs::path& out,
+                   const fs::path& records = {}) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const KillAtStep writer(step, nth);
+    BatchRequest request;
+    request.DestinationFolder = out;
+    request.Writer = &writer;
+    for (int i = 0; i < kDrawings; ++i) AddBatchFile(request, src / (Name(i) + ".jww"));
+    std::unique_ptr<BatchRecorder> recorder;
+    if (!records.empty()) {
+      std::string why;
+      recorder =
+          BatchRecorder::Begin(records, "test", out, request.Settings, request.Items.size(), why);
+      if (recorder == nullptr) ::_exit(3);
+      request.Recorder = recorder.get();
+    }
+    RunBatch(request);
+    ::_exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+         WTERMSIG(status) == SIGKILL;
+}
+
 TEST_F(KilledBatch, KilledAtEachStepOfReplacingADrawing) {
-  const std::pair<FileWriter::Step, const char*> steps[] = {
-      {FileWriter::Step::kBackupStaged, "the backup's second name made"},
-      {FileWriter::Step::kBackupInPlace, "the backup in place"},
-      {FileWriter::Step::kInPlace, "the new drawing in place"}};
   int run = 0;
-  for (const auto& [step, what] : steps) {
+  for (const auto& [step, what] : kReplaceSteps) {
     for (int nth : {1, 2, 4}) {
       SCOPED_TRACE(testing::Message() << what << ", drawing " << nth);
       const fs::path out = FreshDestination("step" + std::to_string(run++));
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        const KillAtStep writer(step, nth);
-        BatchRequest request;
-        request.DestinationFolder = out;
-        request.Writer = &writer;
-        for (int i = 0; i < kDrawings; ++i) AddBatchFile(request, src_ / (Name(i) + ".jww"));
-        RunBatch(request);
-        ::_exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed";
+      EXPECT_TRUE(BatchKilledAt(step, nth, src_, out)) << "not killed";
       CheckAfterKill(out);
     }
   }
@@ -274,36 +294,14 @@ TEST_F(KilledBatch, KilledAtEachStepOfReplacingADrawing) {
 // it gave the new drawing: undone, every destination is as before the
 // batch, whatever step the kill came at; nothing converted is left.
 TEST_F(KilledBatch, AKilledBatchIsUndoneForTheFilesItReplaced) {
-  const std::pair<FileWriter::Step, const char*> steps[] = {
-      {FileWriter::Step::kBackupStaged, "the backup's second name made"},
-      {FileWriter::Step::kBackupInPlace, "the backup in place"},
-      {FileWriter::Step::kInPlace, "the new drawing in place"}};
   int run = 0;
-  for (const auto& [step, what] : steps) {
+  for (const auto& [step, what] : kReplaceSteps) {
     for (int nth : {2, 4}) {
       SCOPED_TRACE(testing::Message() << what << ", drawing " << nth);
       const std::string tag = "undo" + std::to_string(run++);
       const fs::path out = FreshDestination(tag);
       const fs::path records = dir_ / (tag + "-records");
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        const KillAtStep writer(step, nth);
-        BatchRequest request;
-        request.DestinationFolder = out;
-        request.Writer = &writer;
-        for (int i = 0; i < kDrawings; ++i) AddBatchFile(request, src_ / (Name(i) + ".jww"));
-        std::string why;
-        auto recorder =
-            BatchRecorder::Begin(records, "test", out, request.Settings, request.Items.size(), why);
-        if (recorder == nullptr) ::_exit(3);
-        request.Recorder = recorder.get();
-        RunBatch(request);
-        ::_exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed";
+      ASSERT_TRUE(BatchKilledAt(step, nth, src_, out, records)) << "not killed";
 
       const std::vector<ListedRecord> listed = ListBatchRecords(records);
       ASSERT_EQ(listed.size(), 1u);
